@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build (run) or the test suite (test) needs.
+# As root it runs apt-get; otherwise it prints the line to run and stops.
+set -euo pipefail
+need=(g++ make cmake pkg-config libsdl2-dev libpng-dev)
+if [ "${1:-run}" = test ]; then
+  need+=(libgtest-dev libgmock-dev libbenchmark-dev tmux kitty xvfb xdotool x11-utils xauth
+         clang libclang-rt-14-dev sox attr)
+fi
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q "${missing[@]}"
