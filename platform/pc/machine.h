@@ -34,6 +34,7 @@ const Machine* CurrentMachine();
 // One keyboard event: the scan byte the controller sends (set 1; bit 7 for
 // a release) and, on a press or a repeat, the BIOS keystroke it gives.
 struct KeyEvent {
+    bool has_scan_byte = true;  // false: a keystroke alone (no interrupt seen)
     uint8_t scan_byte = 0;
     bool has_keystroke = false;
     Keystroke keystroke;

@@ -1,0 +1,300 @@
+#include "platform/backends/virtual/vm.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/dos/console.h"
+#include "platform/dos/program.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keymap.h"
+#include "platform/pc/machine.h"
+
+namespace vm {
+namespace {
+
+// The virtual clock starts at 10:00:00.00 so midnight is far away.
+constexpr uint32_t kStartOfDayHundredths = 10u * 60 * 60 * 100;
+
+struct Event {
+    enum Kind { kKey, kTick, kBreak } kind = kTick;
+    uint64_t at_ms = 0;
+    pc::KeyEvent key;
+};
+
+struct State {
+    std::deque<Event> script;
+    uint64_t now_ms = 0;
+    uint64_t script_ms = 0;
+    bool running = false;  // the program's turn
+    bool ended = true;
+    int exit_code = 0;
+    bool stopping = false;
+    uint32_t tone_hz = 0;
+    std::vector<Tone> tones;
+    std::string stdout_text;
+    std::string screen_text;
+    std::string stdin_text;
+    std::size_t stdin_pos = 0;
+};
+
+State g;
+std::mutex g_mutex;
+std::condition_variable g_turn;
+std::thread g_thread;
+
+// ---- the program's side ------------------------------------------------------------
+
+void Deliver(const Event& e) {
+    if (e.kind == Event::kKey) pc::DeliverKey(e.key);
+    if (e.kind == Event::kBreak) pc::RequestBreak();
+}
+
+// Hands control to the test until it calls Run (or Stop).
+void YieldToTest(std::unique_lock<std::mutex>& lock) {
+    g.running = false;
+    g_turn.notify_all();
+    g_turn.wait(lock, [] { return g.running || g.stopping; });
+}
+
+void Present() {}
+
+void WaitForInterrupt(uint64_t seen) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    while (pc::InterruptCount() == seen) {
+        if (g.stopping) {
+            lock.unlock();
+            pc::RequestBreak();
+            return;
+        }
+        if (g.script.empty()) {
+            YieldToTest(lock);
+            continue;
+        }
+        Event e = g.script.front();
+        g.script.pop_front();
+        if (e.at_ms > g.now_ms) g.now_ms = e.at_ms;
+        lock.unlock();
+        Deliver(e);
+        if (e.kind == Event::kBreak) return;
+        lock.lock();
+    }
+}
+
+void DelayMs(uint32_t ms) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    uint64_t until = g.now_ms + ms;
+    while (!g.script.empty() && g.script.front().at_ms <= until) {
+        Event e = g.script.front();
+        g.script.pop_front();
+        if (e.at_ms > g.now_ms) g.now_ms = e.at_ms;
+        lock.unlock();
+        Deliver(e);
+        lock.lock();
+    }
+    g.now_ms = until;
+}
+
+uint32_t TimeOfDay() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return kStartOfDayHundredths + static_cast<uint32_t>(g.now_ms / 10);
+}
+
+void ToneChange(uint32_t hz) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (hz == g.tone_hz) return;
+    g.tone_hz = hz;
+    g.tones.push_back({g.now_ms, hz});
+}
+
+const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, ToneChange};
+
+void WriteStdout(const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g.stdout_text += text;
+}
+void WriteScreen(const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g.screen_text += text;
+}
+bool ReadLine(std::string& line) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g.stdin_pos >= g.stdin_text.size()) return false;
+    std::size_t end = g.stdin_text.find('\n', g.stdin_pos);
+    if (end == std::string::npos) end = g.stdin_text.size();
+    line = g.stdin_text.substr(g.stdin_pos, end - g.stdin_pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    g.stdin_pos = end + 1;
+    g.screen_text += line + "\n";  // DOS echoes the line
+    return true;
+}
+bool ReadKey(uint8_t& key) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g.stdin_pos >= g.stdin_text.size()) return false;
+    key = static_cast<uint8_t>(g.stdin_text[g.stdin_pos++]);
+    return true;
+}
+const dos::Console kConsole = {WriteStdout, WriteScreen, ReadLine, ReadKey};
+
+// ---- the test's side ---------------------------------------------------------------
+
+void Schedule(Event e) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g.script_ms < g.now_ms) g.script_ms = g.now_ms;
+    e.at_ms = g.script_ms;
+    g.script.push_back(e);
+}
+
+void ScheduleKey(uint8_t scan_byte, bool with_keystroke, pc::Modifiers mods = {}) {
+    Event e;
+    e.kind = Event::kKey;
+    e.key.scan_byte = scan_byte;
+    if (with_keystroke) e.key.has_keystroke = pc::KeystrokeFor(scan_byte, mods, e.key.keystroke);
+    Schedule(e);
+}
+
+}  // namespace
+
+void Start(const Program& program, const std::vector<std::string>& args) {
+    Stop();
+    pc::Reset();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g = State{};
+        g.ended = false;
+        g.running = true;
+    }
+    pc::SetMachine(&kMachine);
+    dos::SetConsole(&kConsole);
+    g_thread = std::thread([program, args] {
+        int code = dos::RunProgram(program, args);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g.exit_code = code;
+        g.ended = true;
+        g.running = false;
+        g_turn.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_turn.wait(lock, [] { return !g.running; });
+}
+
+void Stop() {
+    if (!g_thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g.stopping = true;
+        g_turn.notify_all();
+    }
+    pc::RequestBreak();
+    g_thread.join();
+    pc::SetMachine(nullptr);
+    dos::SetConsole(nullptr);
+}
+
+void Press(uint8_t scan) { ScheduleKey(scan, true); }
+void Release(uint8_t scan) { ScheduleKey(static_cast<uint8_t>(scan | 0x80), false); }
+void Tap(uint8_t scan) {
+    Press(scan);
+    Release(scan);
+}
+
+void Keystroke(uint8_t ch, uint8_t scan) {
+    Event e;
+    e.kind = Event::kKey;
+    e.key.has_scan_byte = false;
+    e.key.has_keystroke = true;
+    e.key.keystroke = {ch, scan};
+    Schedule(e);
+}
+
+void Type(const std::string& text) {
+    for (char c : text) {
+        uint8_t scan = 0;
+        bool shift = false;
+        if (!pc::ScanForChar(static_cast<uint8_t>(c), scan, shift)) continue;
+        if (shift) ScheduleKey(pc::kScanLeftShift, false);
+        ScheduleKey(scan, true, pc::Modifiers{shift, false, false});
+        ScheduleKey(static_cast<uint8_t>(scan | 0x80), false);
+        if (shift) ScheduleKey(pc::kScanLeftShift | 0x80, false);
+    }
+}
+
+void Wait(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g.script_ms < g.now_ms) g.script_ms = g.now_ms;
+    g.script_ms += ms;
+    Event e;
+    e.kind = Event::kTick;
+    e.at_ms = g.script_ms;
+    g.script.push_back(e);
+}
+
+void Break() {
+    Event e;
+    e.kind = Event::kBreak;
+    Schedule(e);
+}
+
+void Run() {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (g.ended) return;
+    g.running = true;
+    g_turn.notify_all();
+    g_turn.wait(lock, [] { return !g.running; });
+    // Time the test waited for passes even when the program ignored it.
+    while (!g.script.empty() && g.script.front().kind == Event::kTick) {
+        if (g.script.front().at_ms > g.now_ms) g.now_ms = g.script.front().at_ms;
+        g.script.pop_front();
+    }
+}
+
+bool Ended() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g.ended;
+}
+int ExitCode() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g.exit_code;
+}
+uint64_t NowMs() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g.now_ms;
+}
+
+std::string RowText(int row1) {
+    std::string out;
+    for (int col = 1; col <= pc::kCols; ++col) out += pc::Cp437ToUtf8(pc::CellAt(row1, col).ch);
+    return out;
+}
+std::string ScreenText() {
+    std::string out;
+    for (int row = 1; row <= pc::kRows; ++row) {
+        if (row > 1) out += '\n';
+        out += RowText(row);
+    }
+    return out;
+}
+uint8_t AttrAt(int row1, int col1) { return pc::CellAt(row1, col1).attr; }
+uint8_t CharAt(int row1, int col1) { return pc::CellAt(row1, col1).ch; }
+
+const std::vector<Tone>& Tones() { return g.tones; }
+void ClearTones() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g.tones.clear();
+}
+std::string Stdout() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g.stdout_text;
+}
+std::string Screen() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g.screen_text;
+}
+void SetStdin(const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g.stdin_text = text;
+    g.stdin_pos = 0;
+}
+
+}  // namespace vm
