@@ -1,0 +1,28 @@
+// The PC speaker on the host: a square wave through SDL2 audio, optionally
+// copied to a WAV file. Every tone change carries its ideal time on the
+// program's timeline, so a played tune keeps its rhythm however late the
+// program happens to make the call.
+#pragma once
+
+#include <cstdint>
+
+namespace audio {
+
+// Opens the SDL2 audio device if there is one; without one the speaker is
+// silent, never an error. SPEAKER_WAV=FILE also writes what the speaker plays
+// as 16-bit PCM WAV (mono, 48000 Hz).
+void Start();
+
+// Finishes the WAV file (sizes in its header) and closes the device.
+// Safe to call when not started, and more than once.
+void Stop();
+
+// Tone at hz from at_us on; 0 = off. at_us is the ideal time on the program's
+// timeline in microseconds since Start, non-decreasing (an earlier stamp is
+// taken as the latest one seen).
+void SetTone(uint32_t hz, uint64_t at_us);
+
+// Microseconds since Start, on the steady clock (0 before Start).
+uint64_t NowUs();
+
+}  // namespace audio
