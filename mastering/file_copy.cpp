@@ -1,0 +1,48 @@
+#include "mastering/file_copy.h"
+
+#include <algorithm>
+
+#include "mastering/working_storage.h"
+
+namespace mastering {
+
+int CopyBytes(dos::Handle from, dos::Handle to, uint32_t size, bool& ran_short) {
+    std::vector<uint8_t>& buffer = State().copy;
+    ran_short = false;
+    uint32_t remaining = size;
+    do {
+        const std::size_t chunk = std::min<std::size_t>(remaining, buffer.size());
+        std::size_t got = 0;
+        if (dos::Read(from, buffer.data(), chunk, got) != dos::kOk) got = 0;
+        if (got == 0 && chunk != 0) {
+            ran_short = true;
+            return 0;
+        }
+        std::size_t written = 0;
+        dos::Write(to, buffer.data(), got, written);
+        if (written != got) return DiskSpaceAbort();
+        remaining -= static_cast<uint32_t>(got);
+    } while (remaining != 0);
+    return 0;
+}
+
+CopyOutcome CopyFile(const std::string& name, const std::string& target) {
+    dos::FindData found;
+    if (dos::FindFirst(name, 0, found) != dos::kOk) return CopyOutcome::kMissing;
+    const uint32_t size = found.size;
+    dos::FindClose(found);
+    dos::Handle from = 0;
+    if (dos::Open(name, dos::kRead, from) != dos::kOk) return CopyOutcome::kOpenFailed;
+    dos::Handle to = 0;
+    if (dos::Create(target, 0, to) != dos::kOk) {
+        dos::Close(from);
+        return CopyOutcome::kCreateFailed;
+    }
+    bool ran_short = false;
+    const int result = CopyBytes(from, to, size, ran_short);
+    dos::Close(from);
+    dos::Close(to);
+    return result == 0 ? CopyOutcome::kCopied : CopyOutcome::kAborted;
+}
+
+}  // namespace mastering
