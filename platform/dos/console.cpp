@@ -1,0 +1,88 @@
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/console.h"
+#include "platform/dos/dos.h"
+
+namespace dos {
+namespace {
+
+struct ConsoleState {
+    const Console* console = nullptr;
+    int tty = -2;  // -2: not tried yet, -1: none
+};
+
+ConsoleState g_console;
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // nowhere to report a lost console
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void RealWriteStdout(const std::string& text) { WriteAll(1, text); }
+
+void RealWriteScreen(const std::string& text) {
+    if (g_console.tty == -2) g_console.tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    WriteAll(g_console.tty >= 0 ? g_console.tty : 2, text);
+}
+
+// One byte from fd 0; false at end of input.
+bool ReadByte(uint8_t& byte) {
+    for (;;) {
+        ssize_t n = read(0, &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+// Byte by byte, so that a key read after a line gets the very next byte.
+bool RealReadLine(std::string& line) {
+    line.clear();
+    uint8_t c = 0;
+    bool any = false;
+    while (ReadByte(c)) {
+        any = true;
+        if (c == '\n') break;
+        line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+bool RealReadKey(uint8_t& key) {
+    struct termios saved;
+    if (!isatty(0) || tcgetattr(0, &saved) != 0) return ReadByte(key);
+    struct termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // one key, not a line, and no echo
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);         // Enter arrives as CR, as on DOS
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSANOW, &raw);
+    bool ok = ReadByte(key);
+    tcsetattr(0, TCSANOW, &saved);
+    return ok;
+}
+
+const Console kRealConsole = {RealWriteStdout, RealWriteScreen, RealReadLine, RealReadKey};
+
+const Console& Current() { return g_console.console ? *g_console.console : kRealConsole; }
+
+}  // namespace
+
+void SetConsole(const Console* console) { g_console.console = console; }
+
+void WriteStdout(const std::string& text) { Current().write_stdout(text); }
+void WriteScreen(const std::string& text) { Current().write_screen(text); }
+bool ReadLine(std::string& line) { return Current().read_line(line); }
+bool ReadKey(uint8_t& key) { return Current().read_key(key); }
+
+}  // namespace dos

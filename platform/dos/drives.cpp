@@ -1,0 +1,216 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/private/errors.h"
+#include "platform/dos/private/names.h"
+#include "platform/dos/private/paths.h"
+#include "platform/dos/private/state.h"
+
+namespace dos {
+namespace internal {
+
+State& S() {
+    static State state;
+    return state;
+}
+
+void CloseAllFiles();
+
+namespace {
+
+void Warn(const std::string& text) { std::fprintf(stderr, "dos: %s\n", text.c_str()); }
+
+std::string Absolute(const std::string& path) {
+    char buf[PATH_MAX];
+    if (realpath(path.c_str(), buf)) return buf;
+    // A folder that is not there yet (an unmounted floppy): keep it as given.
+    std::string out = path;
+    if (out.empty() || out[0] != '/') {
+        if (getcwd(buf, sizeof buf)) out = std::string(buf) + "/" + out;
+    }
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+void ParseDrives(const char* spec) {
+    std::string text = spec;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) continue;
+        char letter = entry[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
+            Warn("DOS_DRIVES: ignoring \"" + entry + "\" (expected a letter, '=' and a folder)");
+            continue;
+        }
+        Drive& d = S().drives[letter - 'A'];
+        d.mapped = true;
+        d.root = Absolute(entry.substr(2));
+    }
+}
+
+bool ParseNumber(const char* text, unsigned long long max, unsigned long long& value) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v > max || text[0] == '-') return false;
+    value = v;
+    return true;
+}
+
+// The current drive is the one whose folder holds the start folder most
+// closely, with the rest of the way as its current directory, when every
+// step of that way is a name DOS can see.
+void PlaceStartDirectory(const std::string& cwd) {
+    std::size_t best_len = 0;
+    bool found = false;
+    for (int i = 0; i < 26; ++i) {
+        Drive& d = S().drives[i];
+        if (!d.mapped) continue;
+        std::string root = d.root == "/" ? "" : d.root;
+        if (cwd != d.root && cwd.rfind(root + "/", 0) != 0) continue;
+        std::vector<std::string> parts;
+        std::string rel = cwd == d.root ? "" : cwd.substr(root.size() + 1);
+        bool visible = true;
+        std::size_t pos = 0;
+        while (pos < rel.size()) {
+            std::size_t slash = rel.find('/', pos);
+            if (slash == std::string::npos) slash = rel.size();
+            std::string part = rel.substr(pos, slash - pos);
+            pos = slash + 1;
+            if (part.empty()) continue;
+            if (!IsVisibleHostName(part)) visible = false;
+            parts.push_back(part);
+        }
+        if (!visible) continue;
+        if (found && root.size() < best_len) continue;
+        found = true;
+        best_len = root.size();
+        d.cwd = parts;
+        S().current = i;
+    }
+    if (!found && !S().drives[2].mapped) {
+        for (int i = 0; i < 26; ++i) {
+            if (S().drives[i].mapped) {
+                S().current = i;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace internal
+
+using namespace internal;
+
+void Init() {
+    CloseAllFiles();
+    State& s = S();
+    s = State{};
+
+    char buf[PATH_MAX];
+    std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
+    if (const char* spec = std::getenv("DOS_DRIVES")) ParseDrives(spec);
+    if (!s.drives[2].mapped) {
+        s.drives[2].mapped = true;
+        s.drives[2].root = cwd;
+    }
+    PlaceStartDirectory(cwd);
+
+    unsigned long long v = 0;
+    if (const char* mem = std::getenv("DOS_MEMORY")) {
+        if (ParseNumber(mem, 0xFFFFFFFFull, v))
+            s.free_memory = static_cast<uint32_t>(v);
+        else
+            Warn(std::string("DOS_MEMORY: \"") + mem + "\" is not a number of bytes; using the default");
+    }
+    if (const char* files = std::getenv("DOS_FILES")) {
+        if (ParseNumber(files, 255, v))
+            s.file_limit = static_cast<int>(v);
+        else
+            Warn(std::string("DOS_FILES: \"") + files + "\" is not a handle count from 0 to 255; using the default");
+    }
+}
+
+int CurrentDrive() { return S().current; }
+
+void SelectDrive(int drive) {
+    if (DriveExists(drive)) S().current = drive;
+}
+
+bool DriveExists(int drive) { return drive >= 0 && drive < 26 && S().drives[drive].mapped; }
+
+uint16_t GetCurrentDir(int drive, std::string& dir) {
+    if (!DriveExists(drive)) return kInvalidDrive;
+    dir.clear();
+    for (const std::string& part : S().drives[drive].cwd) {
+        if (!dir.empty()) dir += '\\';
+        dir += Upper(part);
+    }
+    return kOk;
+}
+
+uint16_t ChangeDir(const std::string& path) {
+    Resolved r;
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    std::vector<std::string> parts = r.dir_parts;
+    if (!r.name.empty()) {
+        struct stat st;
+        if (!r.exists || stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+        parts.push_back(r.host_name);
+    }
+    S().drives[r.drive].cwd = parts;
+    return kOk;
+}
+
+uint16_t MakeDir(const std::string& path) {
+    Resolved r;
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    if (r.name.empty() || r.exists || IsNullDevice(r.name)) return kAccessDenied;
+    if (mkdir(r.host.c_str(), 0777) != 0) return FromErrno(errno, Op::kPath);
+    return kOk;
+}
+
+uint16_t RemoveDir(const std::string& path) {
+    Resolved r;
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    if (r.name.empty()) return kAccessDenied;
+    if (!r.exists) return kPathNotFound;
+    struct stat st;
+    if (stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+    // DOS refuses to remove a drive's current directory (error 16).
+    std::vector<std::string> target = r.dir_parts;
+    target.push_back(r.host_name);
+    const std::vector<std::string>& cwd = S().drives[r.drive].cwd;
+    if (cwd.size() >= target.size() && std::equal(target.begin(), target.end(), cwd.begin())) return 16;
+    if (rmdir(r.host.c_str()) != 0) return FromErrno(errno, Op::kPath);
+    return kOk;
+}
+
+uint16_t EquipmentWord() {
+    int floppies = (DriveExists(0) ? 1 : 0) + (DriveExists(1) ? 1 : 0);
+    if (floppies == 0) return 0;
+    return static_cast<uint16_t>(0x0001 | ((floppies - 1) << 6));
+}
+
+uint16_t HostPath(const std::string& dos_path, std::string& host_path) {
+    Resolved r;
+    if (uint16_t rc = Resolve(dos_path, false, r)) return rc;
+    host_path = r.host;
+    return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,255 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/private/attributes.h"
+#include "platform/dos/private/errors.h"
+#include "platform/dos/private/names.h"
+#include "platform/dos/private/paths.h"
+#include "platform/dos/private/state.h"
+
+namespace dos {
+namespace internal {
+
+void CloseAllFiles() {
+    for (OpenFile& f : S().files) {
+        if (f.fd >= 0) close(f.fd);
+        f.fd = -1;
+    }
+    S().files.clear();
+}
+
+namespace {
+
+int OpenCount() {
+    int n = 0;
+    for (const OpenFile& f : S().files)
+        if (f.fd >= 0) ++n;
+    return n;
+}
+
+OpenFile* Lookup(Handle handle) {
+    std::size_t slot = static_cast<std::size_t>(handle - kFirstHandle);
+    if (handle < kFirstHandle || slot >= S().files.size() || S().files[slot].fd < 0) return nullptr;
+    return &S().files[slot];
+}
+
+Handle AddFile(const OpenFile& file) {
+    std::vector<OpenFile>& files = S().files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].fd < 0) {
+            files[i] = file;
+            return static_cast<Handle>(kFirstHandle + i);
+        }
+    }
+    files.push_back(file);
+    return static_cast<Handle>(kFirstHandle + files.size() - 1);
+}
+
+bool WritableByMode(unsigned mode) { return mode & (S_IWUSR | S_IWGRP | S_IWOTH); }
+
+int OpenFlags(OpenMode mode) {
+    switch (mode) {
+        case kWrite: return O_WRONLY;
+        case kReadWrite: return O_RDWR;
+        default: return O_RDONLY;
+    }
+}
+
+uint16_t OpenNull(OpenMode mode, Handle& handle) {
+    int fd = open("/dev/null", OpenFlags(mode) | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno, Op::kPath);
+    handle = AddFile({fd, true, mode});
+    return kOk;
+}
+
+}  // namespace
+}  // namespace internal
+
+using namespace internal;
+
+uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
+    Resolved r;
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    if (r.name.empty()) return kAccessDenied;
+    if (OpenCount() >= S().file_limit) return kTooManyOpenFiles;
+    if (IsNullDevice(r.name)) return OpenNull(kReadWrite, handle);
+    struct stat st;
+    if (r.exists && stat(r.host.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return kAccessDenied;
+        // Root may write anything; DOS still refuses a read-only file.
+        if (S_ISREG(st.st_mode) && !WritableByMode(st.st_mode)) return kAccessDenied;
+    }
+    int fd = open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return FromErrno(errno, Op::kPath);
+    if (attributes & kAttrReadOnly) {
+        if (fstat(fd, &st) == 0) (void)fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    if (attributes & (kAttrHidden | kAttrSystem | kAttrArchive)) StoreExtraAttributes(r.host, attributes);
+    bool device = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+    handle = AddFile({fd, device, kReadWrite});
+    return kOk;
+}
+
+uint16_t Open(const std::string& path, OpenMode mode, Handle& handle) {
+    Resolved r;
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    if (r.name.empty()) return kAccessDenied;
+    if (mode > kReadWrite) return 12;  // invalid access code
+    if (OpenCount() >= S().file_limit) return kTooManyOpenFiles;
+    if (IsNullDevice(r.name)) return OpenNull(mode, handle);
+    if (!r.exists) return kFileNotFound;
+    struct stat st;
+    if (stat(r.host.c_str(), &st) != 0) return FromErrno(errno, Op::kPath);
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (mode != kRead && S_ISREG(st.st_mode) && !WritableByMode(st.st_mode)) return kAccessDenied;
+    int fd = open(r.host.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return FromErrno(errno, Op::kPath);
+    handle = AddFile({fd, S_ISCHR(st.st_mode), mode});
+    return kOk;
+}
+
+uint16_t Read(Handle handle, void* buffer, std::size_t count, std::size_t& done) {
+    done = 0;
+    OpenFile* f = Lookup(handle);
+    if (!f) return kInvalidHandle;
+    if (f->mode == kWrite) return kAccessDenied;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = read(f->fd, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FromErrno(errno, Op::kRead);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return kOk;
+}
+
+uint16_t Write(Handle handle, const void* buffer, std::size_t count, std::size_t& done) {
+    done = 0;
+    OpenFile* f = Lookup(handle);
+    if (!f) return kInvalidHandle;
+    if (f->mode == kRead) return kAccessDenied;
+    if (count == 0) {
+        if (f->device) return kOk;
+        off_t at = lseek(f->fd, 0, SEEK_CUR);
+        if (at < 0 || ftruncate(f->fd, at) != 0) return FromErrno(errno, Op::kWrite);
+        return kOk;
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = write(f->fd, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FromErrno(errno, Op::kWrite);
+        }
+        if (n == 0) return kWriteError;
+        done += static_cast<std::size_t>(n);
+    }
+    return kOk;
+}
+
+uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return kInvalidHandle;
+    int whence = from == kFromCurrent ? SEEK_CUR : from == kFromEnd ? SEEK_END : SEEK_SET;
+    off_t at = lseek(f->fd, static_cast<off_t>(offset), whence);
+    if (at < 0) return errno == EINVAL ? 25 : FromErrno(errno, Op::kRead);  // 25: seek error
+    // A DOS file position is 32 bits wide.
+    if (at > static_cast<off_t>(UINT32_MAX)) return 25;
+    position = static_cast<uint32_t>(at);
+    return kOk;
+}
+
+uint16_t Close(Handle handle) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return kInvalidHandle;
+    int fd = f->fd;
+    f->fd = -1;
+    // Some file systems report a failed delayed write only here.
+    if (close(fd) != 0 && errno != EINTR) return FromErrno(errno, Op::kWrite);
+    return kOk;
+}
+
+uint16_t Delete(const std::string& path) {
+    Resolved r;
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    if (r.name.empty() || IsNullDevice(r.name)) return kAccessDenied;
+    if (!r.exists) return kFileNotFound;
+    struct stat st;
+    if (lstat(r.host.c_str(), &st) != 0) return FromErrno(errno, Op::kPath);
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (S_ISREG(st.st_mode) && !WritableByMode(st.st_mode)) return kAccessDenied;
+    if (unlink(r.host.c_str()) != 0) return FromErrno(errno, Op::kPath);
+    return kOk;
+}
+
+uint16_t Rename(const std::string& from, const std::string& to) {
+    Resolved a, b;
+    if (uint16_t rc = Resolve(from, false, a)) return rc;
+    if (a.name.empty()) return kAccessDenied;
+    if (!a.exists) return kFileNotFound;
+    if (uint16_t rc = Resolve(to, false, b)) return rc;
+    if (b.name.empty() || IsNullDevice(b.name)) return kAccessDenied;
+    if (a.drive != b.drive) return 17;  // not the same device
+    // Renaming to itself with another case is a no-op on DOS.
+    if (b.exists && a.host != b.host) return kAccessDenied;
+    if (a.host == b.host) return kOk;
+    if (rename(a.host.c_str(), b.host.c_str()) != 0) return FromErrno(errno, Op::kPath);
+    return kOk;
+}
+
+uint16_t GetAttributes(const std::string& path, uint8_t& attributes) {
+    Resolved r;
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    if (r.name.empty()) return kPathNotFound;
+    if (!r.exists) return kFileNotFound;
+    struct stat st;
+    if (stat(r.host.c_str(), &st) != 0) return FromErrno(errno, Op::kPath);
+    attributes = HostAttributes(r.host, st.st_mode);
+    return kOk;
+}
+
+uint16_t SetAttributes(const std::string& path, uint8_t attributes) {
+    Resolved r;
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    if (r.name.empty()) return kPathNotFound;
+    if (!r.exists) return kFileNotFound;
+    struct stat st;
+    if (stat(r.host.c_str(), &st) != 0) return FromErrno(errno, Op::kPath);
+    // The directory and volume bits cannot be set or cleared this way.
+    if (attributes & (kAttrVolume | kAttrDirectory)) return kAccessDenied;
+    if (!S_ISDIR(st.st_mode)) {
+        mode_t mode = st.st_mode & 07777;
+        mode_t wanted = attributes & kAttrReadOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
+                                                   : mode | S_IWUSR;
+        if (wanted != mode && chmod(r.host.c_str(), wanted) != 0) return FromErrno(errno, Op::kPath);
+    }
+    StoreExtraAttributes(r.host, attributes);
+    return kOk;
+}
+
+uint16_t FileSize(Handle handle, uint32_t& size) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return kInvalidHandle;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return FromErrno(errno, Op::kRead);
+    size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(st.st_size > UINT32_MAX ? UINT32_MAX : st.st_size) : 0;
+    return kOk;
+}
+
+bool IsDevice(Handle handle) {
+    OpenFile* f = Lookup(handle);
+    return f && f->device;
+}
+
+void SetFileLimit(int handles) { S().file_limit = handles < 0 ? 0 : handles; }
+int FileLimit() { return S().file_limit; }
+
+}  // namespace dos

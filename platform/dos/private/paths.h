@@ -1,0 +1,38 @@
+// Resolving DOS paths to host paths, one component at a time and without
+// regard to case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos::internal {
+
+struct Resolved {
+    int drive = 0;
+    std::string dir_host;               // host path of the folder holding the last component
+    std::vector<std::string> dir_parts;  // host names of that folder below the drive root
+    std::string name;                    // last component in 8.3 form, "" when the path names a folder
+    std::string host_name;               // existing host name of it, or name when missing
+    bool exists = false;
+    std::string host;                    // full host path (dir_host + '/' + host_name, or dir_host)
+};
+
+// Splits "X:" off a path; drive is the current drive when there is none.
+// False for a drive letter that is not a letter.
+bool SplitDrive(const std::string& path, int& drive, std::string& rest);
+
+// Resolves every component but the last, which may be missing. Returns 0,
+// 3 for a missing or bad folder or an unmapped drive, 152 when the drive's
+// host folder is not there. Wildcards are allowed in the last component
+// only when asked for (directory search).
+uint16_t Resolve(const std::string& dos_path, bool wildcards_in_last, Resolved& out);
+
+// Host name in dir that DOS sees as name83, or "" when there is none. An
+// exact match wins; among names that differ only in case, the lowest.
+std::string FindHostName(const std::string& dir_host, const std::string& name83);
+
+// Host path of a drive's current directory.
+std::string CurrentDirHost(int drive);
+
+}  // namespace dos::internal

@@ -1,0 +1,40 @@
+// Module state of the DOS services, in one place so Init() can reset it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace dos::internal {
+
+struct Drive {
+    bool mapped = false;
+    std::string root;              // host folder, absolute, no trailing '/'
+    std::vector<std::string> cwd;  // host names of the current directory below root
+};
+
+struct OpenFile {
+    int fd = -1;
+    bool device = false;
+    OpenMode mode = kRead;
+};
+
+struct State {
+    std::array<Drive, 26> drives;
+    int current = 2;
+    std::vector<OpenFile> files;  // slot i is handle kFirstHandle + i
+    int file_limit = 15;
+    uint32_t free_memory = 589824;
+};
+
+// DOS hands out handles 0-4 to the standard devices.
+constexpr int kFirstHandle = 5;
+constexpr int kDefaultFileLimit = 15;
+constexpr uint32_t kDefaultFreeMemory = 589824;
+
+State& S();
+
+}  // namespace dos::internal

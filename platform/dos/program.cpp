@@ -1,0 +1,93 @@
+#include <unistd.h>
+
+#include "platform/dos/program.h"
+
+#include "platform/dos/dos.h"
+
+namespace dos {
+namespace internal {
+void CloseAllFiles();
+}
+
+namespace {
+
+// Thrown by Exit to leave the program; not derived from std::exception so
+// that no handler of the program's own catches it by accident.
+struct ProgramExit {
+    int code;
+};
+
+struct ExitState {
+    std::vector<ExitHandler> handlers;
+    int exit_code = 0;
+    uint32_t fault_address = 0;
+    bool faulting = false;
+    void (*finalizer)(int) = nullptr;
+};
+
+ExitState g_exit;
+
+// Each handler is taken off the list before it runs, so it runs once even
+// when it ends the program itself.
+void RunExitHandlers() {
+    while (!g_exit.handlers.empty()) {
+        ExitHandler h = g_exit.handlers.back();
+        g_exit.handlers.pop_back();
+        h();
+    }
+}
+
+[[noreturn]] void EndAfterFault() {
+    RunExitHandlers();
+    if (g_exit.finalizer) g_exit.finalizer(g_exit.exit_code);
+    _exit(g_exit.exit_code);
+}
+
+}  // namespace
+
+void AddExitHandler(ExitHandler handler) {
+    if (handler) g_exit.handlers.push_back(handler);
+}
+
+int ExitCode() { return g_exit.exit_code; }
+uint32_t FaultAddress() { return g_exit.fault_address; }
+void SetFaultAddress(uint32_t address) { g_exit.fault_address = address; }
+
+void Exit(int code) {
+    g_exit.exit_code = code;
+    if (g_exit.faulting) EndAfterFault();
+    RunExitHandlers();
+    throw ProgramExit{code};
+}
+
+void Fault(int code, uint32_t address) {
+    g_exit.faulting = true;
+    g_exit.exit_code = code;
+    g_exit.fault_address = address;
+    EndAfterFault();
+}
+
+void SetFinalizer(void (*finalizer)(int code)) { g_exit.finalizer = finalizer; }
+
+int RunProgram(const std::function<int(const std::vector<std::string>&)>& main,
+               const std::vector<std::string>& args) {
+    g_exit.handlers.clear();
+    g_exit.exit_code = 0;
+    g_exit.fault_address = 0;
+    g_exit.faulting = false;
+    Init();
+    int code = 0;
+    try {
+        code = main(args);
+        g_exit.exit_code = code;
+        RunExitHandlers();
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    code = g_exit.exit_code;
+    // DOS closes what the program left open.
+    internal::CloseAllFiles();
+    return code;
+}
+
+}  // namespace dos
