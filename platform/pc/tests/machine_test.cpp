@@ -30,7 +30,7 @@ class MachineTest : public ::testing::Test {
 };
 
 TEST_F(MachineTest, HookSeesEveryScanByteAtItsTimeBeforeTheKeystroke) {
-    vm::Start([](const std::vector<std::string>&) {
+    vm::Start([](const std::vector<std::string>&) -> int {
         pc::InstallKeyboardHook(RecordingHook);
         pc::Keystroke k = pc::ReadKeystroke();
         pc::WriteModeControl(k.ch);  // hand the character back through visible state
@@ -50,7 +50,7 @@ TEST_F(MachineTest, HookSeesEveryScanByteAtItsTimeBeforeTheKeystroke) {
 }
 
 TEST_F(MachineTest, DelaysMoveTheClockAndLogTonesAtTheirTimes) {
-    vm::Start([](const std::vector<std::string>&) {
+    vm::Start([](const std::vector<std::string>&) -> int {
         pc::Sound(440);
         pc::Delay(250);
         pc::Sound(440);  // no change: not logged
@@ -69,7 +69,7 @@ TEST_F(MachineTest, DelaysMoveTheClockAndLogTonesAtTheirTimes) {
 }
 
 TEST_F(MachineTest, KeysScheduledDuringADelayArriveInsideIt) {
-    vm::Start([](const std::vector<std::string>&) {
+    vm::Start([](const std::vector<std::string>&) -> int {
         pc::InstallKeyboardHook(RecordingHook);
         pc::WaitForInterrupt();  // first key: the test's script is in place
         int polls = 0;
@@ -94,7 +94,7 @@ void RememberExitCode() { g_handler_code = dos::ExitCode(); }
 
 TEST_F(MachineTest, BreakEndsTheProgramThroughItsExitHandlers) {
     g_handler_code = -1;
-    vm::Start([](const std::vector<std::string>&) {
+    vm::Start([](const std::vector<std::string>&) -> int {
         dos::AddExitHandler(RememberExitCode);
         for (;;) pc::ReadKeystroke();
         return 0;
@@ -107,7 +107,7 @@ TEST_F(MachineTest, BreakEndsTheProgramThroughItsExitHandlers) {
 }
 
 TEST_F(MachineTest, TypedTextArrivesAsBiosKeystrokesWithShift) {
-    vm::Start([](const std::vector<std::string>&) {
+    vm::Start([](const std::vector<std::string>&) -> int {
         std::string got;
         while (got.size() < 5) got += static_cast<char>(pc::ReadKeystroke().ch);
         for (std::size_t i = 0; i < got.size(); ++i) pc::CellAt(1, 1 + static_cast<int>(i)).ch = static_cast<uint8_t>(got[i]);
