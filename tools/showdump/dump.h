@@ -1,0 +1,25 @@
+// Readable listings of the files a show disk holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace showfiles {
+
+enum class Kind { kScript, kCompiled, kList, kLibrary, kUnknown };
+
+// By extension: .PRO, .PR2, .FOF, .SLB (any case).
+Kind KindOf(const std::string& name);
+
+// Each returns the listing; ok turns false when the file is malformed (the
+// listing then says where).
+std::string DumpScript(const std::vector<uint8_t>& bytes, bool& ok);
+std::string DumpCompiled(const std::vector<uint8_t>& bytes, bool& ok);
+std::string DumpList(const std::vector<uint8_t>& bytes, bool& ok);
+std::string DumpLibrary(const std::vector<uint8_t>& bytes, bool& ok);
+
+// Texts with control and non-ASCII characters as \xHH.
+std::string Escape(const std::string& text);
+
+}  // namespace showfiles
