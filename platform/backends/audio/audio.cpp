@@ -1,0 +1,173 @@
+#include "platform/backends/audio/audio.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backends/audio/private/state.h"
+
+namespace audio {
+
+namespace {
+
+void ReportWavProblem(const WavFile& wav) {
+    if (wav.error != 0) {
+        std::fprintf(stderr, "SPEAKER_WAV: cannot write %s: %s\n", wav.path.c_str(), std::strerror(wav.error));
+    } else if (wav.full) {
+        std::fprintf(stderr, "SPEAKER_WAV: %s reached the 4 GiB limit of a WAV file; later sound is not in it\n",
+                     wav.path.c_str());
+    }
+}
+
+struct DequeSource {
+    std::deque<ToneChange>* changes;
+    bool Peek(ToneChange& change) {
+        if (changes->empty()) {
+            return false;
+        }
+        change = changes->front();
+        return true;
+    }
+    void Pop() { changes->pop_front(); }
+};
+
+// Renders the WAV file behind the clock; file writes stay off the program
+// thread, so a long silence never stalls a key press.
+void WavLoop(AudioState* s) {
+    WavSink& w = s->wav;
+    std::deque<ToneChange> pending;
+    int16_t buffer[4096];
+    uint64_t patched_at = 0;
+    for (;;) {
+        bool stopping = false;
+        uint64_t target = 0;
+        {
+            std::unique_lock lock(w.mutex);
+            w.wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return w.stopping; });
+            while (!w.incoming.empty()) {
+                pending.push_back(w.incoming.front());
+                w.incoming.pop_front();
+            }
+            stopping = w.stopping;
+            if (stopping) {
+                target = w.end_sample;
+            } else {
+                const uint64_t now = NowUs();
+                target = now > kWavLagUs ? SampleAt(now - kWavLagUs) : 0;
+            }
+        }
+        DequeSource source{&pending};
+        while (w.wave.position < target) {
+            uint64_t n = target - w.wave.position;
+            if (n > std::size(buffer)) {
+                n = std::size(buffer);
+            }
+            RenderWithChanges(w.wave, source, buffer, static_cast<size_t>(n));
+            AppendWav(w.file, buffer, static_cast<size_t>(n));
+        }
+        if (stopping) {
+            return;
+        }
+        if (w.wave.position - patched_at >= kSampleRateHz) {
+            PatchWavSizes(w.file);
+            patched_at = w.wave.position;
+        }
+    }
+}
+
+void StartWav(AudioState& s) {
+    const char* path = std::getenv("SPEAKER_WAV");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    WavSink& w = s.wav;
+    if (!OpenWav(w.file, path, kSampleRateHz)) {
+        ReportWavProblem(w.file);
+        return;
+    }
+    w.wave = SquareWave{};
+    w.incoming.clear();
+    w.stopping = false;
+    w.end_sample = 0;
+    w.active = true;
+    w.thread = std::thread(WavLoop, &s);
+}
+
+void StopWav(AudioState& s, uint64_t end_sample) {
+    WavSink& w = s.wav;
+    if (!w.active) {
+        return;
+    }
+    {
+        std::lock_guard lock(w.mutex);
+        w.stopping = true;
+        w.end_sample = end_sample;
+    }
+    w.wake.notify_one();
+    w.thread.join();
+    if (!CloseWav(w.file) || w.file.full) {
+        ReportWavProblem(w.file);
+    }
+    w.active = false;
+}
+
+}  // namespace
+
+AudioState& State() {
+    static AudioState state;
+    return state;
+}
+
+void Start() {
+    AudioState& s = State();
+    if (s.started) {
+        return;
+    }
+    s.last_us = 0;
+    // Opening a device can take a while; the timeline starts after it, so
+    // that time is no part of the latency.
+    OpenDevice(s);
+    s.t0 = std::chrono::steady_clock::now();
+    s.started = true;
+    StartWav(s);
+    ResumeDevice(s);
+}
+
+void Stop() {
+    AudioState& s = State();
+    if (!s.started) {
+        return;
+    }
+    const uint64_t now = NowUs();
+    CloseDevice(s);
+    StopWav(s, SampleAt(now > s.last_us ? now : s.last_us));
+    s.started = false;
+}
+
+void SetTone(uint32_t hz, uint64_t at_us) {
+    AudioState& s = State();
+    if (!s.started) {
+        return;
+    }
+    if (at_us < s.last_us) {
+        at_us = s.last_us;
+    }
+    s.last_us = at_us;
+    const ToneChange change{hz, SampleAt(at_us)};
+    SendToDevice(s, change);
+    if (s.wav.active) {
+        std::lock_guard lock(s.wav.mutex);
+        s.wav.incoming.push_back(change);
+    }
+}
+
+uint64_t NowUs() {
+    const AudioState& s = State();
+    if (!s.started) {
+        return 0;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - s.t0;
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
+}  // namespace audio

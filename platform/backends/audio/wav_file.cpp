@@ -1,0 +1,140 @@
+#include "platform/backends/audio/wav_file.h"
+
+#include <cerrno>
+
+namespace audio {
+
+namespace {
+
+void Put16(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void Put32(unsigned char* p, uint32_t v) {
+    Put16(p, v & 0xFFFF);
+    Put16(p + 2, v >> 16);
+}
+
+void Fail(WavFile& wav) {
+    if (wav.error == 0) {
+        wav.error = errno != 0 ? errno : EIO;
+    }
+}
+
+bool WriteAll(WavFile& wav, const void* data, size_t size) {
+    errno = 0;
+    if (std::fwrite(data, 1, size, wav.file) != size) {
+        Fail(wav);
+        return false;
+    }
+    return true;
+}
+
+void Header(const WavFile& wav, unsigned char* h) {
+    const uint32_t data = static_cast<uint32_t>(wav.data_bytes);
+    const uint32_t channels = 1;
+    const uint32_t bits = 16;
+    const uint32_t block = channels * bits / 8;
+    h[0] = 'R', h[1] = 'I', h[2] = 'F', h[3] = 'F';
+    Put32(h + 4, 36 + data);
+    h[8] = 'W', h[9] = 'A', h[10] = 'V', h[11] = 'E';
+    h[12] = 'f', h[13] = 'm', h[14] = 't', h[15] = ' ';
+    Put32(h + 16, 16);
+    Put16(h + 20, 1);  // PCM
+    Put16(h + 22, channels);
+    Put32(h + 24, wav.rate_hz);
+    Put32(h + 28, wav.rate_hz * block);
+    Put16(h + 32, block);
+    Put16(h + 34, bits);
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    Put32(h + 40, data);
+}
+
+}  // namespace
+
+bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz) {
+    wav = WavFile{};
+    wav.path = path;
+    wav.rate_hz = rate_hz;
+    errno = 0;
+    wav.file = std::fopen(path.c_str(), "wb");
+    if (wav.file == nullptr) {
+        Fail(wav);
+        return false;
+    }
+    unsigned char h[44];
+    Header(wav, h);
+    if (!WriteAll(wav, h, sizeof h)) {
+        std::fclose(wav.file);
+        wav.file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void AppendWav(WavFile& wav, const int16_t* samples, size_t count) {
+    if (wav.file == nullptr || wav.error != 0 || wav.full) {
+        return;
+    }
+    unsigned char bytes[8192];
+    size_t done = 0;
+    while (done < count) {
+        size_t n = count - done;
+        if (n > sizeof bytes / 2) {
+            n = sizeof bytes / 2;
+        }
+        if (wav.data_bytes + 2 * n > kWavMaxDataBytes) {
+            n = static_cast<size_t>((kWavMaxDataBytes - wav.data_bytes) / 2);
+            wav.full = true;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            Put16(bytes + 2 * i, static_cast<uint16_t>(samples[done + i]));
+        }
+        if (!WriteAll(wav, bytes, 2 * n)) {
+            return;
+        }
+        wav.data_bytes += 2 * n;
+        done += n;
+        if (wav.full) {
+            return;
+        }
+    }
+}
+
+void PatchWavSizes(WavFile& wav) {
+    if (wav.file == nullptr || wav.error != 0) {
+        return;
+    }
+    unsigned char h[44];
+    Header(wav, h);
+    errno = 0;
+    if (std::fflush(wav.file) != 0 || std::fseek(wav.file, 0, SEEK_SET) != 0) {
+        Fail(wav);
+        return;
+    }
+    const bool written = WriteAll(wav, h, sizeof h);
+    errno = 0;
+    if (std::fseek(wav.file, 0, SEEK_END) != 0) {
+        Fail(wav);
+        return;
+    }
+    if (written) {
+        wav.patched_bytes = wav.data_bytes;
+    }
+}
+
+bool CloseWav(WavFile& wav) {
+    if (wav.file == nullptr) {
+        return wav.error == 0;
+    }
+    PatchWavSizes(wav);
+    errno = 0;
+    if (std::fclose(wav.file) != 0) {
+        Fail(wav);
+    }
+    wav.file = nullptr;
+    return wav.error == 0;
+}
+
+}  // namespace audio
