@@ -1,0 +1,41 @@
+// The file service the writer uses: create (truncating), write, close, each
+// answering with the system's error number (0 = success, numbers as the DOS
+// layer gives them: 3 path not found, 4 too many open files, 5 access
+// denied, 6 invalid handle, 101 disk full). The operations sit behind a
+// table so tests can put in a disk that fills up or a close that fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace capture {
+
+using FileHandle = int;
+
+struct FileOps {
+    uint16_t (*create)(const char* name, FileHandle& handle);
+    // done is how many bytes were stored; it may be less than size with no
+    // error (a full disk on DOS does that).
+    uint16_t (*write)(FileHandle handle, const void* data, std::size_t size, std::size_t& done);
+    uint16_t (*close)(FileHandle handle);
+};
+
+// The host file system.
+const FileOps& HostFileOps();
+
+struct FileState {
+    const FileOps* ops = nullptr;  // nullptr = host
+};
+FileState& Files();
+void ResetFiles();
+void SetFileOps(const FileOps* ops);
+
+uint16_t CreateFile(const char* name, FileHandle& handle);
+// Stores all of size bytes or fails: a short write is a full disk.
+uint16_t WriteFile(FileHandle handle, const void* data, std::size_t size);
+uint16_t CloseFile(FileHandle handle);
+
+// The host's errno as a DOS error number.
+uint16_t DosErrorFromErrno(int error);
+
+}  // namespace capture
