@@ -73,12 +73,14 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& v
 // The current drive is the one whose folder holds the start folder most
 // closely, with the rest of the way as its current directory, when every
 // step of that way is a name DOS can see.
-void PlaceStartDirectory(const std::string& cwd) {
+// A C: that stands in for the start folder only counts when no mapped
+// drive holds it.
+void PlaceStartDirectory(const std::string& cwd, int implicit_drive) {
     std::size_t best_len = 0;
     bool found = false;
     for (int i = 0; i < 26; ++i) {
         Drive& d = S().drives[i];
-        if (!d.mapped) continue;
+        if (!d.mapped || i == implicit_drive) continue;
         std::string root = d.root == "/" ? "" : d.root;
         if (cwd != d.root && cwd.rfind(root + "/", 0) != 0) continue;
         std::vector<std::string> parts;
@@ -95,20 +97,13 @@ void PlaceStartDirectory(const std::string& cwd) {
             parts.push_back(part);
         }
         if (!visible) continue;
-        if (found && root.size() < best_len) continue;
+        if (found && root.size() <= best_len) continue;  // the deepest, then the first letter
         found = true;
         best_len = root.size();
         d.cwd = parts;
         S().current = i;
     }
-    if (!found && !S().drives[2].mapped) {
-        for (int i = 0; i < 26; ++i) {
-            if (S().drives[i].mapped) {
-                S().current = i;
-                break;
-            }
-        }
-    }
+    if (!found && implicit_drive >= 0) S().current = implicit_drive;
 }
 
 }  // namespace
@@ -124,11 +119,13 @@ void Init() {
     char buf[PATH_MAX];
     std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
     if (const char* spec = std::getenv("DOS_DRIVES")) ParseDrives(spec);
+    int implicit_drive = -1;
     if (!s.drives[2].mapped) {
         s.drives[2].mapped = true;
         s.drives[2].root = cwd;
+        implicit_drive = 2;
     }
-    PlaceStartDirectory(cwd);
+    PlaceStartDirectory(cwd, implicit_drive);
 
     unsigned long long v = 0;
     if (const char* mem = std::getenv("DOS_MEMORY")) {

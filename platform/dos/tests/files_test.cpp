@@ -146,3 +146,134 @@ TEST_F(Files, TooManyOpenFilesCountsTheNullDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+class Devices : public dostest::DosTest {};
+
+TEST_F(Devices, NulOpensTheNullDeviceAnywhere) {
+    ASSERT_EQ(mkdir(Host("SUB").c_str(), 0777), 0);
+    for (const char* name : {"NUL", "nul", "Nul.Txt", "SUB\\NUL", "C:\\SUB\\NUL.MUZ"}) {
+        dos::Handle h = -1;
+        ASSERT_EQ(dos::Create(name, 0, h), dos::kOk) << name;
+        EXPECT_TRUE(dos::IsDevice(h)) << name;
+        std::size_t done = 0;
+        EXPECT_EQ(dos::Write(h, "abc", 3, done), dos::kOk);
+        EXPECT_EQ(done, 3u);
+        char c;
+        EXPECT_EQ(dos::Read(h, &c, 1, done), dos::kOk);
+        EXPECT_EQ(done, 0u);
+        EXPECT_EQ(dos::Close(h), dos::kOk);
+        ASSERT_EQ(dos::Open(name, dos::kRead, h), dos::kOk) << name;
+        EXPECT_TRUE(dos::IsDevice(h));
+        EXPECT_EQ(dos::Close(h), dos::kOk);
+    }
+    // Nothing of the device reaches the disk.
+    EXPECT_FALSE(HostExists(Host("NUL")));
+    EXPECT_FALSE(HostExists(Host("SUB/NUL.MUZ")));
+    dos::Handle h = -1;
+    EXPECT_EQ(dos::Create("NOSUCH\\NUL", 0, h), dos::kPathNotFound);
+    WriteHostFile(Host("PLAIN.TXT"), "x");
+    ASSERT_EQ(dos::Open("PLAIN.TXT", dos::kRead, h), dos::kOk);
+    EXPECT_FALSE(dos::IsDevice(h));
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+}
+
+TEST_F(Devices, FileLimitComesFromTheEnvironment) {
+    EXPECT_EQ(dos::FileLimit(), 15);
+    setenv("DOS_FILES", "4", 1);
+    dos::Init();
+    EXPECT_EQ(dos::FileLimit(), 4);
+    std::vector<dos::Handle> open;
+    dos::Handle h = -1;
+    uint16_t rc = dos::kOk;
+    while ((rc = dos::Open("NUL", dos::kRead, h)) == dos::kOk && open.size() < 10) open.push_back(h);
+    EXPECT_EQ(rc, dos::kTooManyOpenFiles);
+    EXPECT_EQ(open.size(), 4u);
+    for (dos::Handle x : open) EXPECT_EQ(dos::Close(x), dos::kOk);
+    setenv("DOS_FILES", "lots", 1);
+    dos::Init();
+    EXPECT_EQ(dos::FileLimit(), 15);  // a bad value keeps the default
+}
+
+TEST_F(Files, HandleMisuse) {
+    WriteHostFile(Host("A.TXT"), "abc");
+    dos::Handle r = -1, w = -1;
+    ASSERT_EQ(dos::Open("A.TXT", dos::kRead, r), dos::kOk);
+    ASSERT_EQ(dos::Open("A.TXT", dos::kWrite, w), dos::kOk);
+    char buf[4];
+    std::size_t done = 0;
+    uint32_t pos = 0;
+    EXPECT_EQ(dos::Write(r, "x", 1, done), dos::kAccessDenied);
+    EXPECT_EQ(dos::Write(r, nullptr, 0, done), dos::kAccessDenied);  // no cut through a read handle
+    EXPECT_EQ(dos::Read(w, buf, 1, done), dos::kAccessDenied);
+    EXPECT_EQ(dos::Seek(r, -1, dos::kFromStart, pos), 25);
+    EXPECT_EQ(dos::Close(r), dos::kOk);
+    EXPECT_EQ(dos::Close(w), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("A.TXT")), "abc");
+    for (dos::Handle bad : {r, w, 0, 4, 99, -1}) {
+        EXPECT_EQ(dos::Read(bad, buf, 1, done), dos::kInvalidHandle) << bad;
+        EXPECT_EQ(dos::Write(bad, "x", 1, done), dos::kInvalidHandle) << bad;
+        EXPECT_EQ(dos::Seek(bad, 0, dos::kFromStart, pos), dos::kInvalidHandle) << bad;
+        EXPECT_EQ(dos::Close(bad), dos::kInvalidHandle) << bad;
+        EXPECT_FALSE(dos::IsDevice(bad));
+    }
+}
+
+TEST_F(Files, DeleteAndRename) {
+    WriteHostFile(Host("old.txt"), "keep");
+    ASSERT_EQ(mkdir(Host("SUB").c_str(), 0777), 0);
+    EXPECT_EQ(dos::Rename("OLD.TXT", "new.txt"), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("NEW.TXT")), "keep");
+    EXPECT_FALSE(HostExists(Host("old.txt")));
+    WriteHostFile(Host("OTHER.TXT"), "other");
+    EXPECT_EQ(dos::Rename("NEW.TXT", "other.txt"), dos::kAccessDenied);  // target exists
+    EXPECT_EQ(ReadHostFile(Host("OTHER.TXT")), "other");
+    EXPECT_EQ(dos::Rename("MISSING.TXT", "X.TXT"), dos::kFileNotFound);
+    EXPECT_EQ(dos::Rename("NEW.TXT", "SUB\\MOVED.TXT"), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("SUB/MOVED.TXT")), "keep");
+
+    EXPECT_EQ(dos::Delete("sub\\moved.txt"), dos::kOk);
+    EXPECT_FALSE(HostExists(Host("SUB/MOVED.TXT")));
+    EXPECT_EQ(dos::Delete("SUB\\MOVED.TXT"), dos::kFileNotFound);
+    EXPECT_EQ(dos::Delete("NODIR\\X.TXT"), dos::kPathNotFound);
+    EXPECT_EQ(dos::Delete("SUB"), dos::kAccessDenied);
+    EXPECT_TRUE(HostExists(Host("SUB")));
+}
+
+TEST_F(Files, ReadOnlyAttributeIsTheWritePermission) {
+    WriteHostFile(Host("ro.txt"), "safe");
+    ASSERT_EQ(dos::SetAttributes("RO.TXT", dos::kAttrReadOnly), dos::kOk);
+    struct stat st;
+    ASSERT_EQ(stat(Host("ro.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    uint8_t attr = 0;
+    ASSERT_EQ(dos::GetAttributes("ro.txt", attr), dos::kOk);
+    EXPECT_EQ(attr, dos::kAttrReadOnly);
+    // Refused even for root, which the host would let write.
+    dos::Handle h = -1;
+    EXPECT_EQ(dos::Open("RO.TXT", dos::kWrite, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::Open("RO.TXT", dos::kReadWrite, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::Create("RO.TXT", 0, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::Delete("RO.TXT"), dos::kAccessDenied);
+    EXPECT_EQ(ReadHostFile(Host("ro.txt")), "safe");
+    ASSERT_EQ(dos::Open("RO.TXT", dos::kRead, h), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    ASSERT_EQ(dos::SetAttributes("RO.TXT", 0), dos::kOk);
+    ASSERT_EQ(dos::GetAttributes("ro.txt", attr), dos::kOk);
+    EXPECT_EQ(attr, 0);
+    EXPECT_EQ(dos::Delete("RO.TXT"), dos::kOk);
+
+    // Create with the read-only attribute still gives a handle that writes.
+    ASSERT_EQ(dos::Create("FRESH.TXT", dos::kAttrReadOnly, h), dos::kOk);
+    std::size_t done = 0;
+    EXPECT_EQ(dos::Write(h, "ok", 2, done), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("FRESH.TXT")), "ok");
+    ASSERT_EQ(dos::GetAttributes("FRESH.TXT", attr), dos::kOk);
+    EXPECT_EQ(attr, dos::kAttrReadOnly);
+    EXPECT_EQ(dos::GetAttributes("NONE.TXT", attr), dos::kFileNotFound);
+    EXPECT_EQ(dos::SetAttributes("NONE.TXT", 0), dos::kFileNotFound);
+}
+
+}  // namespace

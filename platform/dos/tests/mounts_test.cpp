@@ -1,0 +1,106 @@
+// Disk-full and write-protect results on real file systems: a small tmpfs
+// and a read-only bind mount (both need root; skipped otherwise).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/tests/dos_fixture.h"
+
+namespace {
+
+using dostest::HostExists;
+using dostest::ReadHostFile;
+using dostest::WriteHostFile;
+
+class Mounts : public dostest::DosTest {
+protected:
+    void TearDown() override {
+        dos::Init();
+        for (const std::string& m : mounts_) umount2(m.c_str(), MNT_DETACH);
+        DosTest::TearDown();
+    }
+    // False (with the reason) when this process may not mount.
+    bool MountTmpfs(const std::string& at, const char* options, std::string& why) {
+        if (mkdir(at.c_str(), 0777) != 0) return why = std::strerror(errno), false;
+        if (mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) return why = std::strerror(errno), false;
+        mounts_.push_back(at);
+        return true;
+    }
+    bool BindReadOnly(const std::string& at, std::string& why) {
+        if (mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return why = std::strerror(errno), false;
+        mounts_.push_back(at);
+        if (mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return why = std::strerror(errno), false;
+        return true;
+    }
+    void MapDrives(const std::string& spec) {
+        setenv("DOS_DRIVES", spec.c_str(), 1);
+        dos::Init();
+    }
+    std::vector<std::string> mounts_;
+};
+
+std::string Pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return s;
+}
+
+TEST_F(Mounts, DevFullIsADiskWriteError) {
+    MapDrives("F=/dev;C=" + dir_);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Open("F:\\FULL", dos::kWrite, h), dos::kOk);
+    std::size_t done = 99;
+    EXPECT_EQ(dos::Write(h, "abcd", 4, done), dos::kWriteError);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+}
+
+TEST_F(Mounts, FullDiskStoresWhatFitsAndSaysWriteError) {
+    std::string why;
+    if (!MountTmpfs(Host("FLOPPY"), "size=64k", why)) GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
+    MapDrives("A=" + Host("FLOPPY") + ";C=" + dir_);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\BIG.BIN", 0, h), dos::kOk);
+    std::string data = Pattern(256 * 1024);
+    std::size_t done = 0;
+    EXPECT_EQ(dos::Write(h, data.data(), data.size(), done), dos::kWriteError);
+    EXPECT_GT(done, 0u);
+    EXPECT_LT(done, data.size());
+    uint32_t size = 0;
+    ASSERT_EQ(dos::FileSize(h, size), dos::kOk);
+    EXPECT_EQ(size, done);
+    // The tune editor cuts a failed append back with a zero-byte write.
+    uint32_t pos = 0;
+    ASSERT_EQ(dos::Seek(h, 1000, dos::kFromStart, pos), dos::kOk);
+    EXPECT_EQ(dos::Write(h, nullptr, 0, done), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("FLOPPY/BIG.BIN")), data.substr(0, 1000));
+}
+
+TEST_F(Mounts, ReadOnlyFileSystemIsWriteProtected) {
+    ASSERT_EQ(mkdir(Host("RO").c_str(), 0777), 0);
+    WriteHostFile(Host("RO/SHOW.PRO"), "script");
+    std::string why;
+    if (!BindReadOnly(Host("RO"), why)) GTEST_SKIP() << "cannot make a read-only bind mount: " << why;
+    MapDrives("A=" + Host("RO") + ";C=" + dir_);
+    dos::Handle h = -1;
+    EXPECT_EQ(dos::Create("A:\\NEW.PR2", 0, h), dos::kWriteProtected);
+    EXPECT_EQ(dos::Open("A:\\SHOW.PRO", dos::kWrite, h), dos::kWriteProtected);
+    EXPECT_EQ(dos::MakeDir("A:\\SHOW"), dos::kWriteProtected);
+    EXPECT_EQ(dos::Delete("A:\\SHOW.PRO"), dos::kWriteProtected);
+    EXPECT_EQ(dos::Rename("A:\\SHOW.PRO", "A:\\X.PRO"), dos::kWriteProtected);
+    EXPECT_EQ(dos::SetAttributes("A:\\SHOW.PRO", dos::kAttrReadOnly), dos::kWriteProtected);
+    ASSERT_EQ(dos::Open("a:\\show.pro", dos::kRead, h), dos::kOk);
+    char buf[16];
+    std::size_t done = 0;
+    EXPECT_EQ(dos::Read(h, buf, sizeof buf, done), dos::kOk);
+    EXPECT_EQ(std::string(buf, done), "script");
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    EXPECT_FALSE(HostExists(Host("RO/NEW.PR2")));
+}
+
+}  // namespace
