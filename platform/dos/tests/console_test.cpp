@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos/console.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+std::string g_out, g_screen;
+void Out(const std::string& s) { g_out += s; }
+void Screen(const std::string& s) { g_screen += s; }
+bool Line(std::string& l) {
+    l = "typed";
+    return true;
+}
+bool Key(uint8_t& k) {
+    k = 'y';
+    return true;
+}
+
+TEST(Console, CallsGoToTheInstalledRecord) {
+    const dos::Console record = {Out, Screen, Line, Key};
+    g_out.clear();
+    g_screen.clear();
+    dos::SetConsole(&record);
+    dos::WriteStdout("to stdout");
+    dos::WriteScreen("to screen");
+    std::string line;
+    uint8_t key = 0;
+    EXPECT_TRUE(dos::ReadLine(line));
+    EXPECT_TRUE(dos::ReadKey(key));
+    dos::SetConsole(nullptr);
+    EXPECT_EQ(g_out, "to stdout");
+    EXPECT_EQ(g_screen, "to screen");
+    EXPECT_EQ(line, "typed");
+    EXPECT_EQ(key, 'y');
+}
+
+std::string ReadAll(int fd) {
+    std::string s;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
+// The real console in a child with pipes for fd 0, 1 and 2 and no
+// controlling terminal, so the screen falls back to standard error.
+TEST(Console, RealConsoleOnPipes) {
+    int in[2], out[2], err[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        dos::SetConsole(nullptr);
+        std::string line, report;
+        uint8_t key = 0;
+        while (dos::ReadLine(line)) {
+            report += "[" + line + "]";
+            if (line == "key") {
+                if (dos::ReadKey(key)) report += "<" + std::to_string(key) + ">";
+            }
+        }
+        report += dos::ReadKey(key) ? "more" : "end";
+        dos::WriteStdout(report);
+        dos::WriteScreen("banner\r\n");
+        _exit(0);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    const std::string input = "first\r\nkey\n\rsecond\nlast without end";
+    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
+    std::string got_out = ReadAll(out[0]);
+    std::string got_err = ReadAll(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(got_out, "[first][key]<13>[second][last without end]end");
+    EXPECT_EQ(got_err, "banner\r\n");
+    close(out[0]);
+    close(err[0]);
+}
+
+// On a terminal a key is read raw and without echo, Enter arrives as CR,
+// and the terminal's modes are back as they were afterwards.
+TEST(Console, ReadKeyOnATerminal) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave_name = ptsname(master);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(master);
+        close(report[0]);
+        setsid();
+        int slave = open(slave_name.c_str(), O_RDWR);
+        dup2(slave, 0);
+        uint8_t key = 0;
+        bool ok = dos::ReadKey(key);
+        struct termios after;
+        tcgetattr(0, &after);
+        char msg[2] = {static_cast<char>(key),
+                       static_cast<char>((after.c_lflag & ECHO) && (after.c_lflag & ICANON) ? 'R' : 'x')};
+        if (write(report[1], msg, ok ? 2 : 0) < 0) _exit(2);
+        _exit(0);
+    }
+    close(report[1]);
+    // Type Enter once the child has the terminal in its one-key mode.
+    struct termios t;
+    do {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the child ended before reading a key";
+        usleep(1000);
+        ASSERT_EQ(tcgetattr(master, &t), 0);
+    } while (t.c_lflag & ICANON);
+    EXPECT_FALSE(t.c_lflag & ECHO);
+    ASSERT_EQ(write(master, "\r", 1), 1);
+    std::string msg = ReadAll(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(msg.size(), 2u);
+    EXPECT_EQ(msg[0], '\r');
+    EXPECT_EQ(msg[1], 'R');
+    // No echo reached the terminal.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buf[16];
+    EXPECT_LE(read(master, buf, sizeof buf), 0);
+    close(master);
+    close(report[0]);
+}
+
+}  // namespace
