@@ -1,0 +1,25 @@
+// PNG files for the gx2 tool, through libpng.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/library/palette.h"
+
+namespace gx2 {
+
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes a pixel, row-major
+};
+
+// Any PNG, as 8-bit RGB (alpha composited onto black).
+bool ReadPng(const std::string& path, RgbPicture& out, std::string& error);
+// An indexed PNG with the given palette.
+bool WriteIndexedPng(const std::string& path, int width, int height,
+                     const std::vector<uint8_t>& indices, const std::vector<capture::Rgb>& palette,
+                     std::string& error);
+
+}  // namespace gx2
