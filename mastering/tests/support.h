@@ -1,0 +1,60 @@
+// Shared pieces of the mastering tests: a scratch show folder mapped as
+// drives, a console that records what is printed and feeds answers, and
+// expected compiled scripts assembled from plain tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos/console.h"
+
+namespace mastering::testing {
+
+struct ScratchShow {
+    std::string root;  // host folder holding src/ (drive C:) and dst/ (drive D:)
+    std::string src;
+    std::string dst;
+};
+
+// Makes a fresh folder, maps C: to its src/ (the current directory) and D:
+// to its dst/, plus any extra "L=folder" mappings ("@" stands for the
+// fresh folder; the folders are made), and re-reads the drives.
+ScratchShow MakeScratch(const std::string& extra_drives = "");
+void RemoveScratch(const ScratchShow& show);
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::vector<uint8_t> ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+std::vector<std::string> ListFolder(const std::string& path);  // sorted names
+
+// A show script from the readable description; fails the test when it
+// cannot be read.
+std::vector<uint8_t> Script(const std::string& description);
+
+// One expected compiled record: file number, text offset, and the script
+// record it comes from (position and command code, for its parameters).
+struct Compiled {
+    uint16_t file;
+    uint16_t text;
+    std::size_t record;
+    uint8_t code;
+};
+std::vector<uint8_t> CompiledScript(const std::vector<Compiled>& records, const std::string& text_area);
+
+// Console stand-in.
+struct FakeConsole {
+    std::string out;
+    std::string screen;
+    std::vector<std::string> lines;
+    std::string keys;
+    std::size_t next_line = 0;
+    std::size_t next_key = 0;
+};
+FakeConsole& Console();
+// Installs the fake console, emptied; Restore puts the real one back.
+void UseFakeConsole();
+void RestoreConsole();
+
+}  // namespace mastering::testing
