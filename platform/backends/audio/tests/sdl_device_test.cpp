@@ -1,0 +1,137 @@
+// The real SDL path, with SDL's disk driver standing in for a sound card: it
+// writes the raw samples the callback renders to a file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/backends/audio/audio.h"
+#include "platform/backends/audio/private/state.h"
+#include "platform/backends/audio/tests/signal.h"
+#include "platform/backends/audio/tests/tune.h"
+
+namespace {
+
+using namespace audio_test;
+
+class DiskDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".raw"));
+        ::unsetenv("SPEAKER_WAV");
+        SetEnv("SDL_AUDIODRIVER", "disk");
+        SetEnv("SDL_DISKAUDIODELAY", "0");
+        SetEnv("SDL_DISKAUDIOFILE", path_);
+    }
+    void TearDown() override {
+        audio::Stop();
+        std::filesystem::remove(path_);
+        ::unsetenv("SDL_AUDIODRIVER");
+        ::unsetenv("SDL_DISKAUDIODELAY");
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+    // Waits (without judging how long it takes) until the callback has
+    // rendered past `sample`.
+    static bool WaitRendered(uint64_t sample) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (audio::State().device.rendered.load() <= sample) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    std::string path_;
+};
+
+// Finds the offset the way a listener would: where the first tone begins.
+uint64_t FirstSound(const std::vector<int16_t>& s) {
+    for (uint64_t i = 0; i < s.size(); ++i) {
+        if (s[i] != 0) return i;
+    }
+    return s.size();
+}
+
+TEST_F(DiskDevice, TuneAheadOfTimePlaysEveryBoundaryOnItsSample) {
+    audio::Start();
+    ASSERT_NE(audio::State().device.id, 0u) << "the disk driver should open";
+    EXPECT_EQ(audio::State().device.driver, "disk");
+    const uint32_t offset = audio::State().device.offset_samples;
+    // A small fixed offset: a few buffers, well under 50 ms.
+    EXPECT_GT(offset, audio::State().device.buffer_samples);
+    EXPECT_LT(offset, audio::kSampleRateHz / 20);
+
+    const auto tune = KnownTune(audio::NowUs() + 5000);
+    for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
+    const uint64_t last = audio::SampleAt(tune.back().at_us) + offset;
+    ASSERT_TRUE(WaitRendered(last + 2000));
+    audio::Stop();
+
+    const auto samples = Samples(ReadBytes(path_), 0);
+    const auto segments = SegmentsOf(tune, offset);
+    EXPECT_EQ(FirstSound(samples), segments.front().start);
+    EXPECT_TRUE(MatchesTimeline(samples, segments, 0, last + 2000));
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        EXPECT_NEAR(MeasuredHz(samples, segments[i].start, segments[i + 1].start), segments[i].hz,
+                    HzTolerance(segments[i].hz, segments[i].start, segments[i + 1].start))
+            << "segment from sample " << segments[i].start;
+    }
+    EXPECT_EQ(audio::State().device.skipped.load(), 0u);
+}
+
+// The program's usual way: each change made at the moment it is due.
+TEST_F(DiskDevice, ChangesMadeOnTimeKeepTheirExactSpacing) {
+    audio::Start();
+    ASSERT_NE(audio::State().device.id, 0u);
+    const uint32_t offset = audio::State().device.offset_samples;
+    std::vector<Step> tune;
+    const uint32_t tones[] = {523, 0, 659, 784, 0, 1047, 0};
+    const uint64_t start = audio::NowUs() + 20000;
+    for (size_t i = 0; i < std::size(tones); ++i) {
+        const uint64_t due = start + i * 41667;  // an odd length: 2000.016 samples
+        while (audio::NowUs() < due) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        tune.push_back({tones[i], due});
+        audio::SetTone(tones[i], due);
+    }
+    const uint64_t last = audio::SampleAt(tune.back().at_us) + offset;
+    ASSERT_TRUE(WaitRendered(last + 1000));
+    audio::Stop();
+    const auto samples = Samples(ReadBytes(path_), 0);
+    EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset), 0, last + 1000));
+}
+
+TEST_F(DiskDevice, StopEndsTheStreamAndAgainStartsAfresh) {
+    for (int round = 0; round < 2; ++round) {
+        audio::Start();
+        ASSERT_NE(audio::State().device.id, 0u);
+        const uint32_t offset = audio::State().device.offset_samples;
+        const std::vector<Step> tune = {{1000 + 500u * static_cast<uint32_t>(round), 10000}, {0, 30000}};
+        for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
+        ASSERT_TRUE(WaitRendered(audio::SampleAt(30000) + offset + 100));
+        audio::Stop();
+        const auto samples = Samples(ReadBytes(path_), 0);
+        EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset), 0, samples.size())) << "round " << round;
+    }
+}
+
+TEST(NoDevice, SilenceAndNoError) {
+    ::unsetenv("SPEAKER_WAV");
+    for (const char* driver : {"no-such-driver", "dummy"}) {
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
+        ::testing::internal::CaptureStderr();
+        audio::Start();
+        const bool open = audio::State().device.id != 0;
+        audio::SetTone(440, audio::NowUs());
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        audio::SetTone(0, audio::NowUs());
+        audio::Stop();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << driver;
+        // The dummy driver is a device that plays into nothing; a driver
+        // that does not exist leaves no device.
+        EXPECT_EQ(open, std::string(driver) == "dummy") << driver;
+        EXPECT_EQ(audio::State().device.id, 0u) << driver;
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
