@@ -1,0 +1,175 @@
+// Drives the gx2 program as a user would: real files, its exit status and
+// what it prints.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tools/gx2/gx2_encode.h"
+#include "tools/gx2/png_io.h"
+#include "tools/gx2/tests/gx2_test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;  // standard output and standard error together
+};
+
+std::string Gx2Binary() {
+    const char* build = std::getenv("ZEN_BUILD_DIR");
+    return std::string(build ? build : "build") + "/bin/gx2";
+}
+
+Result RunGx2(const std::string& args) {
+    Result r;
+    const std::string command = Gx2Binary() + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    const int raw = ::pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+class Gx2Cli : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(Gx2Binary())) << Gx2Binary();
+        dir_ = gx2test::ScratchDir();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+    std::string Raw(const std::string& name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+// A 640x480 picture in colours a little off the VGA palette, so the encoder
+// has to match them.
+void WriteTestPicture(const std::string& path, int width, int height) {
+    gx2::EncodeOptions o{14, 3, 16};
+    const auto palette = gx2::PaletteFor(o);
+    std::vector<capture::Rgb> shifted;
+    for (const auto& e : palette) {
+        shifted.push_back({static_cast<uint8_t>(e.r ^ 3), static_cast<uint8_t>(e.g ^ 5),
+                           static_cast<uint8_t>(e.b ^ 1)});
+    }
+    std::vector<uint8_t> px(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const std::size_t x = i % static_cast<std::size_t>(width), y = i / static_cast<std::size_t>(width);
+        px[i] = static_cast<uint8_t>(y < 100 ? (x / 40) % 16 : ((x * y) >> 9) % 16);
+    }
+    std::string error;
+    ASSERT_TRUE(gx2::WriteIndexedPng(path, width, height, px, shifted, error)) << error;
+}
+
+TEST_F(Gx2Cli, EncodeInfoDecodeRoundTrip) {
+    WriteTestPicture(Raw("in.png"), 640, 480);
+    Result r = RunGx2("encode --mode 14 " + Path("in.png") + " " + Path("shot.gx2"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+
+    r = RunGx2("info " + Path("shot.gx2"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* want : {"GX2 version 1", "header length 33", "4 planes", "640 x 480",
+                             "video mode id 14", "\"snapit\"", "palette kind 2", "display page 0",
+                             "0x82", "planar", "palette form 2", "16 entries", " 7  404040",
+                             "1920 coded rows of 80 bytes"}) {
+        EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+    }
+
+    r = RunGx2("decode " + Path("shot.gx2") + " " + Path("out.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    gx2::RgbPicture in, out;
+    std::string error;
+    ASSERT_TRUE(gx2::ReadPng(Raw("in.png"), in, error)) << error;
+    ASSERT_TRUE(gx2::ReadPng(Raw("out.png"), out, error)) << error;
+    ASSERT_EQ(out.width, 640);
+    ASSERT_EQ(out.height, 480);
+    // Every pixel comes back as the palette colour nearest to what went in.
+    const auto palette = gx2::PaletteFor(gx2::EncodeOptions{14, 3, 16});
+    for (std::size_t i = 0; i < in.rgb.size(); i += 3) {
+        const auto& e = palette[gx2::NearestEntry(palette, in.rgb[i], in.rgb[i + 1], in.rgb[i + 2])];
+        ASSERT_EQ(out.rgb[i], e.r) << "pixel " << i / 3;
+        ASSERT_EQ(out.rgb[i + 1], e.g) << "pixel " << i / 3;
+        ASSERT_EQ(out.rgb[i + 2], e.b) << "pixel " << i / 3;
+    }
+}
+
+TEST_F(Gx2Cli, WindowsTwoChoosesItsOwnPalette) {
+    WriteTestPicture(Raw("in.png"), 640, 480);
+    ASSERT_EQ(RunGx2("encode --mode 14 --windows 2 " + Path("in.png") + " " + Path("a.gx2")).status, 0);
+    ASSERT_EQ(RunGx2("encode --mode 14 --windows 2 --colours 8 " + Path("in.png") + " " + Path("b.gx2")).status, 0);
+    const Result a = RunGx2("info " + Path("a.gx2"));
+    const Result b = RunGx2("info " + Path("b.gx2"));
+    EXPECT_NE(a.out.find(" 1  800000"), std::string::npos) << a.out;  // 16-colour Windows 2 table
+    EXPECT_NE(b.out.find(" 1  C04040"), std::string::npos) << b.out;  // 8-colour Windows 2 table
+}
+
+TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
+    WriteTestPicture(Raw("in.png"), 640, 400);
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"encode --mode 14 " + Path("in.png") + " " + Path("x.gx2"), 1, "needs 640x480"},
+        {"encode --mode 6 " + Path("in.png") + " " + Path("x.gx2"), 1, "not one the capture front end uses"},
+        {"encode --mode 11 --colours 16 " + Path("in.png") + " " + Path("x.gx2"), 1, "16-colour"},
+        {"encode --mode 7 --windows 4 " + Path("in.png") + " " + Path("x.gx2"), 1, "--windows takes 2 or 3"},
+        {"encode --mode 7 --colours 5 " + Path("in.png") + " " + Path("x.gx2"), 2, "--colours takes 8 or 16"},
+        {"encode " + Path("in.png") + " " + Path("x.gx2"), 2, "needs --mode"},
+        {"encode --mode x " + Path("in.png") + " " + Path("x.gx2"), 2, "needs a number"},
+        {"encode --mode 7 " + Path("nothere.png") + " " + Path("x.gx2"), 1, "nothere.png"},
+        {"decode " + Path("nothere.gx2") + " " + Path("x.png"), 1, "cannot open"},
+        {"decode " + Path("in.png") + " " + Path("x.png"), 1, "not a GX2 picture"},
+        {"info", 2, "info needs IN.gx2"},
+        {"frobnicate", 2, "unknown command"},
+        {"", 2, "usage"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunGx2(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_FALSE(fs::exists(Raw("x.gx2"))) << c.args;
+        EXPECT_FALSE(fs::exists(Raw("x.png"))) << c.args;
+    }
+    // The AT&T picture is the right size for mode 7.
+    EXPECT_EQ(RunGx2("encode --mode 7 " + Path("in.png") + " " + Path("x.gx2")).status, 0);
+}
+
+TEST_F(Gx2Cli, TruncatedPictureIsReportedNotCrashedOn) {
+    WriteTestPicture(Raw("in.png"), 640, 480);
+    ASSERT_EQ(RunGx2("encode --mode 14 " + Path("in.png") + " " + Path("shot.gx2")).status, 0);
+    auto bytes = gx2test::ReadBytes(Raw("shot.gx2"));
+    bytes.resize(bytes.size() / 2);
+    gx2test::WriteBytes(Raw("half.gx2"), bytes);
+    Result r = RunGx2("decode " + Path("half.gx2") + " " + Path("x.png"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("half.gx2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("of 1920"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(Raw("x.png")));
+    // info still shows the header, then names the damage.
+    r = RunGx2("info " + Path("half.gx2"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("video mode id 14"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("of 1920"), std::string::npos) << r.out;
+}
+
+TEST_F(Gx2Cli, FullDiskIsReportedAsAFailedWrite) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WriteTestPicture(Raw("in.png"), 640, 480);
+    const Result r = RunGx2("encode --mode 14 " + Path("in.png") + " /dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("writing failed (disk full)"), std::string::npos) << r.out;
+}
+
+}  // namespace
