@@ -1,0 +1,570 @@
+// The keyboard piano on the virtual PC: what sounds, what is lit and what is
+// recorded when keys go down and up at known times.
+#include <gtest/gtest.h>
+
+#include "platform/backends/virtual/vm.h"
+#include "tune/core/piano/tests/piano_support.h"
+
+namespace piano_test {
+namespace {
+
+using Tones = std::vector<vm::Tone>;
+
+// Forgets the tones so far; Since(mark) then gives the later ones from 0.
+uint64_t Mark() {
+    vm::ClearTones();
+    return vm::NowMs();
+}
+
+Tones Since(uint64_t t0) {
+    Tones out;
+    for (const vm::Tone& t : vm::Tones())
+        if (t.at_ms >= t0) out.push_back({t.at_ms - t0, t.hz});
+    return out;
+}
+
+std::string Show(const Tones& tones) {
+    std::string out;
+    for (const vm::Tone& t : tones) out += "{" + std::to_string(t.at_ms) + ", " + std::to_string(t.hz) + "} ";
+    return out;
+}
+
+void ExpectTones(const Tones& got, const Tones& want) {
+    ASSERT_EQ(got.size(), want.size()) << "got " << Show(got) << "\nwant " << Show(want);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].at_ms, want[i].at_ms) << "change " << i;
+        EXPECT_EQ(got[i].hz, want[i].hz) << "change " << i;
+    }
+}
+
+// Q, W and the rest of the upper white row sound two octaves above the
+// current one (3 at start).
+const uint32_t kC5 = Hz(5, C), kD5 = Hz(5, D), kE5 = Hz(5, E);
+
+TEST_F(Piano, ChordSoundsTheOldestKeyAndReleasesHandOver) {
+    StartAtMain();
+    uint64_t t0 = Mark();
+    vm::Press(kQ);
+    vm::Wait(100);
+    vm::Press(kW);
+    vm::Wait(100);
+    vm::Run();
+    // Only Q is lit: W waits for Q.
+    EXPECT_EQ(vm::AttrAt(5, 9), kHighlight);
+    EXPECT_EQ(vm::AttrAt(5, 11), kHighlight);
+    EXPECT_NE(vm::AttrAt(5, 13), kHighlight);
+    vm::Release(kQ);
+    vm::Wait(100);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(5, 9), kNormal);
+    EXPECT_EQ(vm::AttrAt(5, 13), kHighlight);
+    vm::Release(kW);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(5, 13), kNormal);
+    ExpectTones(Since(t0), {{0, kC5}, {200, kD5}, {300, 0}});
+    EXPECT_TRUE(Tune().empty());  // not recording
+}
+
+TEST_F(Piano, ReleasingAKeyThatWaitsChangesNothing) {
+    StartAtMain();
+    uint64_t t0 = Mark();
+    vm::Press(kQ);
+    vm::Wait(50);
+    vm::Press(kW);
+    vm::Wait(50);
+    vm::Press(kE);
+    vm::Wait(50);
+    vm::Release(kW);  // not sounding: Q goes on
+    vm::Wait(50);
+    vm::Release(kQ);  // E, the oldest still held, takes over
+    vm::Wait(50);
+    vm::Release(kE);
+    vm::Run();
+    ExpectTones(Since(t0), {{0, kC5}, {200, kE5}, {250, 0}});
+}
+
+TEST_F(Piano, AutoRepeatNeverRetriggers) {
+    StartAtMain();
+    vm::Tap(kHome);
+    vm::Run();
+    uint64_t t0 = Mark();
+    vm::Press(kQ);
+    for (int i = 0; i < 5; ++i) {
+        vm::Wait(30);
+        vm::Press(kQ);  // the keyboard's repeat: make code again, a keystroke each
+    }
+    vm::Wait(50);
+    vm::Release(kQ);
+    vm::Wait(100);
+    vm::Tap(kHome);
+    vm::Run();
+    ExpectTones(Since(t0), {{0, kC5}, {200, 0}});
+    EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 200), Rest(100)}));
+}
+
+TEST_F(Piano, LegatoHoldsTheToneAndTheNoteRunsToTheNextKey) {
+    StartAtMain();
+    vm::Press(kScrollLock);
+    vm::Release(kScrollLock);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(3, 70), kHighlight);
+    EXPECT_EQ(vm::AttrAt(3, 75), kHighlight);
+    vm::Tap(kHome);
+    vm::Run();
+    uint64_t t0 = Mark();
+    vm::Press(kQ);
+    vm::Wait(100);
+    vm::Release(kQ);  // the tone goes on
+    vm::Wait(200);
+    vm::Press(kW);  // ends Q's note, 300 ms with the held-over time
+    vm::Wait(100);
+    vm::Release(kW);
+    vm::Wait(50);
+    vm::Tap(kHome);  // stop: W's note is in progress, 150 ms
+    vm::Run();
+    ExpectTones(Since(t0), {{0, kC5}, {300, kD5}});
+    EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 300), Note(5, D, 150)}));
+
+    // Legato off stops the held tone and unlights the cell.
+    uint64_t t1 = Mark();
+    vm::Press(kScrollLock);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(3, 70), kNormal);
+    ExpectTones(Since(t1), {{0, 0}});
+}
+
+TEST_F(Piano, NonPianoKeySplitsTheTimingWhileRecording) {
+    StartAtMain();
+    vm::Tap(kHome);
+    vm::Run();
+    vm::Press(kQ);
+    vm::Wait(100);
+    vm::Release(kQ);
+    vm::Wait(100);
+    vm::Press(kUp);  // a rest ends here, a new one begins; the octave goes to 4
+    vm::Wait(50);
+    vm::Release(kUp);
+    vm::Wait(150);
+    vm::Press(kQ);
+    vm::Wait(100);
+    vm::Release(kQ);
+    vm::Wait(100);
+    vm::Tap(kHome);
+    vm::Run();
+    EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 100), Rest(100), Rest(200), Note(6, C, 100), Rest(100)}));
+    EXPECT_EQ(CurrentOctave(), 4);
+    EXPECT_EQ(vm::CharAt(7, 67), '4');
+    EXPECT_FALSE(SavedFlag());
+}
+
+TEST_F(Piano, RecordingStartedWhileAKeySounds) {
+    struct Case {
+        const char* name;
+        bool tune_has_entries;
+    };
+    for (Case c : {Case{"empty tune", false}, Case{"tune with entries", true}}) {
+        SCOPED_TRACE(c.name);
+        StartAtMain();
+        std::vector<Entry> want;
+        if (c.tune_has_entries) {
+            vm::Tap(kHome);
+            vm::Press(kE);
+            vm::Wait(70);
+            vm::Release(kE);
+            vm::Tap(kHome);
+            vm::Run();
+            want = Tune();
+            ASSERT_EQ(want.size(), 1u);
+            vm::ClearTones();
+        }
+        uint64_t t0 = Mark();
+        vm::Press(kQ);
+        vm::Wait(100);
+        vm::Tap(kHome);  // Q goes on sounding but is no longer timed
+        vm::Wait(100);
+        vm::Release(kQ);  // changes nothing
+        vm::Wait(100);
+        vm::Press(kW);
+        vm::Wait(100);
+        vm::Release(kW);
+        vm::Wait(100);
+        vm::Tap(kHome);
+        vm::Run();
+        ExpectTones(Since(t0), {{0, kC5}, {300, kD5}, {400, 0}});
+        if (c.tune_has_entries) want.push_back(Rest(200));
+        want.push_back(Note(5, D, 100));
+        want.push_back(Rest(100));
+        EXPECT_EQ(Tune(), want);
+        vm::Stop();
+    }
+}
+
+TEST_F(Piano, StoppingRecordsWhatIsInProgress) {
+    StartAtMain();
+    vm::Tap(kHome);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(5, 62), kHighlight);
+    EXPECT_EQ(vm::AttrAt(5, 64), kHighlight);
+    vm::Wait(100);
+    vm::Press(kQ);
+    vm::Wait(150);
+    vm::Tap(kHome);  // Q still held: its 150 ms are recorded
+    vm::Wait(100);
+    vm::Release(kQ);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(5, 62), kNormal);
+    EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 150)}));
+}
+
+TEST_F(Piano, PlaybackSoundsTheRecordedTune) {
+    StartAtMain();
+    vm::Tap(kHome);
+    vm::Press(kQ);
+    vm::Wait(200);
+    vm::Release(kQ);
+    vm::Wait(100);
+    vm::Press(kW);
+    vm::Wait(300);
+    vm::Release(kW);
+    vm::Run();
+    uint64_t t0 = Mark();
+    vm::Tap(kIns);  // stops recording (a rest of 0 is not kept) and plays
+    vm::Run();
+    ASSERT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 200), Rest(100), Note(5, D, 300)}));
+    ExpectTones(Since(t0), {{0, kC5}, {200, 0}, {300, kD5}, {600, 0}});
+    EXPECT_EQ(vm::AttrAt(11, 59), kNormal);
+}
+
+TEST_F(Piano, EraseAnsweredNoKeepsTheTuneAndYesClearsIt) {
+    StartAtMain();
+    vm::Tap(kHome);
+    vm::Press(kQ);
+    vm::Wait(120);
+    vm::Release(kQ);
+    vm::Tap(kHome);
+    vm::Run();
+    std::vector<Entry> before = Tune();
+    ASSERT_EQ(before.size(), 1u);
+    vm::Tap(kDel);
+    vm::Run();
+    EXPECT_EQ(StatusText(), "Delete tune in memory? (Y/N) [N]");
+    uint64_t t0 = Mark();
+    vm::Tap(kN);
+    vm::Run();
+    EXPECT_EQ(Tune(), before);
+    EXPECT_TRUE(Since(t0).empty()) << "the answer key must not play";
+    EXPECT_EQ(StatusText(), "");
+
+    vm::Tap(kDel);
+    vm::Tap(kEnter);  // Return takes the default, N
+    vm::Run();
+    EXPECT_EQ(Tune(), before);
+
+    vm::Tap(kDel);
+    vm::Tap(kY);
+    vm::Run();
+    EXPECT_TRUE(Tune().empty());
+    EXPECT_TRUE(SavedFlag());
+    EXPECT_EQ(vm::AttrAt(11, 67), kNormal);
+}
+
+TEST_F(Piano, OctaveKeysStopAtOneAndEight) {
+    StartAtMain();
+    EXPECT_EQ(vm::CharAt(7, 67), '3');
+    for (int i = 0; i < 7; ++i) vm::Tap(kUp);
+    vm::Run();
+    EXPECT_EQ(vm::CharAt(7, 67), '8');
+    EXPECT_EQ(CurrentOctave(), 8);
+    // Q plays C of octave 10, heard as octave 8 and not recorded.
+    vm::Tap(kHome);
+    uint64_t t0 = Mark();
+    vm::Press(kQ);
+    vm::Wait(100);
+    vm::Release(kQ);
+    vm::Tap(kHome);
+    vm::Run();
+    ExpectTones(Since(t0), {{0, Hz(8, C)}, {100, 0}});
+    EXPECT_TRUE(Tune().empty());
+    for (int i = 0; i < 9; ++i) vm::Tap(kDown);
+    vm::Run();
+    EXPECT_EQ(vm::CharAt(7, 67), '1');
+    EXPECT_EQ(CurrentOctave(), 1);
+}
+
+TEST_F(Piano, VersionLineAndKeysThatDoNothing) {
+    StartAtMain();
+    std::string screen = vm::ScreenText();
+    for (uint8_t f : {kF4}) {
+        vm::Keystroke(0, f);
+        vm::Run();
+        EXPECT_EQ(vm::ScreenText(), screen);
+    }
+    AltKey(kV);
+    vm::Run();
+    EXPECT_EQ(StatusText(), "Melodeck version 1.00");
+    EXPECT_EQ(vm::AttrAt(1, 1), kHighlight);
+    EXPECT_EQ(vm::AttrAt(1, 80), kHighlight);
+    vm::Keystroke('x', 0x2D);
+    vm::Run();
+    EXPECT_EQ(StatusText(), "");
+    EXPECT_EQ(vm::AttrAt(1, 1), kNormal);
+    EXPECT_FALSE(vm::Ended());
+}
+
+TEST_F(Piano, FunctionKeysComeBackToTheMainScreen) {
+    StartAtMain();
+    std::string screen = vm::ScreenText();
+    for (uint8_t f : {kF1, kF2, kF3, kF5, kF6}) {
+        vm::Tap(f);
+        vm::Run();
+        EXPECT_EQ(vm::ScreenText(), screen) << int(f);
+        EXPECT_FALSE(vm::Ended());
+    }
+    // Keys held across a function key are forgotten: W sounds at once.
+    for (uint8_t f : {kF2, kF5}) {
+        vm::Press(kQ);
+        vm::Tap(f);
+        vm::Run();
+        uint64_t t0 = Mark();
+        vm::Press(kW);
+        vm::Run();
+        ExpectTones(Since(t0), {{0, kD5}});
+        vm::Release(kW);
+        vm::Release(kQ);
+        vm::Run();
+    }
+}
+
+TEST_F(Piano, EndAsksAndQuitsWithExitCodeZero) {
+    StartAtMain();
+    vm::Tap(kEnd);
+    vm::Run();
+    EXPECT_EQ(StatusText(), "Really quit? [Y]");
+    vm::Tap(kN);
+    vm::Run();
+    EXPECT_FALSE(vm::Ended());
+    EXPECT_EQ(StatusText(), "");
+
+    // A changed tune brings the save question.
+    vm::Tap(kHome);
+    vm::Press(kQ);
+    vm::Wait(100);
+    vm::Release(kQ);
+    vm::Tap(kHome);
+    vm::Tap(kEnd);
+    vm::Tap(kEnter);
+    vm::Run();
+    EXPECT_EQ(StatusText(), "Save current tune? [Y]");
+    vm::Tap(kN);
+    vm::Run();
+    ASSERT_TRUE(vm::Ended());
+    EXPECT_EQ(vm::ExitCode(), 0);
+    EXPECT_EQ(vm::Stdout(), "");
+}
+
+TEST_F(Piano, TitleScreenShowsTheMemoryFigures) {
+    struct Case {
+        const char* memory;
+        const char* bytes;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"589824", "589824", "63488"},
+        {"100000", "100000", "22528"},  // 11 pages from the total
+        {"20000", " 20000", " 2048"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memory);
+        setenv("DOS_MEMORY", c.memory, 1);
+        StartAtTitle();
+        EXPECT_EQ(Row(24).substr(16, 6), c.bytes);
+        EXPECT_EQ(Row(24).substr(52, 5), c.notes);
+        EXPECT_EQ(vm::AttrAt(24, 22), kHighlight);
+        EXPECT_EQ(vm::AttrAt(24, 57), kHighlight);
+        EXPECT_EQ(Row(14).substr(18, 4), "1.00");
+        EXPECT_EQ(vm::AttrAt(14, 19), kNormal);
+        vm::Tap(kF1);  // any key, extended ones too
+        vm::Run();
+        EXPECT_NE(Row(11).find("Melodeck"), std::string::npos);
+        EXPECT_EQ(vm::CharAt(7, 67), '3');
+        vm::Stop();
+    }
+    unsetenv("DOS_MEMORY");
+}
+
+TEST_F(Piano, MonochromeSwitchPaintsEveryScreenInMonochrome) {
+    auto all_mono = [](int first_row) {
+        for (int row = first_row; row <= 25; ++row)
+            for (int col = 1; col <= 80; ++col) {
+                uint8_t a = vm::AttrAt(row, col);
+                if (a != 0x07 && a != 0x0F && a != 0x70 && a != 0x00) return testing::AssertionFailure() << "attribute " << int(a) << " at " << row << "," << col;
+            }
+        return testing::AssertionSuccess();
+    };
+    StartAtTitle({"/bw"});
+    EXPECT_TRUE(all_mono(1));
+    EXPECT_EQ(vm::AttrAt(24, 22), kMonoHighlight);
+    vm::Tap(kSpace);
+    vm::Run();
+    EXPECT_TRUE(all_mono(1));
+    vm::Press(kQ);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(5, 9), kMonoHighlight);
+    vm::Release(kQ);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(5, 9), kMonoNormal);
+    vm::Break();
+    vm::Run();
+    ASSERT_TRUE(vm::Ended());
+    // The critical-error screen is converted too, but for its written values.
+    for (int row = 2; row <= 15; ++row)
+        for (int col = 1; col <= 50; ++col) {
+            if ((row >= 3 && row <= 6) && col >= 14 && col <= 31) continue;
+            uint8_t a = vm::AttrAt(row, col);
+            EXPECT_TRUE(a == 0x07 || a == 0x0F || a == 0x70) << row << "," << col << " " << int(a);
+        }
+
+    // "/CO" after "/BW" in the same argument wins.
+    StartAtTitle({"/BW/CO"});
+    EXPECT_EQ(vm::AttrAt(24, 22), kHighlight);
+}
+
+TEST_F(Piano, BreakWritesUserBreakAndShowsTheCriticalErrorScreen) {
+    StartAtMain();
+    vm::Press(kQ);
+    vm::Run();
+    vm::Break();
+    vm::Run();
+    ASSERT_TRUE(vm::Ended());
+    EXPECT_EQ(vm::ExitCode(), 255);
+    std::string out = vm::Stdout();
+    EXPECT_EQ(out.substr(0, 2), "\a\n");
+    EXPECT_NE(out.find("\nUSER BREAK\n"), std::string::npos);
+    EXPECT_EQ(out.find("Critical Error"), std::string::npos);
+    EXPECT_NE(Row(3).find("CRITICAL ERROR"), std::string::npos);
+    EXPECT_EQ(Row(3).substr(19, 3), "255");
+    EXPECT_EQ(vm::AttrAt(3, 20), 0x4E);
+    EXPECT_EQ(Row(5).substr(13, 8), "Melodeck");
+    EXPECT_EQ(Row(6).substr(13, 4), "1.00");
+    EXPECT_EQ(vm::Tones().back().hz, 0u) << "the tone is off at the end";
+}
+
+TEST_F(Piano, FileArgumentGetsTheMuzExtension) {
+    char dir_template[] = "/tmp/pianoXXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    std::string dir = dir_template;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    {
+        FILE* f = fopen("SONG.MUZ", "wb");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+    }
+    // Missing: the message, a key, then the title screen.
+    StartAtTitle({"tune.txt"});
+    EXPECT_EQ(StatusText(), "File \"tune.MUZ\" NOT FOUND");
+    vm::Tap(kSpace);
+    vm::Run();
+    EXPECT_NE(Row(24).find("bytes free"), std::string::npos);
+    EXPECT_EQ(CurrentFileName(), "");
+    vm::Stop();
+
+    // Present (after the switch): straight to the editor, no title screen.
+    StartAtTitle({"/CO", "song"});
+    EXPECT_EQ(CurrentFileName(), "song.MUZ");
+    EXPECT_EQ(Row(24).find("bytes free"), std::string::npos);
+    EXPECT_NE(Row(11).find("Melodeck"), std::string::npos);
+    EXPECT_FALSE(vm::Ended());
+    vm::Stop();
+    ASSERT_EQ(chdir("/"), 0);
+    std::remove((dir + "/SONG.MUZ").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST_F(Piano, AlteredNoticeRefusesToRun) {
+    InstallBlock()[40] ^= 0x01;
+    StartAtTitle({}, false);
+    ASSERT_TRUE(vm::Ended());
+    EXPECT_EQ(vm::ExitCode(), 0);
+    EXPECT_EQ(vm::Stdout(),
+              "The MELODECK.EXE file is corrupted.  Please re-install from your\n"
+              "original MELODECK disk.\n");
+}
+
+TEST_F(Piano, ExtraKeySettingsChooseTheKeysLeftOfOneAndZ) {
+    struct Case {
+        uint16_t left_of_one, left_of_z;
+        uint8_t plays_a_sharp, silent_a_sharp;  // A# of offset 1, label (3, 4)
+        uint8_t plays_f, silent_f;              // F of offset 0, label (9, 9)
+    };
+    const Case cases[] = {
+        {0x29, 0x2A, kBackquote, kEsc, 0x2A, 0x2B},  // as shipped
+        {0x01, 0x2B, kEsc, kBackquote, 0x2B, 0x2A},  // the keys the table was drawn for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left_of_one);
+        RestoreInstallBlock();
+        InstallBlock()[84] = static_cast<uint8_t>(c.left_of_one);
+        InstallBlock()[85] = static_cast<uint8_t>(c.left_of_one >> 8);
+        InstallBlock()[86] = static_cast<uint8_t>(c.left_of_z);
+        InstallBlock()[87] = static_cast<uint8_t>(c.left_of_z >> 8);
+        StartAtMain({}, false);
+        uint64_t t0 = Mark();
+        vm::Press(c.plays_a_sharp);
+        vm::Run();
+        EXPECT_EQ(vm::AttrAt(3, 4), kHighlight);
+        vm::Release(c.plays_a_sharp);
+        vm::Wait(100);
+        vm::Press(c.silent_a_sharp);
+        vm::Release(c.silent_a_sharp);
+        vm::Wait(100);
+        vm::Press(c.plays_f);
+        vm::Wait(100);
+        vm::Release(c.plays_f);
+        vm::Wait(100);
+        vm::Press(c.silent_f);
+        vm::Release(c.silent_f);
+        vm::Run();
+        ExpectTones(Since(t0), {{0, Hz(4, As)}, {0, 0}, {200, Hz(3, F)}, {300, 0}});
+        vm::Stop();
+    }
+}
+
+TEST_F(Piano, FullNoteMemoryStopsRecordingUntilErased) {
+    setenv("DOS_MEMORY", "20000", 1);  // one page: 2047 entries
+    StartAtMain();
+    unsetenv("DOS_MEMORY");
+    vm::Tap(kHome);
+    for (int i = 0; i < 1024; ++i) {
+        vm::Press(kQ);
+        vm::Wait(10);
+        vm::Release(kQ);
+        vm::Wait(10);
+    }
+    vm::Run();
+    EXPECT_EQ(Tune().size(), 2047u);
+    vm::Press(kQ);  // its rest is the entry too many
+    vm::Run();
+    EXPECT_EQ(StatusText(), "Note memory is full.  Press a key.");
+    vm::Tap(kSpace);
+    vm::Release(kQ);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(5, 62), kNormal);
+    EXPECT_EQ(Tune().size(), 2047u);
+    vm::Tap(kHome);
+    vm::Run();
+    EXPECT_EQ(StatusText(), "Sorry, note memory is full.");
+    EXPECT_EQ(vm::AttrAt(1, 1), kHighlight);
+    vm::Tap(kSpace);
+    vm::Run();
+    EXPECT_EQ(StatusText(), "");
+    EXPECT_EQ(vm::AttrAt(5, 62), kNormal);
+    vm::Tap(kDel);
+    vm::Tap(kY);
+    vm::Tap(kHome);
+    vm::Run();
+    EXPECT_TRUE(Tune().empty());
+    EXPECT_EQ(vm::AttrAt(5, 62), kHighlight);
+}
+
+}  // namespace
+}  // namespace piano_test
