@@ -1,3 +1,5 @@
+#include "platform/dos/private/attributes.h"
+
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
@@ -9,8 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/dos/private/attributes.h"
 
 #include "platform/dos/dos.h"
 
@@ -25,7 +25,7 @@ int OpenForAttributes(const std::string& host) {
     return open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
-bool OnFat(int fd) {
+bool FdOnFat(int fd) {
     struct statfs fs;
     return fstatfs(fd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
 }
@@ -38,7 +38,8 @@ uint32_t Le32(const std::string& v, std::size_t at) {
 }
 
 uint16_t Le16(const std::string& v, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(v[at]) | static_cast<uint8_t>(v[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<uint8_t>(v[at]) | static_cast<uint8_t>(v[at + 1])
+                                                                   << 8);
 }
 
 bool ParseHex(const std::string& text, uint8_t& attributes) {
@@ -88,18 +89,24 @@ bool ParseDosAttrib(const std::string& value, uint8_t& attributes) {
     return true;
 }
 
-uint8_t HostAttributes(const std::string& host, unsigned mode) {
+bool OnFat(const std::string& host) {
+    struct statfs fs;
+    return statfs(host.c_str(), &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
+}
+
+uint8_t HostAttributes(const std::string& host, unsigned mode, int on_fat) {
     uint8_t attr = 0;
     if (S_ISDIR(mode)) attr |= kAttrDirectory;
     if (!(mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && !S_ISDIR(mode)) attr |= kAttrReadOnly;
 
     uint8_t bits = 0;
-    int fd = OpenForAttributes(host);
+    if (on_fat < 0) on_fat = OnFat(host) ? 1 : 0;
+    int fd = on_fat ? OpenForAttributes(host) : -1;
     if (fd >= 0) {
         uint32_t fat = 0;
-        bool on_fat = OnFat(fd) && ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0;
+        bool got = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0;
         close(fd);
-        if (on_fat) return static_cast<uint8_t>(attr | (fat & kExtraBits));
+        if (got) return static_cast<uint8_t>(attr | (fat & kExtraBits));
     }
     if (ReadXattr(host, bits)) attr |= static_cast<uint8_t>(bits & kExtraBits);
     return attr;
@@ -110,7 +117,7 @@ void StoreExtraAttributes(const std::string& host, uint8_t attributes) {
     int fd = OpenForAttributes(host);
     if (fd >= 0) {
         uint32_t fat = 0;
-        if (OnFat(fd) && ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) {
+        if (FdOnFat(fd) && ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) {
             fat = (fat & ~static_cast<uint32_t>(kExtraBits)) | wanted;
             // Failure leaves the bits as they were: nowhere else to keep them.
             (void)ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &fat);

@@ -1,10 +1,11 @@
+#include "platform/dos/console.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 
 namespace dos {
@@ -27,7 +28,9 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-void RealWriteStdout(const std::string& text) { WriteAll(1, text); }
+void RealWriteStdout(const std::string& text) {
+    WriteAll(1, text);
+}
 
 void RealWriteScreen(const std::string& text) {
     if (g_console.tty == -2) g_console.tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -63,7 +66,7 @@ bool RealReadKey(uint8_t& key) {
     if (!isatty(0) || tcgetattr(0, &saved) != 0) return ReadByte(key);
     struct termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // one key, not a line, and no echo
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);         // Enter arrives as CR, as on DOS
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);          // Enter arrives as CR, as on DOS
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &raw);
@@ -74,15 +77,27 @@ bool RealReadKey(uint8_t& key) {
 
 const Console kRealConsole = {RealWriteStdout, RealWriteScreen, RealReadLine, RealReadKey};
 
-const Console& Current() { return g_console.console ? *g_console.console : kRealConsole; }
+const Console& Current() {
+    return g_console.console ? *g_console.console : kRealConsole;
+}
 
 }  // namespace
 
-void SetConsole(const Console* console) { g_console.console = console; }
+void SetConsole(const Console* console) {
+    g_console.console = console;
+}
 
-void WriteStdout(const std::string& text) { Current().write_stdout(text); }
-void WriteScreen(const std::string& text) { Current().write_screen(text); }
-bool ReadLine(std::string& line) { return Current().read_line(line); }
-bool ReadKey(uint8_t& key) { return Current().read_key(key); }
+void WriteStdout(const std::string& text) {
+    Current().write_stdout(text);
+}
+void WriteScreen(const std::string& text) {
+    Current().write_screen(text);
+}
+bool ReadLine(std::string& line) {
+    return Current().read_line(line);
+}
+bool ReadKey(uint8_t& key) {
+    return Current().read_key(key);
+}
 
 }  // namespace dos

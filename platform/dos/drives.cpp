@@ -25,7 +25,9 @@ void CloseAllFiles();
 
 namespace {
 
-void Warn(const std::string& text) { std::fprintf(stderr, "dos: %s\n", text.c_str()); }
+void Warn(const std::string& text) {
+    std::fprintf(stderr, "dos: %s\n", text.c_str());
+}
 
 std::string Absolute(const std::string& path) {
     char buf[PATH_MAX];
@@ -132,23 +134,29 @@ void Init() {
         if (ParseNumber(mem, 0xFFFFFFFFull, v))
             s.free_memory = static_cast<uint32_t>(v);
         else
-            Warn(std::string("DOS_MEMORY: \"") + mem + "\" is not a number of bytes; using the default");
+            Warn(std::string("DOS_MEMORY: \"") + mem +
+                 "\" is not a number of bytes; using the default");
     }
     if (const char* files = std::getenv("DOS_FILES")) {
         if (ParseNumber(files, 255, v))
             s.file_limit = static_cast<int>(v);
         else
-            Warn(std::string("DOS_FILES: \"") + files + "\" is not a handle count from 0 to 255; using the default");
+            Warn(std::string("DOS_FILES: \"") + files +
+                 "\" is not a handle count from 0 to 255; using the default");
     }
 }
 
-int CurrentDrive() { return S().current; }
+int CurrentDrive() {
+    return S().current;
+}
 
 void SelectDrive(int drive) {
     if (DriveExists(drive)) S().current = drive;
 }
 
-bool DriveExists(int drive) { return drive >= 0 && drive < 26 && S().drives[drive].mapped; }
+bool DriveExists(int drive) {
+    return drive >= 0 && drive < 26 && S().drives[drive].mapped;
+}
 
 uint16_t GetCurrentDir(int drive, std::string& dir) {
     if (!DriveExists(drive)) return kInvalidDrive;
@@ -166,7 +174,8 @@ uint16_t ChangeDir(const std::string& path) {
     std::vector<std::string> parts = r.dir_parts;
     if (!r.name.empty()) {
         struct stat st;
-        if (!r.exists || stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+        if (!r.exists || stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return kPathNotFound;
         parts.push_back(r.host_name);
     }
     S().drives[r.drive].cwd = parts;
@@ -192,7 +201,8 @@ uint16_t RemoveDir(const std::string& path) {
     std::vector<std::string> target = r.dir_parts;
     target.push_back(r.host_name);
     const std::vector<std::string>& cwd = S().drives[r.drive].cwd;
-    if (cwd.size() >= target.size() && std::equal(target.begin(), target.end(), cwd.begin())) return 16;
+    if (cwd.size() >= target.size() && std::equal(target.begin(), target.end(), cwd.begin()))
+        return 16;
     if (rmdir(r.host.c_str()) != 0) return FromErrno(errno, Op::kPath);
     return kOk;
 }

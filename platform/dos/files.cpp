@@ -50,13 +50,18 @@ Handle AddFile(const OpenFile& file) {
     return static_cast<Handle>(kFirstHandle + files.size() - 1);
 }
 
-bool WritableByMode(unsigned mode) { return mode & (S_IWUSR | S_IWGRP | S_IWOTH); }
+bool WritableByMode(unsigned mode) {
+    return mode & (S_IWUSR | S_IWGRP | S_IWOTH);
+}
 
 int OpenFlags(OpenMode mode) {
     switch (mode) {
-        case kWrite: return O_WRONLY;
-        case kReadWrite: return O_RDWR;
-        default: return O_RDONLY;
+        case kWrite:
+            return O_WRONLY;
+        case kReadWrite:
+            return O_RDWR;
+        default:
+            return O_RDONLY;
     }
 }
 
@@ -87,9 +92,11 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
     int fd = open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return FromErrno(errno, Op::kPath);
     if (attributes & kAttrReadOnly) {
-        if (fstat(fd, &st) == 0) (void)fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
+        if (fstat(fd, &st) == 0)
+            (void)fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
     }
-    if (attributes & (kAttrHidden | kAttrSystem | kAttrArchive)) StoreExtraAttributes(r.host, attributes);
+    if (attributes & (kAttrHidden | kAttrSystem | kAttrArchive))
+        StoreExtraAttributes(r.host, attributes);
     bool device = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
     handle = AddFile({fd, device, kReadWrite});
     return kOk;
@@ -227,9 +234,11 @@ uint16_t SetAttributes(const std::string& path, uint8_t attributes) {
     if (attributes & (kAttrVolume | kAttrDirectory)) return kAccessDenied;
     if (!S_ISDIR(st.st_mode)) {
         mode_t mode = st.st_mode & 07777;
-        mode_t wanted = attributes & kAttrReadOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
-                                                   : mode | S_IWUSR;
-        if (wanted != mode && chmod(r.host.c_str(), wanted) != 0) return FromErrno(errno, Op::kPath);
+        mode_t wanted = attributes & kAttrReadOnly
+                            ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
+                            : mode | S_IWUSR;
+        if (wanted != mode && chmod(r.host.c_str(), wanted) != 0)
+            return FromErrno(errno, Op::kPath);
     }
     StoreExtraAttributes(r.host, attributes);
     return kOk;
@@ -240,7 +249,9 @@ uint16_t FileSize(Handle handle, uint32_t& size) {
     if (!f) return kInvalidHandle;
     struct stat st;
     if (fstat(f->fd, &st) != 0) return FromErrno(errno, Op::kRead);
-    size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(st.st_size > UINT32_MAX ? UINT32_MAX : st.st_size) : 0;
+    size = S_ISREG(st.st_mode)
+               ? static_cast<uint32_t>(st.st_size > UINT32_MAX ? UINT32_MAX : st.st_size)
+               : 0;
     return kOk;
 }
 
@@ -249,7 +260,11 @@ bool IsDevice(Handle handle) {
     return f && f->device;
 }
 
-void SetFileLimit(int handles) { S().file_limit = handles < 0 ? 0 : handles; }
-int FileLimit() { return S().file_limit; }
+void SetFileLimit(int handles) {
+    S().file_limit = handles < 0 ? 0 : handles;
+}
+int FileLimit() {
+    return S().file_limit;
+}
 
 }  // namespace dos

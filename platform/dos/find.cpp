@@ -59,11 +59,13 @@ bool Wanted(uint8_t entry, uint8_t asked) {
     return (special & ~asked) == 0;
 }
 
-FindData Entry(const std::string& name, const std::string& host, const struct stat& st) {
+FindData Entry(const std::string& name, const std::string& host, const struct stat& st,
+               int on_fat) {
     FindData d;
     d.name = name;
-    d.attributes = HostAttributes(host, st.st_mode);
-    d.size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX)) : 0;
+    d.attributes = HostAttributes(host, st.st_mode, on_fat);
+    d.size =
+        S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX)) : 0;
     PackTime(st.st_mtime, d.time, d.date);
     return d;
 }
@@ -126,13 +128,14 @@ uint16_t FindFirst(const std::string& mask, uint8_t attributes, FindData& data) 
     }
     closedir(dir);
 
+    int on_fat = OnFat(r.dir_host) ? 1 : 0;
     auto* list = new std::vector<FindData>;
     // Subdirectories list "." and ".." first, as DOS keeps them.
     if (!r.dir_parts.empty() && (attributes & kAttrDirectory)) {
         for (const char* dots : {".", ".."}) {
             struct stat st;
             if (MatchesMask(pattern, dots) && stat((r.dir_host + "/" + dots).c_str(), &st) == 0) {
-                FindData d = Entry(dots, r.dir_host, st);
+                FindData d = Entry(dots, r.dir_host, st, on_fat);
                 d.attributes = kAttrDirectory;
                 list->push_back(d);
             }
@@ -142,7 +145,7 @@ uint16_t FindFirst(const std::string& mask, uint8_t attributes, FindData& data) 
         std::string full = r.dir_host + "/" + host;
         struct stat st;
         if (stat(full.c_str(), &st) != 0) continue;  // a dangling link or a race
-        FindData d = Entry(name, full, st);
+        FindData d = Entry(name, full, st, on_fat);
         if (Wanted(d.attributes, attributes)) list->push_back(d);
     }
     if (list->empty()) {
@@ -154,7 +157,9 @@ uint16_t FindFirst(const std::string& mask, uint8_t attributes, FindData& data) 
     return Deliver(data);
 }
 
-uint16_t FindNext(FindData& data) { return Deliver(data); }
+uint16_t FindNext(FindData& data) {
+    return Deliver(data);
+}
 
 void FindClose(FindData& data) {
     delete data.matches;

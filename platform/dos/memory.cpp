@@ -6,8 +6,12 @@ namespace dos {
 using internal::S;
 
 // One free block: no fragmentation is modelled.
-uint32_t LargestFreeBlock() { return S().free_memory; }
-uint32_t TotalFreeMemory() { return S().free_memory; }
+uint32_t LargestFreeBlock() {
+    return S().free_memory;
+}
+uint32_t TotalFreeMemory() {
+    return S().free_memory;
+}
 
 bool AllocateMemory(uint32_t bytes) {
     if (bytes > S().free_memory) return false;
@@ -20,6 +24,8 @@ void ReleaseMemory(uint32_t bytes) {
     S().free_memory += bytes > room ? room : bytes;
 }
 
-void SetFreeMemory(uint32_t bytes) { S().free_memory = bytes; }
+void SetFreeMemory(uint32_t bytes) {
+    S().free_memory = bytes;
+}
 
 }  // namespace dos

@@ -1,6 +1,6 @@
-#include <cstring>
-
 #include "platform/dos/private/names.h"
+
+#include <cstring>
 
 namespace dos::internal {
 namespace {
@@ -11,7 +11,9 @@ bool IsBadNameChar(unsigned char c) {
     return std::strchr(" \"*+,/:;<=>?[\\]|", c) != nullptr && c != 0;
 }
 
-bool IsWildcard(unsigned char c) { return c == '*' || c == '?'; }
+bool IsWildcard(unsigned char c) {
+    return c == '*' || c == '?';
+}
 
 bool FieldOk(const std::string& field, bool allow_wildcards) {
     for (unsigned char c : field) {

@@ -1,7 +1,7 @@
+#include "platform/dos/private/paths.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
-
-#include "platform/dos/private/paths.h"
 
 #include "platform/dos/dos.h"
 #include "platform/dos/private/names.h"
@@ -55,7 +55,8 @@ bool SplitDrive(const std::string& path, int& drive, std::string& rest) {
 
 std::string FindHostName(const std::string& dir_host, const std::string& name83) {
     struct stat st;
-    if (IsVisibleHostName(name83) && lstat((dir_host + "/" + name83).c_str(), &st) == 0) return name83;
+    if (IsVisibleHostName(name83) && lstat((dir_host + "/" + name83).c_str(), &st) == 0)
+        return name83;
     DIR* dir = opendir(dir_host.c_str());
     if (!dir) return "";
     std::string best;

@@ -1,6 +1,6 @@
-#include <unistd.h>
-
 #include "platform/dos/program.h"
+
+#include <unistd.h>
 
 #include "platform/dos/dos.h"
 
@@ -49,9 +49,15 @@ void AddExitHandler(ExitHandler handler) {
     if (handler) g_exit.handlers.push_back(handler);
 }
 
-int ExitCode() { return g_exit.exit_code; }
-uint32_t FaultAddress() { return g_exit.fault_address; }
-void SetFaultAddress(uint32_t address) { g_exit.fault_address = address; }
+int ExitCode() {
+    return g_exit.exit_code;
+}
+uint32_t FaultAddress() {
+    return g_exit.fault_address;
+}
+void SetFaultAddress(uint32_t address) {
+    g_exit.fault_address = address;
+}
 
 void Exit(int code) {
     g_exit.exit_code = code;
@@ -67,7 +73,9 @@ void Fault(int code, uint32_t address) {
     EndAfterFault();
 }
 
-void SetFinalizer(void (*finalizer)(int code)) { g_exit.finalizer = finalizer; }
+void SetFinalizer(void (*finalizer)(int code)) {
+    g_exit.finalizer = finalizer;
+}
 
 int RunProgram(const std::function<int(const std::vector<std::string>&)>& main,
                const std::vector<std::string>& args) {

@@ -6,9 +6,13 @@
 
 namespace dos::internal {
 
-// The DOS attribute byte of a host file or folder (stat already done by the
-// caller when mode is given).
-uint8_t HostAttributes(const std::string& host, unsigned mode);
+// True when the host path lies on a FAT file system (vfat, msdos).
+bool OnFat(const std::string& host);
+
+// The DOS attribute byte of a host file or folder whose mode the caller has
+// from stat. on_fat: the caller knows the file system (a directory search
+// asks once per folder); -1 finds out.
+uint8_t HostAttributes(const std::string& host, unsigned mode, int on_fat = -1);
 
 // Stores the hidden, system and archive bits where the host allows: the FAT
 // attribute ioctl on vfat, else the user.DOSATTRIB extended attribute.

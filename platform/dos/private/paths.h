@@ -10,12 +10,12 @@ namespace dos::internal {
 
 struct Resolved {
     int drive = 0;
-    std::string dir_host;               // host path of the folder holding the last component
+    std::string dir_host;                // host path of the folder holding the last component
     std::vector<std::string> dir_parts;  // host names of that folder below the drive root
-    std::string name;                    // last component in 8.3 form, "" when the path names a folder
-    std::string host_name;               // existing host name of it, or name when missing
+    std::string name;       // last component in 8.3 form, "" when the path names a folder
+    std::string host_name;  // existing host name of it, or name when missing
     bool exists = false;
-    std::string host;                    // full host path (dir_host + '/' + host_name, or dir_host)
+    std::string host;  // full host path (dir_host + '/' + host_name, or dir_host)
 };
 
 // Splits "X:" off a path; drive is the current drive when there is none.

@@ -10,7 +10,7 @@
 namespace {
 
 class Attributes : public dostest::DosTest {
-protected:
+   protected:
     // Skips when the scratch file system keeps no user xattrs (tmpfs may not).
     bool XattrsWork() {
         std::string probe = Host("probe");
@@ -64,8 +64,12 @@ TEST_F(Attributes, CreateWithHiddenAndSystem) {
 // binary record, and Samba's binary record alone in each layout.
 TEST_F(Attributes, ReadsTheFormsOthersWrite) {
     if (!XattrsWork()) GTEST_SKIP() << "this file system refuses user xattrs";
-    auto le16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
-    auto le32 = [&](uint32_t v) { return le16(static_cast<uint16_t>(v)) + le16(static_cast<uint16_t>(v >> 16)); };
+    auto le16 = [](uint16_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    };
+    auto le32 = [&](uint32_t v) {
+        return le16(static_cast<uint16_t>(v)) + le16(static_cast<uint16_t>(v >> 16));
+    };
     // Empty hex text, one pad byte, version and level, pad to 8.
     auto binary = [&](uint16_t version, const std::string& info) {
         return std::string(2, '\0') + le16(version) + le16(version) + std::string(2, '\0') + info;
@@ -78,12 +82,15 @@ TEST_F(Attributes, ReadsTheFormsOthersWrite) {
     const Case cases[] = {
         {"short text", "0x2", dos::kAttrHidden},
         {"text with nul", std::string("0x22\0", 5), dos::kAttrHidden | dos::kAttrArchive},
-        {"samba text and record", std::string("0x4\0", 4) + le16(3) + le16(3) + le32(0x11) + le32(0x4),
-         dos::kAttrSystem},
-        {"samba v1", binary(1, le32(0x22) + std::string(36, '\0')), dos::kAttrHidden | dos::kAttrArchive},
-        {"samba v3", binary(3, le32(0x11) + le32(0x06) + std::string(40, '\0')), dos::kAttrHidden | dos::kAttrSystem},
+        {"samba text and record",
+         std::string("0x4\0", 4) + le16(3) + le16(3) + le32(0x11) + le32(0x4), dos::kAttrSystem},
+        {"samba v1", binary(1, le32(0x22) + std::string(36, '\0')),
+         dos::kAttrHidden | dos::kAttrArchive},
+        {"samba v3", binary(3, le32(0x11) + le32(0x06) + std::string(40, '\0')),
+         dos::kAttrHidden | dos::kAttrSystem},
         {"samba v4", binary(4, le32(0x13) + le32(0x02) + std::string(16, '\0')), dos::kAttrHidden},
-        {"samba v3, attributes not valid", binary(3, le32(0x10) + le32(0x02) + std::string(40, '\0')), 0},
+        {"samba v3, attributes not valid",
+         binary(3, le32(0x10) + le32(0x02) + std::string(40, '\0')), 0},
         {"truncated record", binary(4, le32(0x01)), 0},
         {"garbage", "hello", 0},
     };
@@ -91,7 +98,8 @@ TEST_F(Attributes, ReadsTheFormsOthersWrite) {
     for (const Case& c : cases) {
         std::string name = "F" + std::to_string(n++) + ".TXT";
         dostest::WriteHostFile(Host(name), "x");
-        ASSERT_EQ(setxattr(Host(name).c_str(), "user.DOSATTRIB", c.value.data(), c.value.size(), 0), 0);
+        ASSERT_EQ(setxattr(Host(name).c_str(), "user.DOSATTRIB", c.value.data(), c.value.size(), 0),
+                  0);
         uint8_t attr = 0xFF;
         ASSERT_EQ(dos::GetAttributes(name, attr), dos::kOk);
         EXPECT_EQ(attr, c.expected) << c.what;

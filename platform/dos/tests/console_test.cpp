@@ -1,3 +1,5 @@
+#include "platform/dos/console.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,14 +9,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 
 namespace {
 
 std::string g_out, g_screen;
-void Out(const std::string& s) { g_out += s; }
-void Screen(const std::string& s) { g_screen += s; }
+void Out(const std::string& s) {
+    g_out += s;
+}
+void Screen(const std::string& s) {
+    g_screen += s;
+}
 bool Line(std::string& l) {
     l = "typed";
     return true;
@@ -118,8 +123,9 @@ TEST(Console, ReadKeyOnATerminal) {
         bool ok = dos::ReadKey(key);
         struct termios after;
         tcgetattr(0, &after);
-        char msg[2] = {static_cast<char>(key),
-                       static_cast<char>((after.c_lflag & ECHO) && (after.c_lflag & ICANON) ? 'R' : 'x')};
+        char msg[2] = {
+            static_cast<char>(key),
+            static_cast<char>((after.c_lflag & ECHO) && (after.c_lflag & ICANON) ? 'R' : 'x')};
         if (write(report[1], msg, ok ? 2 : 0) < 0) _exit(2);
         _exit(0);
     }

@@ -37,7 +37,7 @@ inline bool HostExists(const std::string& path) {
 }
 
 class DosTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         std::string base = ScratchBase() + "/dos-test-XXXXXX";
         ASSERT_NE(mkdtemp(base.data()), nullptr);

@@ -9,7 +9,7 @@ using dostest::HostExists;
 using dostest::WriteHostFile;
 
 class Drives : public dostest::DosTest {
-protected:
+   protected:
     void Start(const std::string& drives, const std::string& cwd_rel) {
         if (drives.empty())
             unsetenv("DOS_DRIVES");

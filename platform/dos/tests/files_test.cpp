@@ -23,7 +23,8 @@ TEST_F(Files, LookupIgnoresCase) {
     WriteHostFile(Host("demo.pro"), "show");
     ASSERT_EQ(mkdir(Host("Shows").c_str(), 0777), 0);
     WriteHostFile(Host("Shows/Intro.Pro"), "intro");
-    for (const char* name : {"DEMO.PRO", "demo.pro", "C:\\Demo.Pro", "\\DEMO.PRO", "SHOWS\\..\\DEMO.PRO"}) {
+    for (const char* name :
+         {"DEMO.PRO", "demo.pro", "C:\\Demo.Pro", "\\DEMO.PRO", "SHOWS\\..\\DEMO.PRO"}) {
         dos::Handle h = -1;
         ASSERT_EQ(dos::Open(name, dos::kRead, h), dos::kOk) << name;
         char buf[16];
@@ -167,6 +168,14 @@ TEST_F(Devices, NulOpensTheNullDeviceAnywhere) {
         ASSERT_EQ(dos::Open(name, dos::kRead, h), dos::kOk) << name;
         EXPECT_TRUE(dos::IsDevice(h));
         EXPECT_EQ(dos::Close(h), dos::kOk);
+        ASSERT_EQ(dos::Open(name, dos::kWrite, h), dos::kOk) << name;
+        EXPECT_EQ(dos::Write(h, "abc", 3, done), dos::kOk);
+        EXPECT_EQ(done, 3u);
+        EXPECT_EQ(dos::Write(h, nullptr, 0, done), dos::kOk);
+        uint32_t size = 9;
+        EXPECT_EQ(dos::FileSize(h, size), dos::kOk);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(dos::Close(h), dos::kOk);
     }
     // Nothing of the device reaches the disk.
     EXPECT_FALSE(HostExists(Host("NUL")));
@@ -187,7 +196,8 @@ TEST_F(Devices, FileLimitComesFromTheEnvironment) {
     std::vector<dos::Handle> open;
     dos::Handle h = -1;
     uint16_t rc = dos::kOk;
-    while ((rc = dos::Open("NUL", dos::kRead, h)) == dos::kOk && open.size() < 10) open.push_back(h);
+    while ((rc = dos::Open("NUL", dos::kRead, h)) == dos::kOk && open.size() < 10)
+        open.push_back(h);
     EXPECT_EQ(rc, dos::kTooManyOpenFiles);
     EXPECT_EQ(open.size(), 4u);
     for (dos::Handle x : open) EXPECT_EQ(dos::Close(x), dos::kOk);

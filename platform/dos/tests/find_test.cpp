@@ -11,10 +11,12 @@ namespace {
 class Find : public dostest::DosTest {};
 
 TEST_F(Find, NamesComeSortedInUpperCase) {
-    for (const char* n : {"zeta.muz", "Alpha.MUZ", "beta.muz", "MID.MUZ"}) dostest::WriteHostFile(Host(n), "x");
+    for (const char* n : {"zeta.muz", "Alpha.MUZ", "beta.muz", "MID.MUZ"})
+        dostest::WriteHostFile(Host(n), "x");
     std::vector<std::string> got;
     dos::FindData d;
-    for (uint16_t rc = dos::FindFirst("*.MUZ", 0, d); rc == dos::kOk; rc = dos::FindNext(d)) got.push_back(d.name);
+    for (uint16_t rc = dos::FindFirst("*.MUZ", 0, d); rc == dos::kOk; rc = dos::FindNext(d))
+        got.push_back(d.name);
     EXPECT_EQ(got, (std::vector<std::string>{"ALPHA.MUZ", "BETA.MUZ", "MID.MUZ", "ZETA.MUZ"}));
 }
 
@@ -24,7 +26,8 @@ namespace {
 
 using dostest::WriteHostFile;
 
-std::vector<std::string> Names(const std::string& mask, uint8_t attr, uint16_t* first_rc = nullptr) {
+std::vector<std::string> Names(const std::string& mask, uint8_t attr,
+                               uint16_t* first_rc = nullptr) {
     std::vector<std::string> got;
     dos::FindData d;
     uint16_t rc = dos::FindFirst(mask, attr, d);
@@ -39,7 +42,8 @@ std::vector<std::string> Names(const std::string& mask, uint8_t attr, uint16_t* 
 }
 
 TEST_F(Find, HostNamesDosCannotShowAreLeftOut) {
-    for (const char* n : {"LongFileName.txt", ".hidden", "a b.txt", "x.tune", "two.dots.txt", "ok.txt", "Trail."})
+    for (const char* n :
+         {"LongFileName.txt", ".hidden", "a b.txt", "x.tune", "two.dots.txt", "ok.txt", "Trail."})
         WriteHostFile(Host(n), "x");
     EXPECT_EQ(Names("*.*", 0), (std::vector<std::string>{"OK.TXT"}));
     dos::Handle h = -1;
@@ -72,11 +76,14 @@ TEST_F(Find, AttributeFilter) {
     WriteHostFile(Host("SUBDIR/IN.MUZ"), "x");
     // Read-only files are normal files for the search.
     EXPECT_EQ(Names("*.*", 0), (std::vector<std::string>{"PLAIN.TXT", "RO.TXT"}));
-    EXPECT_EQ(Names("*.*", dos::kAttrDirectory), (std::vector<std::string>{"PLAIN.TXT", "RO.TXT", "SUBDIR"}));
+    EXPECT_EQ(Names("*.*", dos::kAttrDirectory),
+              (std::vector<std::string>{"PLAIN.TXT", "RO.TXT", "SUBDIR"}));
     // The root has no "." or ".."; a subdirectory lists them first.
-    EXPECT_EQ(Names("SUBDIR\\*.*", dos::kAttrDirectory), (std::vector<std::string>{".", "..", "IN.MUZ", "INNER"}));
+    EXPECT_EQ(Names("SUBDIR\\*.*", dos::kAttrDirectory),
+              (std::vector<std::string>{".", "..", "IN.MUZ", "INNER"}));
     EXPECT_EQ(Names("SUBDIR\\*.*", 0), (std::vector<std::string>{"IN.MUZ"}));
-    EXPECT_EQ(Names("subdir\\*.", dos::kAttrDirectory), (std::vector<std::string>{".", "..", "INNER"}));
+    EXPECT_EQ(Names("subdir\\*.", dos::kAttrDirectory),
+              (std::vector<std::string>{".", "..", "INNER"}));
     dos::FindData d;
     ASSERT_EQ(dos::FindFirst("C:\\SUBDIR\\INNER", dos::kAttrDirectory, d), dos::kOk);
     EXPECT_EQ(d.attributes, dos::kAttrDirectory);

@@ -8,7 +8,7 @@
 namespace {
 
 class Memory : public ::testing::Test {
-protected:
+   protected:
     void TearDown() override {
         unsetenv("DOS_MEMORY");
         dos::Init();

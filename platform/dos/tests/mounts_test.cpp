@@ -16,7 +16,7 @@ using dostest::ReadHostFile;
 using dostest::WriteHostFile;
 
 class Mounts : public dostest::DosTest {
-protected:
+   protected:
     void TearDown() override {
         dos::Init();
         for (const std::string& m : mounts_) umount2(m.c_str(), MNT_DETACH);
@@ -25,12 +25,14 @@ protected:
     // False (with the reason) when this process may not mount.
     bool MountTmpfs(const std::string& at, const char* options, std::string& why) {
         if (mkdir(at.c_str(), 0777) != 0) return why = std::strerror(errno), false;
-        if (mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) return why = std::strerror(errno), false;
+        if (mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0)
+            return why = std::strerror(errno), false;
         mounts_.push_back(at);
         return true;
     }
     bool BindReadOnly(const std::string& at, std::string& why) {
-        if (mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return why = std::strerror(errno), false;
+        if (mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return why = std::strerror(errno), false;
         mounts_.push_back(at);
         if (mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             return why = std::strerror(errno), false;
@@ -61,7 +63,8 @@ TEST_F(Mounts, DevFullIsADiskWriteError) {
 
 TEST_F(Mounts, FullDiskStoresWhatFitsAndSaysWriteError) {
     std::string why;
-    if (!MountTmpfs(Host("FLOPPY"), "size=64k", why)) GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
+    if (!MountTmpfs(Host("FLOPPY"), "size=64k", why))
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
     MapDrives("A=" + Host("FLOPPY") + ";C=" + dir_);
     dos::Handle h = -1;
     ASSERT_EQ(dos::Create("A:\\BIG.BIN", 0, h), dos::kOk);
@@ -85,7 +88,8 @@ TEST_F(Mounts, ReadOnlyFileSystemIsWriteProtected) {
     ASSERT_EQ(mkdir(Host("RO").c_str(), 0777), 0);
     WriteHostFile(Host("RO/SHOW.PRO"), "script");
     std::string why;
-    if (!BindReadOnly(Host("RO"), why)) GTEST_SKIP() << "cannot make a read-only bind mount: " << why;
+    if (!BindReadOnly(Host("RO"), why))
+        GTEST_SKIP() << "cannot make a read-only bind mount: " << why;
     MapDrives("A=" + Host("RO") + ";C=" + dir_);
     dos::Handle h = -1;
     EXPECT_EQ(dos::Create("A:\\NEW.PR2", 0, h), dos::kWriteProtected);

@@ -1,3 +1,5 @@
+#include "platform/dos/program.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -5,16 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/console.h"
-#include "platform/dos/program.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
 std::vector<std::string> g_log;
 
-void HandlerA() { g_log.push_back("A" + std::to_string(dos::ExitCode())); }
-void HandlerB() { g_log.push_back("B" + std::to_string(dos::ExitCode())); }
+void HandlerA() {
+    g_log.push_back("A" + std::to_string(dos::ExitCode()));
+}
+void HandlerB() {
+    g_log.push_back("B" + std::to_string(dos::ExitCode()));
+}
 
 TEST(Program, NormalReturnRunsHandlersInReverse) {
     g_log.clear();
@@ -51,7 +56,9 @@ void ExitFromHandler() {
     g_log.push_back("E" + std::to_string(dos::ExitCode()));
     dos::Exit(99);
 }
-void Third() { g_log.push_back("T" + std::to_string(dos::ExitCode())); }
+void Third() {
+    g_log.push_back("T" + std::to_string(dos::ExitCode()));
+}
 void ReportFault() {
     char text[64];
     std::snprintf(text, sizeof text, "handler %d %08X\n", dos::ExitCode(), dos::FaultAddress());
@@ -85,7 +92,8 @@ TEST(Program, ExitFromDeepInsideAndTheFaultAddress) {
     g_log.clear();
     int code = dos::RunProgram(
         [](const std::vector<std::string>&) {
-            dos::AddExitHandler(+[] { g_log.push_back("addr " + std::to_string(dos::FaultAddress())); });
+            dos::AddExitHandler(
+                +[] { g_log.push_back("addr " + std::to_string(dos::FaultAddress())); });
             try {
                 // The program's own catch-all of standard errors must not stop the exit.
                 dos::SetFaultAddress(0x12345678);
