@@ -8,6 +8,7 @@
 
 #include "platform/backends/audio/audio.h"
 #include "platform/backends/audio/private/state.h"
+#include "platform/backends/audio/quiet_alsa.h"
 
 namespace audio {
 
@@ -84,7 +85,9 @@ void OpenDevice(AudioState& s) {
     // Signals belong to the program (the terminal restores itself on them).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        RestoreAlsa();
         return;  // no audio at all: silence
     }
     d.subsystem = true;
@@ -101,6 +104,7 @@ void OpenDevice(AudioState& s) {
     if (id == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d.subsystem = false;
+        RestoreAlsa();
         return;
     }
     d.id = id;
@@ -128,6 +132,7 @@ void CloseDevice(AudioState& s) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d.subsystem = false;
     }
+    RestoreAlsa();
     d.backlog.clear();
 }
 

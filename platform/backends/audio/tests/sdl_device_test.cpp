@@ -134,4 +134,21 @@ TEST(NoDevice, SilenceAndNoError) {
     ::unsetenv("SDL_AUDIODRIVER");
 }
 
+// ALSA's library writes its complaints to stderr, which is the program's
+// screen; without a card they must not show.
+TEST(NoDevice, AlsaWithoutACardSaysNothing) {
+    if (std::filesystem::exists("/dev/snd")) {
+        GTEST_SKIP() << "this machine has sound cards";
+    }
+    ::unsetenv("SPEAKER_WAV");
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::testing::internal::CaptureStderr();
+    audio::Start();
+    const bool open = audio::State().device.id != 0;
+    audio::Stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(open);
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
