@@ -21,8 +21,6 @@ State& S() {
     return state;
 }
 
-void CloseAllFiles();
-
 namespace {
 
 void Warn(const std::string& text) {

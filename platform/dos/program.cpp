@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/dos/dos.h"
+#include "platform/dos/private/state.h"
 
 namespace dos {
-namespace internal {
-void CloseAllFiles();
-}
 
 namespace {
 
@@ -22,6 +22,7 @@ struct ExitState {
     int exit_code = 0;
     uint32_t fault_address = 0;
     bool faulting = false;
+    bool running = false;  // inside RunProgram, which catches the exit
     void (*finalizer)(int) = nullptr;
 };
 
@@ -63,6 +64,7 @@ void Exit(int code) {
     g_exit.exit_code = code;
     if (g_exit.faulting) EndAfterFault();
     RunExitHandlers();
+    if (!g_exit.running) std::exit(code);  // no RunProgram to return to
     throw ProgramExit{code};
 }
 
@@ -84,15 +86,18 @@ int RunProgram(const std::function<int(const std::vector<std::string>&)>& main,
     g_exit.fault_address = 0;
     g_exit.faulting = false;
     Init();
-    int code = 0;
+    g_exit.running = true;
     try {
-        code = main(args);
-        g_exit.exit_code = code;
+        g_exit.exit_code = main(args);
         RunExitHandlers();
-    } catch (const ProgramExit& e) {
-        code = e.code;
+    } catch (const ProgramExit&) {
+        // Exit has run the handlers and set the code.
+    } catch (...) {
+        g_exit.running = false;
+        throw;
     }
-    code = g_exit.exit_code;
+    g_exit.running = false;
+    int code = g_exit.exit_code;
     // DOS closes what the program left open.
     internal::CloseAllFiles();
     return code;

@@ -37,4 +37,7 @@ constexpr uint32_t kDefaultFreeMemory = 589824;
 
 State& S();
 
+// Closes every handle the program holds (at start-up and at its end).
+void CloseAllFiles();
+
 }  // namespace dos::internal

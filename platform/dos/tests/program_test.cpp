@@ -138,3 +138,22 @@ TEST(ProgramDeathTest, FaultRunsHandlersThenTheFinalizer) {
 }
 
 }  // namespace
+
+namespace {
+
+void SayBye() {
+    dos::WriteScreen("bye\n");
+}
+
+TEST(ProgramDeathTest, ExitOutsideRunProgramEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dos::SetConsole(nullptr);
+            dos::AddExitHandler(SayBye);
+            dos::Exit(5);
+        },
+        ::testing::ExitedWithCode(5), "bye\n");
+}
+
+}  // namespace
