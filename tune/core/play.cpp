@@ -1,0 +1,67 @@
+#include <cmath>
+
+#include "platform/kit/kit.h"
+#include "tune/core/note_memory.h"
+#include "tune/core/tone.h"
+
+namespace tune {
+
+namespace {
+
+// The tenths as the program's data holds them.
+constexpr double kStaccatoFraction[11] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+
+void WaitPart(int s, int16_t d) {
+    const long ms = std::lround(kStaccatoFraction[s] * d);
+    if (ms > 0) kit::Delay(static_cast<uint32_t>(ms));
+}
+
+}  // namespace
+
+void PlayEntry(uint8_t octave, uint8_t b, int16_t d) {
+    const int pitch = b >> 4;
+    int s = b & 0x0F;
+    if (s > 10) s = 10;
+    int o = octave < 1 ? 1 : octave > 8 ? 8 : octave;
+    if (pitch >= 1 && pitch <= 12) {
+        kit::Sound(ToneFrequency(pitch, o));
+        WaitPart(10 - s, d);
+        if (d > 0) kit::NoSound();
+        WaitPart(s, d);
+    } else if (pitch == kRestPitch) {
+        kit::NoSound();
+        if (d > 0) kit::Delay(static_cast<uint32_t>(d));
+    }
+    // 0, 14 and 15 (empty slots and marker entries): no sound, no time.
+}
+
+void PlayRange(uint16_t& position, uint16_t last) {
+    if (position > last) {
+        kit::NoSound();
+        return;
+    }
+    for (uint32_t i = position; i <= last; ++i) {
+        const MuzNote& e = EntryAt(static_cast<uint16_t>(i));
+        PlayEntry(e.octave, e.pitch_staccato, static_cast<int16_t>(e.duration));
+        if (kit::KeyPressed()) {
+            WaitKey();
+            position = static_cast<uint16_t>(i);
+            kit::NoSound();
+            return;
+        }
+    }
+    position = last;
+    kit::NoSound();
+}
+
+void AlertSweep() {
+    for (uint32_t i = 1; i <= 10; ++i) {
+        kit::Sound(100 * i);
+        kit::Delay(20);
+        kit::Sound(100 * (21 - i));
+        kit::Delay(20);
+    }
+    kit::NoSound();
+}
+
+}  // namespace tune
