@@ -107,6 +107,7 @@ bool FakeLine(std::string& line) {
     return true;
 }
 bool FakeKey(uint8_t& key) {
+    if (g_fake.on_key != nullptr) g_fake.on_key();
     if (g_fake.next_key >= g_fake.keys.size()) return false;
     key = static_cast<uint8_t>(g_fake.keys[g_fake.next_key++]);
     return true;

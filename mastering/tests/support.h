@@ -51,6 +51,7 @@ struct FakeConsole {
     std::string keys;
     std::size_t next_line = 0;
     std::size_t next_key = 0;
+    void (*on_key)() = nullptr;  // runs before each key is handed out
 };
 FakeConsole& Console();
 // Installs the fake console, emptied; Restore puts the real one back.
