@@ -6,10 +6,15 @@
 #include "platform/kit/line_edit.h"
 #include "platform/kit/strings.h"
 #include "platform/pc/pc.h"
-#include "tune/dialogs/tune_link.h"
+#include "tune/core/note_memory.h"
+#include "tune/core/tone.h"
+#include "tune/core/tune_state.h"
 
 namespace tune {
 namespace {
+
+// F# of octave 3.
+constexpr int kErrorPitch = 7, kErrorOctave = 3;
 
 struct DialogState {
     DialogColourSet colours;
@@ -74,7 +79,7 @@ bool HasWildcards(const std::string& name) {
 }
 
 void ErrorTone() {
-    kit::Sound(link::ErrorToneHz());
+    kit::Sound(ToneFrequency(kErrorPitch, kErrorOctave));
     for (int i = 0; i < 10; ++i) {
         kit::Delay(10);
         kit::Delay(10);
@@ -86,7 +91,7 @@ void ShowErrorAndWait(const std::string& message) {
     ErrorTone();
     ClearStatusLine(state.colours.highlight);
     kit::Write(message + "  Press a key.");
-    link::WaitKeyDroppingTypeAhead();
+    WaitKey();
     ClearStatusLine(state.colours.normal);
 }
 
@@ -102,7 +107,7 @@ uint8_t ReadDigitKey(const kit::KeySet& accepted) {
 void ShowChanging() {
     kit::Write("... changing ...");
     kit::SetTextColour(state.colours.highlight);
-    link::MarkTuneChanged();
+    Tune().saved = false;
 }
 
 void ResetDialogs() { state = DialogState{}; }

@@ -11,6 +11,8 @@
 #include "platform/pc/keymap.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
+#include "tune/core/tone.h"
+#include "tune/core/tune_state.h"
 #include "tune/dialogs/status_line.h"
 
 namespace {
@@ -33,6 +35,8 @@ void PrepareScreen() {
     kit::Init();
     kit::ResetEntries();
     tune::ResetDialogs();
+    tune::ResetTuneState();
+    tune::BuildPitchTables();
     tune::SetDialogColours(kHigh, kNormal, kSecondary);
     for (int row = 1; row <= 2; ++row) {
         for (int col = 1; col <= pc::kCols; ++col) pc::CellAt(row, col) = pc::Cell{'#', kScreenAttr};
@@ -257,15 +261,18 @@ TEST_F(StatusLineTest, ReadDigitKeyIgnoresKeysOutsideTheSet) {
     EXPECT_TRUE(g_out.yes);
 }
 
-TEST_F(StatusLineTest, ShowChangingWritesAtTheCursorAndTakesTheHighlightColour) {
+TEST_F(StatusLineTest, ShowChangingWritesAtTheCursorTakesTheHighlightAndMarksTheTuneChanged) {
     vm::Start([](const std::vector<std::string>&) -> int {
         PrepareScreen();
         tune::ClearStatusLine(kNormal);
         kit::Write("Transpose by 2: ");
+        g_out.yes = tune::Tune().saved;
         tune::ShowChanging();
         return 0;
     });
     ASSERT_TRUE(vm::Ended());
+    EXPECT_TRUE(g_out.yes);
+    EXPECT_FALSE(tune::Tune().saved);  // the tune now counts as changed
     EXPECT_TRUE(RowIs(1, "Transpose by 2: ... changing ...", kNormal));
     EXPECT_EQ(kit::TextColour(), kHigh);
 }
