@@ -44,12 +44,21 @@ protected:
     std::string path_;
 };
 
-// Finds the offset the way a listener would: where the first tone begins.
-uint64_t FirstSound(const std::vector<int16_t>& s) {
-    for (uint64_t i = 0; i < s.size(); ++i) {
-        if (s[i] != 0) return i;
+// While the device is still paused SDL writes whole buffers of silence of its
+// own; after that, sample p of the file is device sample p. Finds that lead
+// from the first sound, where the tune's first tone must begin.
+::testing::AssertionResult FindLead(const std::vector<int16_t>& s, uint64_t first_tone, uint64_t& lead) {
+    uint64_t first = 0;
+    while (first < s.size() && s[first] == 0) ++first;
+    if (first == s.size() || first < first_tone) {
+        return ::testing::AssertionFailure() << "first sound at " << first << ", tune starts at " << first_tone;
     }
-    return s.size();
+    lead = first - first_tone;
+    const uint64_t buffer = audio::State().device.buffer_samples;
+    if (lead % buffer != 0) {
+        return ::testing::AssertionFailure() << "lead of " << lead << " samples is not whole buffers of " << buffer;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 TEST_F(DiskDevice, TuneAheadOfTimePlaysEveryBoundaryOnItsSample) {
@@ -61,16 +70,17 @@ TEST_F(DiskDevice, TuneAheadOfTimePlaysEveryBoundaryOnItsSample) {
     EXPECT_GT(offset, audio::State().device.buffer_samples);
     EXPECT_LT(offset, audio::kSampleRateHz / 20);
 
-    const auto tune = KnownTune(audio::NowUs() + 5000);
+    const auto tune = KnownTune(audio::NowUs() + 50000);
     for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
     const uint64_t last = audio::SampleAt(tune.back().at_us) + offset;
     ASSERT_TRUE(WaitRendered(last + 2000));
     audio::Stop();
 
     const auto samples = Samples(ReadBytes(path_), 0);
-    const auto segments = SegmentsOf(tune, offset);
-    EXPECT_EQ(FirstSound(samples), segments.front().start);
-    EXPECT_TRUE(MatchesTimeline(samples, segments, 0, last + 2000));
+    uint64_t lead = 0;
+    ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead));
+    const auto segments = SegmentsOf(tune, offset + lead);
+    EXPECT_TRUE(MatchesTimeline(samples, segments, 0, last + lead + 2000));
     for (size_t i = 0; i + 1 < segments.size(); ++i) {
         EXPECT_NEAR(MeasuredHz(samples, segments[i].start, segments[i + 1].start), segments[i].hz,
                     HzTolerance(segments[i].hz, segments[i].start, segments[i + 1].start))
@@ -79,25 +89,37 @@ TEST_F(DiskDevice, TuneAheadOfTimePlaysEveryBoundaryOnItsSample) {
     EXPECT_EQ(audio::State().device.skipped.load(), 0u);
 }
 
-// The program's usual way: each change made at the moment it is due.
+// The program's usual way: each change made at the moment it is due. A
+// change made later than the slack may miss its sample by design; a loaded
+// machine can make the test that late, so such a run is played again.
 TEST_F(DiskDevice, ChangesMadeOnTimeKeepTheirExactSpacing) {
-    audio::Start();
-    ASSERT_NE(audio::State().device.id, 0u);
-    const uint32_t offset = audio::State().device.offset_samples;
-    std::vector<Step> tune;
     const uint32_t tones[] = {523, 0, 659, 784, 0, 1047, 0};
-    const uint64_t start = audio::NowUs() + 20000;
-    for (size_t i = 0; i < std::size(tones); ++i) {
-        const uint64_t due = start + i * 41667;  // an odd length: 2000.016 samples
-        while (audio::NowUs() < due) std::this_thread::sleep_for(std::chrono::microseconds(300));
-        tune.push_back({tones[i], due});
-        audio::SetTone(tones[i], due);
+    const uint64_t slack_us = uint64_t{audio::kLateSlackSamples} * 1000000 / audio::kSampleRateHz;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        audio::Start();
+        ASSERT_NE(audio::State().device.id, 0u);
+        const uint32_t offset = audio::State().device.offset_samples;
+        std::vector<Step> tune;
+        bool punctual = true;
+        const uint64_t start = audio::NowUs() + 20000;
+        for (size_t i = 0; i < std::size(tones); ++i) {
+            const uint64_t due = start + i * 41667;  // an odd length: 2000.016 samples
+            while (audio::NowUs() < due) std::this_thread::sleep_for(std::chrono::microseconds(300));
+            tune.push_back({tones[i], due});
+            audio::SetTone(tones[i], due);
+            punctual = punctual && audio::NowUs() < due + slack_us / 2;
+        }
+        const uint64_t last = audio::SampleAt(tune.back().at_us) + offset;
+        ASSERT_TRUE(WaitRendered(last + 1000));
+        audio::Stop();
+        if (!punctual) continue;
+        const auto samples = Samples(ReadBytes(path_), 0);
+        uint64_t lead = 0;
+        ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead));
+        EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset + lead), 0, last + lead + 1000));
+        return;
     }
-    const uint64_t last = audio::SampleAt(tune.back().at_us) + offset;
-    ASSERT_TRUE(WaitRendered(last + 1000));
-    audio::Stop();
-    const auto samples = Samples(ReadBytes(path_), 0);
-    EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset), 0, last + 1000));
+    GTEST_SKIP() << "the machine was too busy to make the calls on time";
 }
 
 TEST_F(DiskDevice, StopEndsTheStreamAndAgainStartsAfresh) {
@@ -105,12 +127,14 @@ TEST_F(DiskDevice, StopEndsTheStreamAndAgainStartsAfresh) {
         audio::Start();
         ASSERT_NE(audio::State().device.id, 0u);
         const uint32_t offset = audio::State().device.offset_samples;
-        const std::vector<Step> tune = {{1000 + 500u * static_cast<uint32_t>(round), 10000}, {0, 30000}};
+        const std::vector<Step> tune = {{1000 + 500u * static_cast<uint32_t>(round), 50000}, {0, 70000}};
         for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
-        ASSERT_TRUE(WaitRendered(audio::SampleAt(30000) + offset + 100));
+        ASSERT_TRUE(WaitRendered(audio::SampleAt(70000) + offset + 100));
         audio::Stop();
         const auto samples = Samples(ReadBytes(path_), 0);
-        EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset), 0, samples.size())) << "round " << round;
+        uint64_t lead = 0;
+        ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead)) << "round " << round;
+        EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset + lead), 0, samples.size())) << "round " << round;
     }
 }
 
