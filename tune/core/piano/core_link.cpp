@@ -3,6 +3,7 @@
 #include "dosui/images.h"
 #include "dosui/install_block.h"
 #include "dosui/paint_image.h"
+#include "platform/pc/pc.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
@@ -63,7 +64,9 @@ void PlayTune() {
     tune::PlayRange(position, static_cast<uint16_t>(count - 1));
 }
 
-uint32_t ReadClock() { return tune::ReadClock(); }
+// The PC's time of day: the machine the program runs on keeps it (the
+// virtual one of the tests as well as the real one).
+uint32_t ReadClock() { return pc::TimeOfDayHundredths(); }
 void WaitKey() { tune::WaitKey(); }
 
 uint8_t* KeySet() { return dosui::Block().KeySet; }

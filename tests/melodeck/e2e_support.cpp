@@ -1,0 +1,158 @@
+#include "tests/melodeck/e2e_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace melodeck_e2e {
+
+std::string BuildDir() {
+    const char* dir = std::getenv("ZEN_BUILD_DIR");
+    return dir ? dir : ".";
+}
+
+std::string Melodeck() { return BuildDir() + "/bin/melodeck"; }
+
+std::string MakeScratchDir() {
+    char name[] = "/tmp/melodeck-e2e-XXXXXX";
+    return mkdtemp(name) ? name : "";
+}
+
+void RemoveTree(const std::string& dir) {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+}
+
+std::string Shell(const std::string& command, int* status) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int rc = pclose(p);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WaitFor(const std::function<bool()>& ready, int deadline_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ready();
+}
+
+namespace {
+std::string TmuxCommand(const Tmux& t) { return "tmux -S " + Quote(t.socket) + " "; }
+}  // namespace
+
+bool StartTmux(Tmux& t, const std::string& command) {
+    int status = -1;
+    Shell(TmuxCommand(t) + "-f /dev/null new-session -d -x 80 -y 25 -s " + t.session + " " + Quote(command) +
+              " 2>&1",
+          &status);
+    return status == 0;
+}
+
+std::string Capture(const Tmux& t) {
+    return Shell(TmuxCommand(t) + "capture-pane -p -t " + t.session + " 2>/dev/null");
+}
+
+std::string TmuxQuery(const Tmux& t, const std::string& format) {
+    return Shell(TmuxCommand(t) + "display-message -p -t " + t.session + " " + Quote(format) + " 2>/dev/null");
+}
+
+void SendKeys(const Tmux& t, const std::string& keys) {
+    Shell(TmuxCommand(t) + "send-keys -t " + t.session + " " + keys + " 2>/dev/null");
+}
+
+void StopTmux(const Tmux& t) { Shell(TmuxCommand(t) + "kill-server 2>/dev/null"); }
+
+bool ReadWav(const std::string& path, Wav& wav) {
+    std::string bytes = ReadText(path);
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    std::size_t pos = 12;
+    auto u32 = [&](std::size_t at) {
+        uint32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&](std::size_t at) {
+        uint16_t v;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    };
+    bool have_format = false;
+    while (pos + 8 <= bytes.size()) {
+        std::string id = bytes.substr(pos, 4);
+        uint32_t size = u32(pos + 4);
+        std::size_t body = pos + 8;
+        if (id == "fmt ") {
+            if (u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16) return false;
+            wav.rate_hz = u32(body + 4);
+            have_format = true;
+        } else if (id == "data" && have_format) {
+            std::size_t n = std::min<std::size_t>(size, bytes.size() - body) / 2;
+            wav.samples.resize(n);
+            std::memcpy(wav.samples.data(), bytes.data() + body, n * 2);
+            return true;
+        }
+        pos = body + size + (size & 1);
+    }
+    return false;
+}
+
+std::vector<Segment> Segments(const Wav& wav) {
+    std::vector<Segment> out;
+    const auto& s = wav.samples;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t first = i;
+        std::size_t changes = 0;
+        while (i < s.size() && s[i] != 0) {
+            if (i > first && (s[i] > 0) != (s[i - 1] > 0)) ++changes;
+            ++i;
+        }
+        Segment seg;
+        seg.first = first;
+        seg.length = i - first;
+        seg.hz = wav.rate_hz ? changes / 2.0 / (static_cast<double>(seg.length) / wav.rate_hz) : 0;
+        out.push_back(seg);
+    }
+    return out;
+}
+
+}  // namespace melodeck_e2e
