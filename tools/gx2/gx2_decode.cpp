@@ -183,7 +183,9 @@ bool DecodeGx2(const uint8_t* data, std::size_t size, Gx2Picture& p, std::string
     const std::size_t map_length = (row_length + 7) / 8;
     std::vector<uint8_t> row(row_length);
     std::vector<uint8_t> map(map_length);
-    p.pixels.assign(static_cast<std::size_t>(p.width) * p.height, 0);
+    // The pixels grow with the rows actually decoded, so a short file that
+    // claims a huge picture costs little.
+    p.pixels.clear();
     Unpacker u{data, size, p.data_offset};
 
     for (int r = 0; r < p.row_count; ++r) {
@@ -204,6 +206,7 @@ bool DecodeGx2(const uint8_t* data, std::size_t size, Gx2Picture& p, std::string
         }
         // Put the row's bits into the pixels.
         const int y = p.planar ? r % p.height : r;
+        if (r < p.height) p.pixels.resize(static_cast<std::size_t>(r + 1) * p.width, 0);
         uint8_t* out = p.pixels.data() + static_cast<std::size_t>(y) * p.width;
         if (p.planar) {
             const int plane = r / p.height;

@@ -173,7 +173,7 @@ std::vector<uint8_t> SmallCapture(const std::string& path) {
     vga::ScreenLayout l;
     vga::LayoutFor(8, l);
     std::vector<uint8_t> px(static_cast<std::size_t>(l.width) * l.height, 0);
-    for (int x = 0; x < l.width; x += 3) px[static_cast<std::size_t>(x % 200) * l.width + x] = 1;
+    for (int x = 0; x < l.width; x += 18) px[static_cast<std::size_t>(x % 200) * l.width + x] = 1;
     std::string error;
     vga::Fill(8, px.data(), l.width, l.height, error);
     EXPECT_EQ(capture::CaptureScreen(path.c_str(), 8), 0);
