@@ -1,6 +1,12 @@
 // The line editor behind the line and number entries, as a plain record and
 // a function that applies one key to it: no screen, no keyboard, so every
 // editing rule can be checked on its own. entries.cpp draws and reads keys.
+//
+// Keys: Left/Right (Ctrl-S/Ctrl-D), Ctrl-Left/Ctrl-Right (Ctrl-A/Ctrl-F) by
+// words, Home, End, Backspace, Del (Ctrl-G), Ctrl-Backspace deletes the word
+// before the cursor, Ctrl-T up to the next word, Ctrl-Home to the start,
+// Ctrl-End to the end, Ctrl-Y the whole line; Ins (Ctrl-V) switches insert
+// and overtype; Return accepts, Esc gives up.
 #pragma once
 
 #include <cstddef>
