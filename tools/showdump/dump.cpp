@@ -152,11 +152,11 @@ std::string DumpCompiled(const std::vector<uint8_t>& bytes, bool& ok) {
 
 std::string DumpList(const std::vector<uint8_t>& bytes, bool& ok) {
     ok = bytes.size() >= 2 && bytes.size() % 2 == 0 && Get16(bytes, bytes.size() - 2) == 0xFFFF;
-    std::string out = "list file, ";
-    if (!ok) return out + std::to_string(bytes.size()) + " bytes, not ended by FFFF\n";
-    out += std::to_string(bytes.size() / 2 - 1) + " files:";
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 2) out += " " + std::to_string(Get16(bytes, i));
-    return out + "\n";
+    if (!ok) return Number("list file, %lu bytes, not ended by FFFF\n", bytes.size());
+    std::string out = Number("list file, %lu files:", bytes.size() / 2 - 1);
+    for (std::size_t i = 0; i + 2 < bytes.size(); i += 2) out += Number(" %lu", Get16(bytes, i));
+    out += '\n';
+    return out;
 }
 
 std::string DumpLibrary(const std::vector<uint8_t>& bytes, bool& ok) {
