@@ -12,10 +12,13 @@ namespace {
 
 void ReportWavProblem(const WavFile& wav) {
     if (wav.error != 0) {
-        std::fprintf(stderr, "SPEAKER_WAV: cannot write %s: %s\n", wav.path.c_str(), std::strerror(wav.error));
+        std::fprintf(stderr, "SPEAKER_WAV: cannot write %s: %s\n", wav.path.c_str(),
+                     std::strerror(wav.error));
     } else if (wav.full) {
-        std::fprintf(stderr, "SPEAKER_WAV: %s reached the 4 GiB limit of a WAV file; later sound is not in it\n",
-                     wav.path.c_str());
+        std::fprintf(
+            stderr,
+            "SPEAKER_WAV: %s reached the 4 GiB limit of a WAV file; later sound is not in it\n",
+            wav.path.c_str());
     }
 }
 
@@ -167,7 +170,8 @@ uint64_t NowUs() {
         return 0;
     }
     const auto elapsed = std::chrono::steady_clock::now() - s.t0;
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
 }  // namespace audio

@@ -7,7 +7,8 @@ namespace audio {
 namespace {
 
 // alsa-lib's snd_lib_error_handler_t.
-using ErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using ErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                              const char* fmt, ...);
 using SetHandler = int (*)(ErrorHandler handler);
 
 void Drop(const char*, int, const char*, int, const char*, ...) {}

@@ -32,7 +32,8 @@ void RenderWave(SquareWave& wave, int16_t* out, size_t count) {
         const uint32_t rate = wave.rate_hz;
         const uint32_t hz = wave.hz;
         for (size_t i = 0; i < count; ++i) {
-            out[i] = 2 * static_cast<uint64_t>(phase) < rate ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+            out[i] = 2 * static_cast<uint64_t>(phase) < rate ? kAmplitude
+                                                             : static_cast<int16_t>(-kAmplitude);
             phase += hz;
             if (phase >= rate) {
                 phase -= rate;

@@ -16,9 +16,10 @@ namespace {
 using namespace audio_test;
 
 class DiskDevice : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
-        path_ = TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".raw"));
+        path_ = TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                         std::string(".raw"));
         ::unsetenv("SPEAKER_WAV");
         SetEnv("SDL_AUDIODRIVER", "disk");
         SetEnv("SDL_DISKAUDIODELAY", "0");
@@ -47,16 +48,19 @@ protected:
 // While the device is still paused SDL writes whole buffers of silence of its
 // own; after that, sample p of the file is device sample p. Finds that lead
 // from the first sound, where the tune's first tone must begin.
-::testing::AssertionResult FindLead(const std::vector<int16_t>& s, uint64_t first_tone, uint64_t& lead) {
+::testing::AssertionResult FindLead(const std::vector<int16_t>& s, uint64_t first_tone,
+                                    uint64_t& lead) {
     uint64_t first = 0;
     while (first < s.size() && s[first] == 0) ++first;
     if (first == s.size() || first < first_tone) {
-        return ::testing::AssertionFailure() << "first sound at " << first << ", tune starts at " << first_tone;
+        return ::testing::AssertionFailure()
+               << "first sound at " << first << ", tune starts at " << first_tone;
     }
     lead = first - first_tone;
     const uint64_t buffer = audio::State().device.buffer_samples;
     if (lead % buffer != 0) {
-        return ::testing::AssertionFailure() << "lead of " << lead << " samples is not whole buffers of " << buffer;
+        return ::testing::AssertionFailure()
+               << "lead of " << lead << " samples is not whole buffers of " << buffer;
     }
     return ::testing::AssertionSuccess();
 }
@@ -104,7 +108,8 @@ TEST_F(DiskDevice, ChangesMadeOnTimeKeepTheirExactSpacing) {
         const uint64_t start = audio::NowUs() + 20000;
         for (size_t i = 0; i < std::size(tones); ++i) {
             const uint64_t due = start + i * 41667;  // an odd length: 2000.016 samples
-            while (audio::NowUs() < due) std::this_thread::sleep_for(std::chrono::microseconds(300));
+            while (audio::NowUs() < due)
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
             tune.push_back({tones[i], due});
             audio::SetTone(tones[i], due);
             punctual = punctual && audio::NowUs() < due + slack_us / 2;
@@ -116,7 +121,8 @@ TEST_F(DiskDevice, ChangesMadeOnTimeKeepTheirExactSpacing) {
         const auto samples = Samples(ReadBytes(path_), 0);
         uint64_t lead = 0;
         ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead));
-        EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset + lead), 0, last + lead + 1000));
+        EXPECT_TRUE(
+            MatchesTimeline(samples, SegmentsOf(tune, offset + lead), 0, last + lead + 1000));
         return;
     }
     GTEST_SKIP() << "the machine was too busy to make the calls on time";
@@ -127,14 +133,17 @@ TEST_F(DiskDevice, StopEndsTheStreamAndAgainStartsAfresh) {
         audio::Start();
         ASSERT_NE(audio::State().device.id, 0u);
         const uint32_t offset = audio::State().device.offset_samples;
-        const std::vector<Step> tune = {{1000 + 500u * static_cast<uint32_t>(round), 50000}, {0, 70000}};
+        const std::vector<Step> tune = {{1000 + 500u * static_cast<uint32_t>(round), 50000},
+                                        {0, 70000}};
         for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
         ASSERT_TRUE(WaitRendered(audio::SampleAt(70000) + offset + 100));
         audio::Stop();
         const auto samples = Samples(ReadBytes(path_), 0);
         uint64_t lead = 0;
-        ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead)) << "round " << round;
-        EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset + lead), 0, samples.size())) << "round " << round;
+        ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead))
+            << "round " << round;
+        EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset + lead), 0, samples.size()))
+            << "round " << round;
     }
 }
 

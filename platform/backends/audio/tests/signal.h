@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/backends/audio/square_wave.h"
@@ -52,7 +52,8 @@ inline Wav ReadWav(const std::string& path) {
     const auto b = ReadBytes(path);
     w.file_size = b.size();
     if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
-        std::string(b.begin() + 8, b.begin() + 16) != "WAVEfmt " || std::string(b.begin() + 36, b.begin() + 40) != "data") {
+        std::string(b.begin() + 8, b.begin() + 16) != "WAVEfmt " ||
+        std::string(b.begin() + 36, b.begin() + 40) != "data") {
         w.problem = "not a canonical WAV file (" + std::to_string(b.size()) + " bytes)";
         return w;
     }
@@ -89,7 +90,8 @@ inline int16_t Expected(uint64_t k, uint32_t hz) {
 
 // Checks samples [from, to) against the segments (sorted; the last one runs
 // to `to`). Reports the first sample that differs.
-inline ::testing::AssertionResult MatchesTimeline(const std::vector<int16_t>& s, const std::vector<Segment>& segments,
+inline ::testing::AssertionResult MatchesTimeline(const std::vector<int16_t>& s,
+                                                  const std::vector<Segment>& segments,
                                                   uint64_t from, uint64_t to) {
     if (to > s.size()) {
         return ::testing::AssertionFailure() << "only " << s.size() << " samples, wanted " << to;
@@ -104,7 +106,8 @@ inline ::testing::AssertionResult MatchesTimeline(const std::vector<int16_t>& s,
         if (s[i] != want) {
             return ::testing::AssertionFailure()
                    << "sample " << i << " is " << s[i] << ", expected " << want << " (segment from "
-                   << (before ? 0 : segments[seg].start) << " at " << (before ? 0 : segments[seg].hz) << " Hz)";
+                   << (before ? 0 : segments[seg].start) << " at "
+                   << (before ? 0 : segments[seg].hz) << " Hz)";
         }
     }
     return ::testing::AssertionSuccess();
@@ -133,7 +136,8 @@ inline double MeasuredHz(const std::vector<int16_t>& s, uint64_t from, uint64_t 
         }
     }
     if (n < 2) return 0;
-    return static_cast<double>(n - 1) * audio::kSampleRateHz / 2.0 / static_cast<double>(last - first);
+    return static_cast<double>(n - 1) * audio::kSampleRateHz / 2.0 /
+           static_cast<double>(last - first);
 }
 
 inline double HzTolerance(uint32_t hz, uint64_t from, uint64_t to) {

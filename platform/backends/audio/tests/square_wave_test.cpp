@@ -40,15 +40,15 @@ TEST(SampleAt, RoundsToTheNearestSampleFromAbsoluteTime) {
     };
     const Case cases[] = {
         {0, 0},
-        {10, 0},                      // 0.48 samples
-        {11, 1},                      // 0.528
-        {20833, 1000},                // 999.984
-        {20843, 1000},                // 1000.464
-        {20844, 1001},                // 1000.512
-        {999999, 48000},              // 47999.952
+        {10, 0},          // 0.48 samples
+        {11, 1},          // 0.528
+        {20833, 1000},    // 999.984
+        {20843, 1000},    // 1000.464
+        {20844, 1001},    // 1000.512
+        {999999, 48000},  // 47999.952
         {1000000, 48000},
-        {1000011, 48001},             // carries the remainder past a whole second
-        {3600000000ull, 172800000ull},  // an hour
+        {1000011, 48001},                           // carries the remainder past a whole second
+        {3600000000ull, 172800000ull},              // an hour
         {4000000000000000ull, 192000000000000ull},  // far beyond any session, no overflow
     };
     for (const Case& c : cases) {
@@ -78,14 +78,16 @@ TEST(SquareWave, ToneStartsHighWithExactHalfPeriods) {
 // Over ten seconds each tone keeps the exact half-cycle pattern: runs of the
 // two nearest whole lengths, and the crossing count of the ideal frequency.
 TEST(SquareWave, FrequencyIsExactOverLongTones) {
-    const uint32_t tones[] = {19, 37, 262, 440, 1000, 2637, 4186, 7040, 11025, 19999, 20000, 24000 / 2};
+    const uint32_t tones[] = {19,   37,   262,   440,   1000,  2637,
+                              4186, 7040, 11025, 19999, 20000, 24000 / 2};
     const size_t n = 10 * audio::kSampleRateHz;
     for (uint32_t hz : tones) {
         SquareWave wave;
         SetWaveTone(wave, hz);
         const auto out = Render(wave, n);
         ASSERT_TRUE(audio_test::MatchesTimeline(out, {Segment{0, hz}}, 0, n)) << hz << " Hz";
-        EXPECT_EQ(audio_test::Crossings(out, 0, n), 2 * (n - 1) * hz / audio::kSampleRateHz) << hz << " Hz";
+        EXPECT_EQ(audio_test::Crossings(out, 0, n), 2 * (n - 1) * hz / audio::kSampleRateHz)
+            << hz << " Hz";
         const double half = audio::kSampleRateHz / (2.0 * hz);
         size_t run = 1;
         for (size_t i = 1; i < n; ++i) {
@@ -108,12 +110,9 @@ TEST(SquareWave, ToneChangesRestartOrKeepTheCycle) {
         std::vector<Segment> expect;
     };
     const Case cases[] = {
-        {1000, 1000, {{0, 1000}}},
-        {1000, 440, {{0, 1000}, {30, 440}}},
-        {440, 0, {{0, 440}, {30, 0}}},
-        {0, 440, {{0, 0}, {30, 440}}},
-        {1000, 20001, {{0, 1000}, {30, 0}}},
-        {30000, 1000, {{0, 0}, {30, 1000}}},
+        {1000, 1000, {{0, 1000}}},           {1000, 440, {{0, 1000}, {30, 440}}},
+        {440, 0, {{0, 440}, {30, 0}}},       {0, 440, {{0, 0}, {30, 440}}},
+        {1000, 20001, {{0, 1000}, {30, 0}}}, {30000, 1000, {{0, 0}, {30, 1000}}},
     };
     for (const Case& c : cases) {
         SquareWave wave;
@@ -122,17 +121,18 @@ TEST(SquareWave, ToneChangesRestartOrKeepTheCycle) {
         SetWaveTone(wave, c.second);
         const auto rest = Render(wave, 100);
         out.insert(out.end(), rest.begin(), rest.end());
-        EXPECT_TRUE(audio_test::MatchesTimeline(out, c.expect, 0, 130)) << c.first << " then " << c.second;
+        EXPECT_TRUE(audio_test::MatchesTimeline(out, c.expect, 0, 130))
+            << c.first << " then " << c.second;
     }
 }
 
 // Device buffers cut the timeline anywhere; the result must not depend on
 // where. Late changes apply at once.
 TEST(RenderWithChanges, SameSamplesWhateverTheBufferSize) {
-    const std::deque<ToneChange> tune = {
-        {440, 0}, {0, 1001}, {1000, 1500}, {2637, 1501}, {2637, 2222}, {0, 4000}, {37, 4001}, {0, 9000}};
-    const std::vector<Segment> expect = {{0, 440},   {1001, 0},  {1500, 1000}, {1501, 2637},
-                                         {4000, 0},  {4001, 37}, {9000, 0}};
+    const std::deque<ToneChange> tune = {{440, 0},     {0, 1001}, {1000, 1500}, {2637, 1501},
+                                         {2637, 2222}, {0, 4000}, {37, 4001},   {0, 9000}};
+    const std::vector<Segment> expect = {{0, 440},  {1001, 0},  {1500, 1000}, {1501, 2637},
+                                         {4000, 0}, {4001, 37}, {9000, 0}};
     const size_t total = 10000;
     for (size_t buffer : {size_t{1}, size_t{7}, size_t{256}, size_t{512}, size_t{1000}, total}) {
         SquareWave wave;

@@ -15,9 +15,10 @@ namespace {
 using namespace audio_test;
 
 class WavSink : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
-        path_ = TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".wav"));
+        path_ = TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                         std::string(".wav"));
         SetEnv("SPEAKER_WAV", path_);
         // No sound card: the file must not depend on one.
         SetEnv("SDL_AUDIODRIVER", "no-such-driver");
@@ -64,7 +65,8 @@ TEST_F(WavSink, EveryBoundaryOnItsSampleAndEveryToneAtItsFrequency) {
         const Segment& seg = segments[i];
         const uint64_t end = segments[i + 1].start;
         const double hz = MeasuredHz(w.samples, seg.start, end);
-        EXPECT_NEAR(hz, seg.hz, HzTolerance(seg.hz, seg.start, end)) << "segment from sample " << seg.start;
+        EXPECT_NEAR(hz, seg.hz, HzTolerance(seg.hz, seg.start, end))
+            << "segment from sample " << seg.start;
     }
 }
 
@@ -87,8 +89,9 @@ TEST_F(WavSink, StampsFromTheClockGiveExactLengths) {
 TEST_F(WavSink, AnEarlierStampCountsAsTheLatestOne) {
     const Wav w = PlayAndRead({{440, 1000}, {1000, 50000}, {0, 20000}, {2000, 60000}, {0, 70000}});
     ASSERT_TRUE(w.ok) << w.problem;
-    EXPECT_TRUE(MatchesTimeline(w.samples, SegmentsOf({{440, 1000}, {1000, 50000}, {0, 50000}, {2000, 60000}, {0, 70000}}),
-                                0, w.samples.size()));
+    EXPECT_TRUE(MatchesTimeline(
+        w.samples, SegmentsOf({{440, 1000}, {1000, 50000}, {0, 50000}, {2000, 60000}, {0, 70000}}),
+        0, w.samples.size()));
 }
 
 TEST_F(WavSink, SameTuneSameBytesWithOrWithoutADevice) {
@@ -105,7 +108,8 @@ TEST_F(WavSink, SameTuneSameBytesWithOrWithoutADevice) {
 
 TEST_F(WavSink, LongTuneKeepsItsLastBoundaryExact) {
     std::vector<Step> tune;
-    for (int i = 0; i < 1500; ++i) tune.push_back({i % 3 == 2 ? 0u : 300u + 7u * static_cast<uint32_t>(i), 20833ull * i});
+    for (int i = 0; i < 1500; ++i)
+        tune.push_back({i % 3 == 2 ? 0u : 300u + 7u * static_cast<uint32_t>(i), 20833ull * i});
     const Wav w = PlayAndRead(tune);
     ASSERT_TRUE(w.ok) << w.problem;
     EXPECT_TRUE(MatchesTimeline(w.samples, SegmentsOf(tune), 0, w.samples.size()));
