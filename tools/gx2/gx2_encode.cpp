@@ -107,9 +107,16 @@ bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path,
     }
     const auto palette = PaletteFor(options);
     std::vector<uint8_t> indices(static_cast<std::size_t>(picture.width) * picture.height);
+    // Screens repeat colours along a line: keep the last match.
+    uint8_t last[3] = {0, 0, 0};
+    uint8_t last_index = NearestEntry(palette, 0, 0, 0);
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const uint8_t* p = picture.rgb.data() + i * 3;
-        indices[i] = NearestEntry(palette, p[0], p[1], p[2]);
+        if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
+            last[0] = p[0], last[1] = p[1], last[2] = p[2];
+            last_index = NearestEntry(palette, p[0], p[1], p[2]);
+        }
+        indices[i] = last_index;
     }
     vga::Reset();
     if (!vga::Fill(options.mode_id, indices.data(), picture.width, picture.height, error)) {

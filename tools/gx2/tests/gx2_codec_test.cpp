@@ -87,7 +87,10 @@ TEST_F(Gx2Codec, EncodingIsByteIdenticalToACaptureOfThatScreen) {
         ASSERT_TRUE(vga::LayoutFor(v.mode, l));
         auto px = Indices(l.width, l.height, static_cast<int>(palette.size()));
         // Tables with repeated colours: the encoder picks the first index of a colour.
-        for (auto& i : px) i = gx2::NearestEntry(palette, palette[i].r, palette[i].g, palette[i].b);
+        std::vector<uint8_t> first(palette.size());
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            first[i] = gx2::NearestEntry(palette, palette[i].r, palette[i].g, palette[i].b);
+        for (auto& i : px) i = first[i];
         ASSERT_TRUE(gx2::WriteIndexedPng(Path("in.png"), l.width, l.height, px, palette, error));
         ASSERT_TRUE(gx2::EncodePngToGx2(Path("in.png"), Path("enc.gx2"), o, error)) << error;
 
