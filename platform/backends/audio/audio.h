@@ -19,7 +19,7 @@ void Stop();
 
 // Tone at hz from at_us on; 0 = off. at_us is the ideal time on the program's
 // timeline in microseconds since Start, non-decreasing (an earlier stamp is
-// taken as the latest one seen).
+// taken as the latest one seen). Call it from one thread only.
 void SetTone(uint32_t hz, uint64_t at_us);
 
 // Microseconds since Start, on the steady clock (0 before Start).

@@ -3,10 +3,10 @@
 // asks for sound faster than real time (the disk driver does).
 #include <SDL.h>
 
-#include <algorithm>
 #include <thread>
 
 #include "platform/backends/audio/audio.h"
+#include "platform/backends/audio/pacing.h"
 #include "platform/backends/audio/private/state.h"
 #include "platform/backends/audio/quiet_alsa.h"
 
@@ -25,36 +25,24 @@ void Callback(void* userdata, Uint8* stream, int len) {
     // what lies at least the slack in the past, so a change made in time is
     // always here before its sample is rendered.
     const auto limit = [&] { return SampleAt(NowUs()) + d.offset_samples - kLateSlackSamples; };
-    uint64_t end = d.wave.position + count;
     uint64_t allowed = limit();
-    if (end > allowed && !d.closing.load(std::memory_order_relaxed)) {
-        const uint64_t ahead_us = (end - allowed) * 1000000 / kSampleRateHz + 1;
-        std::this_thread::sleep_for(std::chrono::microseconds(ahead_us));
+    const uint64_t wait_us = WaitBeforeRenderUs(d.wave.position, count, allowed);
+    if (wait_us != 0 && !d.closing.load(std::memory_order_relaxed)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
         allowed = limit();
     }
 
-    // A device whose clock runs slow, or a stalled system, falls behind and
-    // adds latency. Catch up in silence (a rest gets shorter, no note is
-    // cut), or at once after a long stall.
-    if (allowed > end + d.offset_samples) {
-        uint64_t target = allowed - count;
-        const bool stalled = allowed > end + 8 * static_cast<uint64_t>(d.offset_samples);
-        if (!stalled) {
-            ToneChange next;
-            while (source.Peek(next) && next.sample <= d.wave.position) {
-                SetWaveTone(d.wave, next.hz);
-                source.Pop();
-            }
-            if (d.wave.hz != 0) {
-                target = d.wave.position;
-            } else if (source.Peek(next)) {
-                target = std::min(target, next.sample);
-            }
-        }
-        if (target > d.wave.position) {
-            d.skipped.fetch_add(target - d.wave.position, std::memory_order_relaxed);
-            d.wave.position = target;
-        }
+    ToneChange next;
+    while (source.Peek(next) && next.sample <= d.wave.position) {
+        SetWaveTone(d.wave, next.hz);
+        source.Pop();
+    }
+    const bool has_next = source.Peek(next);
+    const uint64_t from = CatchUpPosition(d.wave.position, count, allowed, d.offset_samples,
+                                          d.wave.hz != 0, has_next ? &next : nullptr);
+    if (from != d.wave.position) {
+        d.skipped.fetch_add(from - d.wave.position, std::memory_order_relaxed);
+        d.wave.position = from;
     }
 
     RenderWithChanges(d.wave, source, out, count);
