@@ -10,16 +10,23 @@ namespace audio {
 
 namespace {
 
-void ReportWavProblem(const WavFile& wav) {
+// Said on stderr at once, and kept for WavProblem: under the terminal
+// backend stderr is the alternate screen, gone when the program ends.
+void ReportWavProblem(AudioState& s, const WavFile& wav) {
+    std::string text;
     if (wav.error != 0) {
-        std::fprintf(stderr, "SPEAKER_WAV: cannot write %s: %s\n", wav.path.c_str(),
-                     std::strerror(wav.error));
+        text = "SPEAKER_WAV: cannot write " + wav.path + ": " + std::strerror(wav.error);
     } else if (wav.full) {
-        std::fprintf(
-            stderr,
-            "SPEAKER_WAV: %s reached the 4 GiB limit of a WAV file; later sound is not in it\n",
-            wav.path.c_str());
+        text = "SPEAKER_WAV: " + wav.path +
+               " reached the 4 GiB limit of a WAV file; later sound is not in it";
+    } else {
+        return;
     }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (!s.wav_problem.empty()) {
+        s.wav_problem += "\n";
+    }
+    s.wav_problem += text;
 }
 
 struct DequeSource {
@@ -85,7 +92,7 @@ void StartWav(AudioState& s) {
     }
     WavSink& w = s.wav;
     if (!OpenWav(w.file, path, kSampleRateHz)) {
-        ReportWavProblem(w.file);
+        ReportWavProblem(s, w.file);
         return;
     }
     w.wave = SquareWave{};
@@ -109,7 +116,7 @@ void StopWav(AudioState& s, uint64_t end_sample) {
     w.wake.notify_one();
     w.thread.join();
     if (!CloseWav(w.file) || w.file.full) {
-        ReportWavProblem(w.file);
+        ReportWavProblem(s, w.file);
     }
     w.active = false;
 }
@@ -127,6 +134,7 @@ void Start() {
         return;
     }
     s.last_us = 0;
+    s.wav_problem.clear();
     // Opening a device can take a while; the timeline starts after it, so
     // that time is no part of the latency.
     OpenDevice(s);
@@ -162,6 +170,10 @@ void SetTone(uint32_t hz, uint64_t at_us) {
         std::lock_guard lock(s.wav.mutex);
         s.wav.incoming.push_back(change);
     }
+}
+
+std::string WavProblem() {
+    return State().wav_problem;
 }
 
 uint64_t NowUs() {

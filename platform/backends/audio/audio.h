@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace audio {
 
@@ -24,5 +25,10 @@ void SetTone(uint32_t hz, uint64_t at_us);
 
 // Microseconds since Start, on the steady clock (0 before Start).
 uint64_t NowUs();
+
+// What went wrong with the SPEAKER_WAV file during the last run, in words
+// (one line per problem), or empty. Also said on stderr when it happens; a
+// front end that owns the screen shows it again once the screen is back.
+std::string WavProblem();
 
 }  // namespace audio

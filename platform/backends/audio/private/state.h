@@ -59,6 +59,7 @@ struct AudioState {
     uint64_t last_us = 0;  // latest stamp seen
     DeviceState device;
     WavSink wav;
+    std::string wav_problem;
 };
 
 AudioState& State();

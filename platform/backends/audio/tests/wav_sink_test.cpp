@@ -146,7 +146,13 @@ TEST_F(WavSink, AFileThatCannotBeWrittenIsReportedAndSoundGoesOn) {
         EXPECT_NE(err.find("SPEAKER_WAV"), std::string::npos) << err;
         EXPECT_NE(err.find(c.path), std::string::npos) << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        // Kept for after the screen is back, until the next Start.
+        EXPECT_EQ(audio::WavProblem() + "\n", err);
     }
+    ::unsetenv("SPEAKER_WAV");
+    audio::Start();
+    audio::Stop();
+    EXPECT_EQ(audio::WavProblem(), "");
 }
 
 TEST(AudioClock, StartsAtZeroAndRunsOnlyWhileStarted) {
