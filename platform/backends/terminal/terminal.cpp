@@ -1,0 +1,615 @@
+#include "platform/backends/terminal/terminal.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/backends/audio/audio.h"
+#include "platform/backends/terminal/decoder.h"
+#include "platform/backends/terminal/held_keys.h"
+#include "platform/backends/terminal/renderer.h"
+#include "platform/backends/terminal/tty.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/program.h"
+#include "platform/pc/machine.h"
+
+namespace terminal {
+namespace {
+
+// The terminal modes we change, each with the sequence that undoes it.
+constexpr char kAltScreenOn[] = "\x1b[?1049h";
+constexpr char kAltScreenOff[] = "\x1b[?1049l";
+constexpr char kAutowrapOff[] = "\x1b[?7l";  // a cell in the last column must not scroll the screen
+constexpr char kAutowrapOn[] = "\x1b[?7h";
+constexpr char kPenAndCursorBack[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+// Kitty flags 1|2|8: unambiguous keys, press/repeat/release, every key as a
+// sequence. Pushed after entering the alternate screen, which keeps its own
+// stack; then asked back (CSI ? u) and followed by device attributes
+// (CSI c), which every terminal answers, so a missing flags answer is known.
+constexpr char kKittyPush[] = "\x1b[>11u";
+constexpr char kKittyQuery[] = "\x1b[?u\x1b[c";
+constexpr char kKittyPop[] = "\x1b[<u";
+constexpr char kFocusOn[] = "\x1b[?1004h";
+constexpr char kFocusOff[] = "\x1b[?1004l";
+
+constexpr int kKittyReportsEvents = 2;
+constexpr int kDetectTimeoutMs = 1000;
+// Replies and releases still on their way when we leave.
+constexpr int kDrainQuietMs = 40;
+constexpr int kDrainMaxMs = 400;
+// A program that ignores the break after SIGTERM or SIGHUP is ended this
+// much later, with the terminal restored.
+constexpr uint64_t kEndGraceMs = 3000;
+// The ideal time catches up with the clock when it falls this far behind
+// (the program computed or polled instead of waiting).
+constexpr uint64_t kResyncUs = 40000;
+// A delay wakes this often to notice a break or a resize.
+constexpr uint64_t kDelaySliceUs = 20000;
+
+// Run-time error numbers of the DOS run time for the host's crash signals.
+constexpr int kFaultDivision = 200;
+constexpr int kFaultProtection = 216;
+
+struct HeldText {
+    int fd;  // 1 = standard output, -1 = the screen (the terminal)
+    std::string text;
+};
+
+const int kAsyncSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+struct State {
+    bool started = false;
+    int tty = -1;
+    termios saved{};
+    std::vector<const char*> undo;  // in the order taken; run backwards
+    bool kitty_pushed = false;
+    // What a signal handler writes when it must restore the terminal itself.
+    char emergency[256] = {};
+    std::size_t emergency_len = 0;
+
+    // Start-up query, answered on the reader thread.
+    std::mutex detect_mutex;
+    std::condition_variable detect_cv;
+    bool detected = false;
+    std::atomic<int> kitty_flags{-1};
+    std::atomic<bool> releases_reported{false};
+
+    // Reader thread.
+    std::thread reader;
+    int wake[2] = {-1, -1};
+    std::atomic<bool> quit{false};
+    Decoder decoder;
+    HeldKeys held;
+    uint64_t now_ms = 0;
+    std::atomic<bool> hung_up{false};
+    std::atomic<int> end_signal{0};
+    uint64_t end_signal_ms = 0;
+
+    // Program thread.
+    Renderer renderer;
+    std::atomic<bool> resized{true};
+    int rows = pc::kRows;
+    int cols = pc::kCols;
+    uint64_t ideal_us = 0;
+    std::atomic<uint64_t> breaks{0};
+    pthread_t program_thread{};
+    uint8_t pending_scan = 0;  // second half of an extended key for read_key
+
+    std::mutex out_mutex;
+    bool holding = false;
+    std::vector<HeldText> held_output;
+
+    struct sigaction old_async[sizeof kAsyncSignals / sizeof kAsyncSignals[0]];
+    struct sigaction old_crash[sizeof kCrashSignals / sizeof kCrashSignals[0]];
+    std::vector<char> alt_stack;
+    std::atomic<bool> crashing{false};
+};
+
+State g;
+
+uint64_t SteadyMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// ---- restoring ---------------------------------------------------------------------
+
+std::string UndoSequence() {
+    std::string s;
+    if (g.kitty_pushed) s += kKittyPop;  // before the alternate screen goes: its stack is its own
+    for (auto it = g.undo.rbegin(); it != g.undo.rend(); ++it) s += *it;
+    return s;
+}
+
+void UpdateEmergency() {
+    std::string s = UndoSequence();
+    std::size_t n = std::min(s.size(), sizeof g.emergency);
+    std::memcpy(g.emergency, s.data(), n);
+    g.emergency_len = n;
+}
+
+// From a signal handler: only async-signal-safe calls.
+void EmergencyRestore() {
+    if (g.tty < 0) return;
+    WriteAll(g.tty, g.emergency, g.emergency_len);
+    tcsetattr(g.tty, TCSAFLUSH, &g.saved);
+}
+
+void RestoreSignals() {
+    for (std::size_t i = 0; i < std::size(kAsyncSignals); ++i) sigaction(kAsyncSignals[i], &g.old_async[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &g.old_crash[i], nullptr);
+}
+
+// Modes back in reverse order, input drained so no late reply or release
+// reaches the shell, then the saved line settings.
+void RestoreTerminal() {
+    WriteAll(g.tty, UndoSequence());
+    DrainInput(g.tty, kDrainQuietMs, kDrainMaxMs);
+    tcsetattr(g.tty, TCSAFLUSH, &g.saved);
+}
+
+// What the program left for the normal screen: its last screen after a
+// failure, then what it wrote to standard output.
+void WriteLeftovers(int exit_code) {
+    if (exit_code != 0) {
+        Frame f;
+        f.cells = pc::TextBuffer();
+        f.blink = pc::BlinkEnabled();
+        f.monochrome = pc::VideoMode() == 7;
+        WriteAll(g.tty, PlainText(f));
+    }
+    std::vector<HeldText> out;
+    {
+        std::lock_guard<std::mutex> lock(g.out_mutex);
+        g.holding = false;
+        out.swap(g.held_output);
+    }
+    for (const HeldText& t : out) WriteAll(t.fd == 1 ? 1 : g.tty, t.text);
+}
+
+void Uninstall() {
+    pc::SetMachine(nullptr);
+    dos::SetConsole(nullptr);
+    dos::SetFinalizer(nullptr);
+}
+
+// ---- reader thread -----------------------------------------------------------------
+
+void DeliverKey(const pc::KeyEvent& e) { pc::DeliverKey(e); }
+
+void Break() {
+    g.breaks.fetch_add(1);
+    pc::RequestBreak();
+}
+
+void OnInput(const Input& in) {
+    switch (in.type) {
+        case Input::kKey: Apply(g.held, in, g.now_ms, DeliverKey); break;
+        case Input::kFocusOut: ReleaseAll(g.held, DeliverKey); break;  // releases after this go elsewhere
+        case Input::kFocusIn: break;
+        case Input::kKittyFlags: g.kitty_flags = in.flags; break;
+        case Input::kDeviceAttributes: {
+            std::lock_guard<std::mutex> lock(g.detect_mutex);
+            if (g.detected) break;
+            g.detected = true;
+            int flags = g.kitty_flags.load();
+            if (flags >= 0 && (flags & kKittyReportsEvents)) g.held.releases_reported = true;
+            g.releases_reported = g.held.releases_reported;
+            g.detect_cv.notify_all();
+            break;
+        }
+        case Input::kBreak: Break(); break;
+    }
+}
+
+void EndBySignal(int sig) {
+    if (g.end_signal.load() == 0) {
+        g.end_signal = sig;
+        g.end_signal_ms = SteadyMs();
+    }
+    Break();
+}
+
+void OnWakeByte(unsigned char b) {
+    switch (b) {
+        case 0: g.quit = true; break;
+        case SIGINT: Break(); break;
+        case SIGWINCH:
+            g.resized = true;
+            pc::WakeWaiters();
+            break;
+        default: EndBySignal(b); break;  // SIGTERM, SIGHUP, SIGQUIT
+    }
+}
+
+void ReaderLoop() {
+    char buf[4096];
+    while (!g.quit) {
+        uint64_t now = SteadyMs();
+        uint64_t deadline = std::min(Deadline(g.decoder), Deadline(g.held));
+        if (g.end_signal.load()) deadline = std::min(deadline, g.end_signal_ms + kEndGraceMs);
+        int timeout = deadline == UINT64_MAX ? -1 : deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 60000));
+        pollfd fds[2] = {{g.hung_up ? -1 : g.tty, POLLIN, 0}, {g.wake[0], POLLIN, 0}};
+        int r = poll(fds, 2, timeout);
+        if (r < 0 && errno != EINTR) break;
+        g.now_ms = SteadyMs();
+        if (r > 0 && (fds[1].revents & POLLIN)) {
+            unsigned char bytes[64];
+            ssize_t n = read(g.wake[0], bytes, sizeof bytes);
+            for (ssize_t i = 0; i < n; ++i) OnWakeByte(bytes[i]);
+            if (g.quit) break;
+        }
+        if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t n = read(g.tty, buf, sizeof buf);
+            if (n > 0) {
+                Feed(g.decoder, buf, static_cast<std::size_t>(n), g.now_ms, OnInput);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                g.hung_up = true;  // the terminal is gone: end as on SIGHUP
+                EndBySignal(SIGHUP);
+            }
+        }
+        Tick(g.decoder, g.now_ms, OnInput);
+        Tick(g.held, g.now_ms, DeliverKey);
+        if (g.end_signal.load() && g.now_ms >= g.end_signal_ms + kEndGraceMs) {
+            // The program did not stop for the break; end it ourselves.
+            EmergencyRestore();
+            _exit(128 + g.end_signal.load());
+        }
+    }
+}
+
+// ---- signals -------------------------------------------------------------------------
+
+void OnAsyncSignal(int sig) {
+    int saved = errno;
+    unsigned char b = static_cast<unsigned char>(sig);
+    if (write(g.wake[1], &b, 1) < 0) {
+    }
+    errno = saved;
+}
+
+uint32_t FaultAddressOf(void* context) {
+    uintptr_t pc = 0;
+#if defined(__x86_64__)
+    pc = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    pc = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
+#else
+    (void)context;
+#endif
+    // As an offset into the program file, so that it means the same every run.
+    Dl_info info;
+    if (pc && dladdr(reinterpret_cast<void*>(pc), &info) && info.dli_fbase)
+        pc -= reinterpret_cast<uintptr_t>(info.dli_fbase);
+    return static_cast<uint32_t>(pc);
+}
+
+void OnCrash(int sig, siginfo_t*, void* context) {
+    bool again = g.crashing.exchange(true);
+    bool program = pthread_equal(pthread_self(), g.program_thread);
+    if (!again && program && g.started && sig != SIGABRT) {
+        // Ends the program as the DOS run time does: exit handlers, report,
+        // then our finalizer restores the terminal.
+        dos::Fault(sig == SIGFPE ? kFaultDivision : kFaultProtection, FaultAddressOf(context));
+    }
+    // Anywhere else, or a fault while handling one: terminal back, then die
+    // of the signal as the program would have.
+    EmergencyRestore();
+    signal(sig, SIG_DFL);
+    if (sig == SIGABRT) raise(sig);
+}
+
+void InstallSignals() {
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnAsyncSignal;
+    sa.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kAsyncSignals); ++i) sigaction(kAsyncSignals[i], &sa, &g.old_async[i]);
+
+    // Crash handlers run on their own stack (a stack overflow leaves none)
+    // and may nest, so that a fault while reporting one still restores.
+    g.alt_stack.assign(1 << 16, 0);
+    stack_t ss{};
+    ss.ss_sp = g.alt_stack.data();
+    ss.ss_size = g.alt_stack.size();
+    sigaltstack(&ss, nullptr);
+    struct sigaction crash{};
+    sigemptyset(&crash.sa_mask);
+    crash.sa_sigaction = OnCrash;
+    crash.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &crash, &g.old_crash[i]);
+}
+
+// ---- the machine -------------------------------------------------------------------
+
+void Present() {
+    if (!g.started || g.hung_up) return;
+    if (g.resized.exchange(false)) TtySize(g.tty, g.rows, g.cols);
+    Frame f;
+    f.cells = pc::TextBuffer();
+    f.cursor = pc::GetCursor();
+    f.blink = pc::BlinkEnabled();
+    f.monochrome = pc::VideoMode() == 7;
+    f.term_rows = g.rows;
+    f.term_cols = g.cols;
+    std::string s = Render(g.renderer, f);
+    if (!s.empty()) WriteAll(g.tty, s);
+}
+
+void WaitForInterrupt(uint64_t seen) {
+    uint64_t breaks = g.breaks.load();
+    for (;;) {
+        pc::BlockUntilInterrupt(seen);
+        // Woken for a resize only: redraw and wait on.
+        if (g.resized.load() && pc::InterruptCount() == seen && g.breaks.load() == breaks) {
+            Present();
+            continue;
+        }
+        break;
+    }
+    g.ideal_us = audio::NowUs();  // input came: the timeline starts again from now
+}
+
+void CatchUp() {
+    uint64_t now = audio::NowUs();
+    if (now > g.ideal_us + kResyncUs) g.ideal_us = now;
+}
+
+// Sleeps until the ideal time, the sum of the delays since the last input,
+// so that the time spent between delays does not add up.
+void DelayMs(uint32_t ms) {
+    uint64_t breaks = g.breaks.load();
+    CatchUp();
+    g.ideal_us += static_cast<uint64_t>(ms) * 1000;
+    for (;;) {
+        if (g.breaks.load() != breaks) return;  // the break ends the program now
+        if (g.resized.load()) Present();
+        uint64_t now = audio::NowUs();
+        if (now >= g.ideal_us) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min(g.ideal_us - now, kDelaySliceUs)));
+    }
+}
+
+uint32_t TimeOfDay() { return dos::TimeOfDayHundredths(); }
+
+void Tone(uint32_t hz) {
+    CatchUp();
+    audio::SetTone(hz, g.ideal_us);
+}
+
+const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
+
+// ---- the console while the alternate screen is up ------------------------------------
+
+void Hold(int fd, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(g.out_mutex);
+        if (g.holding) {
+            if (!g.held_output.empty() && g.held_output.back().fd == fd) g.held_output.back().text += text;
+            else g.held_output.push_back({fd, text});
+            return;
+        }
+    }
+    WriteAll(fd == 1 ? 1 : g.tty, text);
+}
+
+void ConsoleStdout(const std::string& text) { Hold(1, text); }
+void ConsoleScreen(const std::string& text) { Hold(-1, text); }
+
+bool ReadStdinByte(uint8_t& b) {
+    for (;;) {
+        ssize_t n = read(0, &b, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+// With the keyboard on the terminal, console keys are BIOS keystrokes (an
+// extended key gives 0 and then its scan code, as DOS function 08h does);
+// redirected input is read as it stands.
+bool ConsoleKey(uint8_t& key) {
+    if (!isatty(0)) return ReadStdinByte(key);
+    if (g.pending_scan) {
+        key = g.pending_scan;
+        g.pending_scan = 0;
+        return true;
+    }
+    pc::Keystroke k = pc::ReadKeystroke();
+    key = k.ch;
+    if (k.ch == 0) g.pending_scan = k.scan;
+    return true;
+}
+
+// Echo at the cursor, as DOS's buffered input does through the BIOS.
+void Echo(uint8_t ch) {
+    pc::CursorState c = pc::GetCursor();
+    if (ch == '\r') {
+        pc::MoveCursor(std::min(c.row + 1, pc::kRows), 1);
+        return;
+    }
+    if (ch == 8) {
+        if (c.col > 1) {
+            pc::CellAt(c.row, c.col - 1).ch = ' ';
+            pc::MoveCursor(c.row, c.col - 1);
+        }
+        return;
+    }
+    pc::CellAt(c.row, c.col).ch = ch;
+    if (c.col < pc::kCols) pc::MoveCursor(c.row, c.col + 1);
+    else pc::MoveCursor(std::min(c.row + 1, pc::kRows), 1);
+}
+
+bool ConsoleLine(std::string& line) {
+    line.clear();
+    if (!isatty(0)) {
+        uint8_t b = 0;
+        bool any = false;
+        while (ReadStdinByte(b)) {
+            any = true;
+            if (b == '\n') break;
+            line += static_cast<char>(b);
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return any;
+    }
+    for (;;) {
+        pc::Keystroke k = pc::ReadKeystroke();
+        if (k.ch == '\r') {
+            Echo('\r');
+            return true;
+        }
+        if (k.ch == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                Echo(8);
+            }
+            continue;
+        }
+        if (k.ch == 0 || line.size() >= 127) continue;  // DOS takes at most 127 characters
+        line += static_cast<char>(k.ch);
+        Echo(k.ch);
+    }
+}
+
+const dos::Console kConsole = {ConsoleStdout, ConsoleScreen, ConsoleLine, ConsoleKey};
+
+// dos::Fault's last step, in the crash handler: no thread is joined here,
+// the process ends right after.
+void Finalize(int exit_code) {
+    if (!g.started) return;
+    g.started = false;
+    audio::SetTone(0, audio::NowUs());
+    RestoreTerminal();
+    WriteLeftovers(exit_code);
+}
+
+void Step(const char* on, const char* off) {
+    WriteAll(g.tty, on, std::strlen(on));
+    g.undo.push_back(off);
+    UpdateEmergency();
+}
+
+}  // namespace
+
+bool Start() {
+    if (g.started) return true;
+    g.tty = OpenTty();
+    if (g.tty < 0 || tcgetattr(g.tty, &g.saved) != 0) {
+        std::fprintf(stderr, "%s: this program needs a terminal, and none is attached.\n",
+                     program_invocation_short_name);
+        if (g.tty >= 0) close(g.tty);
+        g.tty = -1;
+        return false;
+    }
+    if (pipe2(g.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name, std::strerror(errno));
+        close(g.tty);
+        g.tty = -1;
+        return false;
+    }
+    g.program_thread = pthread_self();
+    g.undo.clear();
+    g.kitty_pushed = false;
+    g.kitty_flags = -1;
+    g.detected = false;
+    g.quit = false;
+    g.hung_up = false;
+    g.end_signal = 0;
+    g.crashing = false;
+    g.decoder = Decoder{};
+    g.held = HeldKeys{};
+    if (const char* delay = std::getenv("KEY_REPEAT_DELAY_MS")) {
+        long ms = std::strtol(delay, nullptr, 10);
+        if (ms >= 100 && ms <= 5000) g.held.repeat_delay_ms = static_cast<uint64_t>(ms);
+    }
+    g.renderer = Renderer{};
+    g.resized = true;
+    UpdateEmergency();
+    InstallSignals();
+
+    termios raw = RawMode(g.saved);
+    tcsetattr(g.tty, TCSAFLUSH, &raw);
+    Step(kAltScreenOn, kAltScreenOff);
+    Step(kAutowrapOff, kAutowrapOn);
+    Step("", kPenAndCursorBack);
+    WriteAll(g.tty, std::string(kKittyPush) + kKittyQuery);
+    Step(kFocusOn, kFocusOff);
+    {
+        std::lock_guard<std::mutex> lock(g.out_mutex);
+        g.holding = true;
+    }
+    g.reader = std::thread(ReaderLoop);
+    {
+        std::unique_lock<std::mutex> lock(g.detect_mutex);
+        g.detect_cv.wait_for(lock, std::chrono::milliseconds(kDetectTimeoutMs), [] { return g.detected; });
+    }
+    // Pop only what the terminal confirmed it took.
+    g.kitty_pushed = g.kitty_flags.load() >= 0;
+    UpdateEmergency();
+
+    audio::Start();
+    g.ideal_us = audio::NowUs();
+    pc::SetMachine(&kMachine);
+    dos::SetConsole(&kConsole);
+    dos::SetFinalizer(Finalize);
+    g.started = true;
+    return true;
+}
+
+void Stop(int exit_code) {
+    if (!g.started) return;
+    g.started = false;
+    audio::SetTone(0, audio::NowUs());
+    audio::Stop();
+    unsigned char quit = 0;
+    if (write(g.wake[1], &quit, 1) < 0) g.quit = true;
+    if (g.reader.joinable()) g.reader.join();
+    Uninstall();
+    RestoreTerminal();
+    RestoreSignals();
+    stack_t ss{};
+    ss.ss_flags = SS_DISABLE;
+    sigaltstack(&ss, nullptr);
+    WriteLeftovers(exit_code);
+    close(g.wake[0]);
+    close(g.wake[1]);
+    g.wake[0] = g.wake[1] = -1;
+    close(g.tty);
+    g.tty = -1;
+}
+
+bool ReleasesReported() { return g.releases_reported.load(); }
+
+int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& main, int argc,
+                  char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    if (!Start()) return 1;
+    int code = dos::RunProgram(main, args);
+    Stop(code);
+    if (int sig = g.end_signal.load()) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    return code;
+}
+
+}  // namespace terminal

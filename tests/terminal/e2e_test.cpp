@@ -1,0 +1,364 @@
+// The terminal backend in real terminals: keycheck and a probe program run
+// in tmux (legacy keys, releases inferred) and in kitty under Xvfb (kitty
+// protocol, releases reported), driven by send-keys and xdotool as a user
+// would type. Waits poll for what should appear, with a generous limit.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+bool Have(const char* program) { return !Shell(std::string("command -v ") + program).empty(); }
+
+bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return done();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    std::string line;
+    while (std::getline(s, line)) lines.push_back(line);
+    return lines;
+}
+
+bool Contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/zen-terminal-e2e-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { Shell("rm -rf " + Quote(path)); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// The line settings a shell expects back: canonical input with echo.
+void ExpectSaneStty(const std::string& stty) {
+    EXPECT_TRUE(Contains(stty, " icanon")) << stty;
+    EXPECT_FALSE(Contains(stty, "-icanon")) << stty;
+    EXPECT_FALSE(Contains(stty, "-echo ")) << stty;
+    EXPECT_FALSE(Contains(stty, "-isig")) << stty;
+}
+
+struct Tmux {
+    std::string socket;
+    explicit Tmux(const std::string& script, int cols = 80, int rows = 25) {
+        static int counter = 0;
+        socket = "zen-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        Shell(Cmd("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+                Quote(script)));
+    }
+    ~Tmux() { Shell(Cmd("kill-server") + " 2>/dev/null"); }
+    std::string Cmd(const std::string& args) const { return "tmux -L " + socket + " " + args; }
+    std::string Screen() const { return Shell(Cmd("capture-pane -p")); }
+    // With the lines scrolled off the top.
+    std::string History() const { return Shell(Cmd("capture-pane -p -S -200")); }
+    bool AltScreen() const { return Shell(Cmd("display -p '#{alternate_on}'")) == "1\n"; }
+    void Keys(const std::string& args) const { Shell(Cmd("send-keys " + args)); }
+    bool ScreenHas(const std::string& text, int ms = kWaitMs) const {
+        return WaitFor([&] { return Contains(Screen(), text); }, ms);
+    }
+    // The program the pane's shell runs.
+    pid_t Program() const {
+        std::string shell = Shell(Cmd("display -p '#{pane_pid}'"));
+        return static_cast<pid_t>(std::atoi(Shell("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str()));
+    }
+};
+
+// sh -c: the program, then its exit status and the line settings it left.
+std::string Script(const std::string& program, const TempDir& dir, const std::string& env = "") {
+    return "sh -c " + Quote("echo before; " + env + " " + program + "; echo EXIT=$?; stty -a > " +
+                            Quote(dir / "stty") + "; sleep 120");
+}
+
+std::string Keycheck(const TempDir& dir) { return std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log"); }
+
+TEST(Tmux, ShowsTheScreenAndTakesKeys) {
+    TempDir dir;
+    Tmux t(Script(Keycheck(dir), dir, "KEY_REPEAT_DELAY_MS=100"));
+    ASSERT_TRUE(t.ScreenHas("KEYCHECK")) << t.Screen();
+    EXPECT_TRUE(t.AltScreen());
+    EXPECT_TRUE(Contains(t.Screen(), "reports no releases"));
+
+    struct Step {
+        const char* keys;
+        std::vector<std::string> log;
+    };
+    const Step steps[] = {
+        {"q", {"scan 10 press", "keystroke 71 10", "scan 90 release"}},
+        {"Up", {"scan 48 press", "keystroke 00 48", "scan C8 release"}},
+        {"F1", {"scan 3B press", "keystroke 00 3B", "scan BB release"}},
+        {"F12", {"scan 58 press", "keystroke 00 86", "scan D8 release"}},
+        {"NPage", {"scan 51 press", "keystroke 00 51", "scan D1 release"}},
+        {"BSpace", {"scan 0E press", "keystroke 08 0E", "scan 8E release"}},
+        {"C-a", {"scan 1D press", "scan 1E press", "keystroke 01 1E", "scan 9E release", "scan 9D release"}},
+        {"M-x", {"scan 38 press", "scan 2D press", "keystroke 00 2D", "scan AD release", "scan B8 release"}},
+        {"BTab", {"scan 2A press", "scan 0F press", "keystroke 00 0F", "scan 8F release", "scan AA release"}},
+        {"-l \xc3\xa9", {"keystroke 82 00"}},
+    };
+    std::vector<std::string> want = {"start releases inferred"};
+    bool first = true;
+    for (const Step& s : steps) {
+        t.Keys(s.keys);
+        want.insert(want.end(), s.log.begin(), s.log.end());
+        ASSERT_TRUE(WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); })) << s.keys;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(Lines(ReadFile(dir / "log")), want) << s.keys;
+        if (first) {  // and on the screen
+            EXPECT_TRUE(t.ScreenHas("scan 10  press    Q"));
+            EXPECT_TRUE(t.ScreenHas("keystroke  ch 71  scan 10  'q'"));
+            EXPECT_TRUE(t.ScreenHas("scan 90  release  Q"));
+        }
+        first = false;
+    }
+    EXPECT_TRUE(t.ScreenHas("keystroke  ch 82  scan 00"));
+}
+
+TEST(Tmux, EscTwiceQuitsAndGivesTheTerminalBack) {
+    TempDir dir;
+    Tmux t(Script(KEYCHECK_PATH, dir));
+    ASSERT_TRUE(t.ScreenHas("KEYCHECK"));
+    t.Keys("Escape Escape");
+    ASSERT_TRUE(t.ScreenHas("EXIT=0")) << t.Screen();
+    EXPECT_FALSE(t.AltScreen());
+    std::string screen = t.Screen();
+    EXPECT_TRUE(Contains(screen, "before"));
+    EXPECT_FALSE(Contains(screen, "KEYCHECK")) << "a normal end leaves no copy of the screen";
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
+    ExpectSaneStty(ReadFile(dir / "stty"));
+}
+
+// Each way a program can be ended from outside; the terminal comes back
+// every time, and a failure leaves the last screen on the normal one.
+TEST(Tmux, SignalsEndTheProgramAndRestoreTheTerminal) {
+    struct Row {
+        int sig;
+        std::string exit;
+    };
+    for (const Row& row : {Row{SIGINT, "EXIT=255"}, Row{SIGTERM, "EXIT=143"}, Row{SIGHUP, "EXIT=129"}}) {
+        TempDir dir;
+        Tmux t(Script(KEYCHECK_PATH, dir));
+        ASSERT_TRUE(t.ScreenHas("KEYCHECK"));
+        pid_t pid = t.Program();
+        ASSERT_GT(pid, 0);
+        kill(pid, row.sig);
+        ASSERT_TRUE(t.ScreenHas(row.exit)) << row.sig << "\n" << t.Screen();
+        EXPECT_FALSE(t.AltScreen()) << row.sig;
+        EXPECT_TRUE(Contains(t.History(), "KEYCHECK")) << "the last screen stays after a break";
+        ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
+        ExpectSaneStty(ReadFile(dir / "stty"));
+    }
+}
+
+TEST(Tmux, SmallTerminalGetsAMessageAndAResizeRedraws) {
+    TempDir dir;
+    Tmux t(Script(KEYCHECK_PATH, dir));
+    ASSERT_TRUE(t.ScreenHas("KEYCHECK"));
+    Shell(t.Cmd("resize-window -x 60 -y 20"));
+    ASSERT_TRUE(t.ScreenHas("at least 80 columns")) << t.Screen();
+    EXPECT_TRUE(Contains(t.Screen(), "60 columns and 20 lines"));
+    EXPECT_FALSE(Contains(t.Screen(), "KEYCHECK"));
+    Shell(t.Cmd("resize-window -x 90 -y 30"));
+    ASSERT_TRUE(t.ScreenHas("KEYCHECK")) << t.Screen();
+    EXPECT_TRUE(Contains(t.Screen(), "Esc twice quits"));
+}
+
+TEST(Tmux, StandardOutputWaitsForTheNormalScreen) {
+    TempDir dir;
+    Tmux t(Script(std::string(PROBE_PATH) + " stdout", dir));
+    ASSERT_TRUE(t.ScreenHas("PROBE STDOUT"));
+    EXPECT_FALSE(Contains(t.Screen(), "written while"));
+    t.Keys("x");
+    ASSERT_TRUE(t.ScreenHas("EXIT=0"));
+    std::string screen = t.Screen();
+    EXPECT_TRUE(Contains(screen, "before\nwritten while the screen was up\nEXIT=0")) << screen;
+}
+
+TEST(Tmux, CrashIsReportedAndTheTerminalRestored) {
+    TempDir dir;
+    Tmux t(Script(std::string(PROBE_PATH) + " crash", dir));
+    ASSERT_TRUE(t.ScreenHas("EXIT=216")) << t.Screen();
+    EXPECT_FALSE(t.AltScreen());
+    std::string screen = t.History();
+    EXPECT_TRUE(Contains(screen, "PROBE CRASH")) << screen;
+    EXPECT_TRUE(Contains(screen, "before the fault\nCritical Error # 00D8 AT ")) << screen;
+    EXPECT_FALSE(Contains(screen, "AT 0000:0000")) << "the fault address is known";
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
+    ExpectSaneStty(ReadFile(dir / "stty"));
+}
+
+// 16-bit mono samples of a WAV file.
+std::vector<int16_t> WavSamples(const std::string& bytes) {
+    std::vector<int16_t> out;
+    std::size_t pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + pos + 4, 4);
+        if (bytes.compare(pos, 4, "data") == 0) {
+            std::size_t n = std::min<std::size_t>(size, bytes.size() - pos - 8) / 2;
+            out.resize(n);
+            std::memcpy(out.data(), bytes.data() + pos + 8, n * 2);
+            return out;
+        }
+        pos += 8 + size;
+    }
+    return out;
+}
+
+TEST(Tmux, DelaysKeepTheIdealTimeline) {
+    TempDir dir;
+    Tmux t(Script(std::string(PROBE_PATH) + " tones", dir, "SPEAKER_WAV=" + Quote(dir / "out.wav")));
+    ASSERT_TRUE(t.ScreenHas("EXIT=0")) << t.Screen();
+    std::vector<int16_t> s = WavSamples(ReadFile(dir / "out.wav"));
+    ASSERT_FALSE(s.empty());
+    std::size_t first = 0;
+    while (first < s.size() && s[first] == 0) ++first;
+    std::size_t last = s.size();
+    while (last > first && s[last - 1] == 0) --last;
+    ASSERT_LT(first, last);
+    // Edges of the square wave; the half period drops from ~54.5 samples
+    // (440 Hz at 48 kHz) to ~27.3 (880 Hz) where the second tone begins.
+    std::vector<std::size_t> edges;
+    for (std::size_t i = first + 1; i < last; ++i)
+        if (s[i] != s[i - 1]) edges.push_back(i);
+    std::size_t change = 0;
+    for (std::size_t i = 1; i + 1 < edges.size(); ++i)
+        if (edges[i] - edges[i - 1] < 40 && edges[i + 1] - edges[i] < 40) {
+            change = edges[i - 1];
+            break;
+        }
+    ASSERT_GT(change, first);
+    // 100 ms each at 48 kHz; the 20 ms of work inside the first does not
+    // lengthen it. Within one half period of the lower tone.
+    EXPECT_NEAR(static_cast<double>(change - first), 4800.0, 56.0);
+    EXPECT_NEAR(static_cast<double>(last - change), 4800.0, 56.0);
+}
+
+// ---- kitty under Xvfb ---------------------------------------------------------------
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+void End(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
+    if (!Have("kitty") || !Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "kitty, Xvfb or xdotool missing";
+    TempDir dir;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                       {}, fds[1]);
+    close(fds[1]);
+    std::string display;
+    pollfd p = {fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, kWaitMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+    close(fds[0]);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    std::string env_display = "DISPLAY=:" + display;
+
+    std::string klass = "zen-e2e-" + std::to_string(getpid());
+    std::string shell = std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log") + "; echo $? > " +
+                        Quote(dir / "exit") + "; stty raw -echo min 0 time 5; head -c 200 > " + Quote(dir / "left");
+    pid_t kitty = Spawn({"kitty", "--config", "NONE", "--class", klass, "sh", "-c", shell},
+                        {env_display, "LIBGL_ALWAYS_SOFTWARE=1"});
+    std::string x = "DISPLAY=:" + display + " ";
+    std::string window = Shell(x + "timeout 20 xdotool search --sync --class " + klass + " | head -1");
+    bool ok = !window.empty();
+    EXPECT_TRUE(ok) << "no kitty window";
+    if (ok) {
+        window.pop_back();
+        Shell(x + "xdotool windowfocus --sync " + window);
+        ok = WaitFor([&] { return Contains(ReadFile(dir / "log"), "start releases"); });
+        EXPECT_TRUE(ok) << "keycheck did not start";
+    }
+    if (ok) {
+        EXPECT_EQ(Lines(ReadFile(dir / "log")), std::vector<std::string>{"start releases reported"});
+        Shell(x + "xdotool keydown q");
+        Shell(x + "xdotool keyup q");
+        Shell(x + "xdotool keydown shift keydown a keyup a keyup shift");
+        std::vector<std::string> want = {"start releases reported", "scan 10 press", "keystroke 71 10",
+                                         "scan 90 release", "scan 2A press", "scan 1E press",
+                                         "keystroke 41 1E", "scan 9E release", "scan AA release"};
+        WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); });
+        EXPECT_EQ(Lines(ReadFile(dir / "log")), want);
+        Shell(x + "xdotool key Escape key Escape");
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(dir / "exit") == "0\n"; })) << ReadFile(dir / "exit");
+        // The shell reads raw for half a second after the program: no
+        // release or reply of ours may reach it.
+        EXPECT_TRUE(WaitFor([&] { return access((dir / "left").c_str(), F_OK) == 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        EXPECT_EQ(ReadFile(dir / "left"), "");
+    }
+    End(kitty);
+    End(xvfb);
+}
+
+}  // namespace

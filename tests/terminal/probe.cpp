@@ -1,0 +1,63 @@
+// A small DOS program for the end-to-end tests of the terminal backend:
+//   probe stdout   writes a line to standard output, waits for a key, ends 0
+//   probe crash    writes a line, shows a screen, then faults (null write)
+//   probe tones    440 Hz for 100 ms with 20 ms of work inside, 880 Hz for 100 ms, off
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/terminal/terminal.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/pc.h"
+
+namespace {
+
+void Show(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) pc::CellAt(1, static_cast<int>(i) + 1) = {static_cast<uint8_t>(text[i]), 0x1E};
+}
+
+void ReportFault() {
+    if (dos::ExitCode() == 0) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "Critical Error # %04X AT %04X:%04X\n", dos::ExitCode(),
+                  dos::FaultAddress() >> 16, dos::FaultAddress() & 0xFFFF);
+    dos::WriteStdout(line);
+}
+
+volatile int* g_nowhere = nullptr;
+
+int Main(const std::vector<std::string>& args) {
+    std::string mode = args.empty() ? "" : args[0];
+    dos::AddExitHandler(ReportFault);
+    if (mode == "stdout") {
+        dos::WriteStdout("written while the screen was up\n");
+        Show("PROBE STDOUT");
+        pc::ReadKeystroke();
+        return 0;
+    }
+    if (mode == "crash") {
+        dos::WriteStdout("before the fault\n");
+        Show("PROBE CRASH");
+        pc::Delay(1);  // shows the screen
+        *g_nowhere = 1;
+        return 0;
+    }
+    if (mode == "tones") {
+        Show("PROBE TONES");
+        pc::Sound(440);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // work between the tone and its delay
+        pc::Delay(100);
+        pc::Sound(880);
+        pc::Delay(100);
+        pc::NoSound();
+        return 0;
+    }
+    dos::WriteStdout("usage: probe stdout|crash|tones\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return terminal::RunDosProgram(Main, argc, argv); }
