@@ -71,10 +71,9 @@ std::size_t DecodeImage(const uint8_t* image, std::size_t size, std::vector<pc::
     return kImageHeaderSize + used;
 }
 
-void PaintImage(const uint8_t* image, bool monochrome) {
+int PaintImageTo(pc::Cell* screen, const uint8_t* image, bool monochrome, bool cga) {
     ImageHeader h;
-    if (!ReadImageHeader(image, SIZE_MAX, h)) return;
-    pc::Cell* screen = pc::MultitaskerShadowBuffer(pc::TextBuffer());
+    if (!ReadImageHeader(image, SIZE_MAX, h)) return 0;
     const int width = h.right - h.left + 1;
     const int cells = WindowCells(h);
     auto attr = [monochrome](uint8_t a) { return monochrome ? MonochromeAttribute(a) : a; };
@@ -89,7 +88,7 @@ void PaintImage(const uint8_t* image, bool monochrome) {
             start[i] = c;
         });
         const int fill_row = h.top == 1 ? pc::kRows : 1;
-        const uint8_t fill = pc::IsCgaDisplay() ? static_cast<uint8_t>((h.fill_background & 0x0F) << 4) : 0x07;
+        const uint8_t fill = cga ? static_cast<uint8_t>((h.fill_background & 0x0F) << 4) : 0x07;
         for (int col = 0; col < pc::kCols; ++col) screen[(fill_row - 1) * pc::kCols + col] = pc::Cell{' ', attr(fill)};
     } else {
         WalkItems(items, SIZE_MAX, cells, [&](int i, pc::Cell c) {
@@ -98,8 +97,20 @@ void PaintImage(const uint8_t* image, bool monochrome) {
             screen[(row - 1) * pc::kCols + (col - 1)] = c;
         });
     }
+    return cells;
+}
 
-    pc::WriteModeControl(h.mode == 9 || h.mode == 41 ? h.mode : 41);
+uint8_t DisplayModeByte(const uint8_t* image) {
+    const uint8_t mode = image[8];
+    return mode == 9 || mode == 41 ? mode : 41;
+}
+
+void PaintImage(const uint8_t* image, bool monochrome) {
+    // A multitasker may hand out a shadow buffer to paint into instead.
+    pc::Cell* screen = pc::MultitaskerShadowBuffer(pc::TextBuffer());
+    const int cells = PaintImageTo(screen, image, monochrome, pc::IsCgaDisplay());
+    if (cells == 0) return;
+    pc::WriteModeControl(DisplayModeByte(image));
     pc::MultitaskerUpdate(screen, cells);
 }
 

@@ -40,6 +40,11 @@ inline uint8_t MonochromeAttribute(uint8_t a) {
 
 // Paints a stored image in its window (trusted, built-in images).
 void PaintImage(const uint8_t* image, bool monochrome);
+// The painting itself, into a 80 x 25 cell buffer; returns the window's
+// cells (0 for a bad header).
+int PaintImageTo(pc::Cell* screen, const uint8_t* image, bool monochrome, bool cga);
+// The byte for the mode-control register: 9 or 41, anything else as 41.
+uint8_t DisplayModeByte(const uint8_t* image);
 
 // Page n of the tune editor, with the block's monochrome flag; pages without
 // an image give four BEL characters.

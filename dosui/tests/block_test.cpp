@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dosui/install_block.h"
+#include "dosui/tests/block_in_file.h"
+
+namespace {
+
+using dosui::Block;
+using dosui::InstallBlock;
+
+// The block as this binary was built, byte for byte, next to its address.
+std::vector<uint8_t> BlockBytes() {
+    const auto* p = reinterpret_cast<const uint8_t*>(&Block());
+    return std::vector<uint8_t>(p, p + sizeof(InstallBlock));
+}
+
+std::string TempPath(const char* name) { return std::string(::testing::TempDir()) + name; }
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class BlockTest : public ::testing::Test {
+protected:
+    void SetUp() override { dosui::ResetBlock(); }
+    void TearDown() override { dosui::ResetBlock(); }
+};
+
+TEST_F(BlockTest, ShippedNoticeIsThirtyFivePrintableCharactersAndTwoZeros) {
+    auto n = dosui::ShippedNotice();
+    for (int i = 0; i < 35; ++i) EXPECT_TRUE(n[i] >= 0x20 && n[i] < 0x7F) << "byte " << i;
+    EXPECT_EQ(n[35], 0);
+    EXPECT_EQ(n[36], 0);
+    EXPECT_EQ(0, std::memcmp(Block().Notice, n.data(), n.size()));
+}
+
+TEST_F(BlockTest, ThisExecutableHoldsTheBlockOnceWithEveryShippedValue) {
+    auto found = dosui::check::ScanForInstallBlock("/proc/self/exe");
+    ASSERT_TRUE(found.readable);
+    ASSERT_EQ(found.notice_offsets.size(), 1u) << "the notice must occur only inside the block";
+    EXPECT_TRUE(found.differences.empty()) << found.differences.front();
+}
+
+TEST_F(BlockTest, FileScanFindsTheBlockAtItsOffsetAndNamesChangedFields) {
+    std::vector<uint8_t> file(1000);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 7 + 3);
+    auto block = BlockBytes();
+    std::copy(block.begin(), block.end(), file.begin() + 333);
+    const std::string path = TempPath("block_scan.bin");
+
+    WriteFile(path, file);
+    auto found = dosui::check::ScanForInstallBlock(path);
+    ASSERT_EQ(found.notice_offsets.size(), 1u);
+    EXPECT_EQ(found.block_offset, 333u);
+    EXPECT_TRUE(found.differences.empty());
+
+    file[333 + 82] = 60;  // quarter-note length 60, as an installer could write
+    file[333 + 33] = 0x70;
+    WriteFile(path, file);
+    found = dosui::check::ScanForInstallBlock(path);
+    ASSERT_EQ(found.differences.size(), 2u);
+    EXPECT_EQ(found.differences[0], "HighlightColour[0]");
+    EXPECT_EQ(found.differences[1], "QuarterNoteLength[0]");
+
+    std::copy(block.begin(), block.end(), file.begin() + 800);
+    WriteFile(path, file);
+    EXPECT_EQ(dosui::check::ScanForInstallBlock(path).notice_offsets.size(), 2u);
+    std::remove(path.c_str());
+}
+
+TEST_F(BlockTest, FieldsSitWhereTheInstallerLooksForThem) {
+    auto b = BlockBytes();
+    const std::size_t version = dosui::kNoticeOffsetInBlock + dosui::kNoticeSize;
+    EXPECT_EQ(version, 74u);
+    EXPECT_TRUE(std::equal(dosui::kOwnVersionField.begin(), dosui::kOwnVersionField.end(), b.begin() + version));
+    Block().Monochrome = 1;
+    Block().QuarterNoteLength = 0x1234;
+    Block().KeyLeftOfOne = 0x0156;
+    Block().KeyLeftOfZ = 0x2B;
+    b = BlockBytes();
+    EXPECT_EQ(b[version + dosui::kMonochromeFromVersion], 1);
+    EXPECT_EQ(b[version + dosui::kQuarterNoteFromVersion], 0x34);
+    EXPECT_EQ(b[version + dosui::kQuarterNoteFromVersion + 1], 0x12);
+    EXPECT_EQ(b[version + dosui::kKeyLeftOfOneFromVersion], 0x56);
+    EXPECT_EQ(b[version + dosui::kKeyLeftOfOneFromVersion + 1], 0x01);
+    EXPECT_EQ(b[version + dosui::kKeyLeftOfZFromVersion], 0x2B);
+}
+
+TEST_F(BlockTest, IntegrityTestRefusesAnyAlteredNoticeByte) {
+    EXPECT_TRUE(dosui::NoticeIntact());
+    for (int i = 0; i < 37; ++i) {
+        Block().Notice[i] ^= 0x01;
+        EXPECT_FALSE(dosui::NoticeIntact()) << "byte " << i;
+        Block().Notice[i] ^= 0x01;
+    }
+    Block().NoticeLength = 36;
+    EXPECT_FALSE(dosui::NoticeIntact());
+    Block().NoticeLength = 37;
+    // The fields the installer edits are not part of the test.
+    Block().Monochrome = 1;
+    Block().QuarterNoteLength = 60;
+    EXPECT_TRUE(dosui::NoticeIntact());
+}
+
+TEST_F(BlockTest, ShippedKeySetHoldsExactlyThePianoKeys) {
+    std::vector<int> members;
+    for (int n = 0; n < 256; ++n)
+        if (dosui::IsPianoKeyInSet(Block(), n)) members.push_back(n);
+    std::vector<int> expected = {1, 3, 4, 6, 7, 8, 10, 11, 13, 14};
+    for (int n = 15; n <= 27; ++n) expected.push_back(n);
+    for (int n : {30, 31, 32, 34, 35, 37, 38, 39}) expected.push_back(n);
+    for (int n = 43; n <= 54; ++n) expected.push_back(n);
+    EXPECT_EQ(members, expected);
+
+    dosui::SetPianoKeyInSet(Block(), 1, false);
+    dosui::SetPianoKeyInSet(Block(), 0x29, true);
+    EXPECT_FALSE(dosui::IsPianoKeyInSet(Block(), 1));
+    EXPECT_TRUE(dosui::IsPianoKeyInSet(Block(), 0x29));
+    EXPECT_EQ(Block().KeySet[0], 0xDA & ~0x02);
+    EXPECT_EQ(Block().KeySet[5], 0xF8 | 0x02);
+}
+
+TEST_F(BlockTest, TextsAndMonochromeColours) {
+    EXPECT_EQ(dosui::VersionText(), std::string("1.00\0", 5));
+    EXPECT_EQ(dosui::NoticeText().size(), 37u);
+    dosui::UseMonochromeColours();
+    EXPECT_EQ(Block().NormalColour, 0x0F);
+    EXPECT_EQ(Block().HighlightColour, 0x70);
+    EXPECT_EQ(Block().HiddenColour, 0x00);
+    EXPECT_EQ(Block().SecondaryColour, 0x07);
+    dosui::ResetBlock();
+    EXPECT_EQ(Block().NormalColour, 0x1E);
+    EXPECT_TRUE(dosui::NoticeIntact());
+}
+
+}  // namespace
