@@ -1,6 +1,7 @@
 #include "platform/backends/terminal/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/pc/cp437.h"
 
@@ -141,6 +142,7 @@ std::string Render(Renderer& r, const Frame& f) {
     for (int row = 1; row <= pc::kRows; ++row) {
         const pc::Cell* line = f.cells + (row - 1) * pc::kCols;
         pc::Cell* old = r.shown.data() + (row - 1) * pc::kCols;
+        if (!full && std::memcmp(line, old, sizeof(pc::Cell) * pc::kCols) == 0) continue;
         for (int col = 1; col <= pc::kCols; ++col) {
             if (!full && SameCell(line[col - 1], old[col - 1])) continue;
             // Fill a short gap of unchanged cells when the pen is on this row.
