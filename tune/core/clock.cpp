@@ -1,8 +1,10 @@
-#include "platform/dos/dos.h"
+#include "platform/pc/pc.h"
 #include "tune/core/tone.h"
 
 namespace tune {
 
-uint32_t ReadClock() { return dos::TimeOfDayHundredths(); }
+// The PC's time of day: the machine keeps it (the host clock, or the
+// virtual one in tests).
+uint32_t ReadClock() { return pc::TimeOfDayHundredths(); }
 
 }  // namespace tune
