@@ -1,0 +1,71 @@
+// MUZ tune files: loading (replacing the tune or adding to it), saving the
+// tune or a block (new file, overwrite or append), and the marker ordering
+// the save and the jump command share.
+//
+// A MUZ file is 4-byte records, little-endian: the marker table (20 bytes),
+// FileInfo (16 bytes), then the entries. The number of entries is taken from
+// the file's length.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos/dos.h"
+#include "tune/core/tune_data.h"
+
+namespace tune {
+
+constexpr uint32_t kMarkerRecords = sizeof(marker) / 4;
+constexpr uint32_t kInfoRecords = sizeof(FileInfo) / 4;
+constexpr uint32_t kHeaderBytes = sizeof(marker) + sizeof(FileInfo);  // 36
+
+// Scratch state of the file commands: the marker copy and the marker
+// characters ordered by their position in it.
+struct FilesState {
+    marker marker_copy{};
+    char marker_order[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+};
+FilesState& Files();
+void ResetFiles();
+
+// Orders the marker characters by ascending position in the marker copy;
+// unset markers come last.
+void SortMarkers();
+// The smallest set marker position above p, else NoteCount.
+uint16_t NextMarker(uint16_t p);
+// The largest marker position below p, else 0.
+uint16_t PreviousMarker(uint16_t p);
+
+// Before a range is written without its markers: copies the marker table
+// and deletes the marker entries inside begin..end; end drops with each.
+void TakeOutMarkers(int begin, int& end);
+// After the write: the markers of the copy inside begin..end (the range as
+// it was before the take-out) go back to their old indexes.
+void PutBackMarkers(int begin, int end);
+// After entries were added at `start`: deletes the marker entries the
+// added file's table (in the marker copy) names.
+void DropLoadedMarkers(uint16_t start);
+
+// Markers that would point outside count entries from base, or at an entry
+// that is not their marker entry, become unset.
+void CheckMarkerTable(marker& table, uint32_t base, uint32_t count);
+
+// How a tune file was read.
+struct ReadOutcome {
+    enum Result : uint8_t { kLoaded, kNotMuz, kMemoryFull, kReadError };
+    Result result = kLoaded;
+    uint16_t error = 0;   // the I/O result code of a read error
+    uint32_t added = 0;   // entries that came from the file
+};
+// Reads an open tune file into the tune at the current note index: replacing
+// takes the file's marker table and FileInfo, adding drops the file's
+// markers. No questions and no messages; LoadTune shows them.
+ReadOutcome ReadTuneFile(dos::Handle file, bool adding);
+
+// The load command. start_file is the tune opened at start-up (or -1): it is
+// loaded without asking. repaint draws the caller's screen again at the end.
+void LoadTune(void (*repaint)(), dos::Handle start_file = -1);
+// The save command for entries begin .. end (the whole tune is 0 ..
+// NoteCount - 1; end is -1 for an empty tune).
+void SaveTune(int begin, int end);
+
+}  // namespace tune
