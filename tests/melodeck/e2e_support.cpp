@@ -15,8 +15,10 @@
 namespace melodeck_e2e {
 
 std::string BuildDir() {
-    const char* dir = std::getenv("ZEN_BUILD_DIR");
-    return dir ? dir : ".";
+    if (const char* dir = std::getenv("ZEN_BUILD_DIR")) return dir;
+    // Run by hand: the test binaries live in <build>/tests.
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().parent_path().string();
 }
 
 std::string Melodeck() { return BuildDir() + "/bin/melodeck"; }

@@ -20,7 +20,7 @@ double Ms(std::size_t samples, uint32_t rate) { return samples * 1000.0 / rate; 
 class MelodeckInKitty : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (Shell("command -v Xvfb kitty xdotool | wc -l") != "3") GTEST_SKIP() << "needs Xvfb, kitty and xdotool";
+        if (Shell("for t in Xvfb kitty xdotool; do command -v $t; done | wc -l") != "3") GTEST_SKIP() << "needs Xvfb, kitty and xdotool";
         dir = MakeScratchDir();
         ASSERT_FALSE(dir.empty());
         ASSERT_TRUE(StartXvfb());
@@ -113,6 +113,8 @@ TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {
     Key("End");
     ASSERT_TRUE(ScreenHas("Really quit?"));
     Key("Return");
+    ASSERT_TRUE(ScreenHas("Save current tune?"));  // the recorded tune is not saved
+    Key("n");
     ASSERT_TRUE(WaitFor([&] { return !ReadText(dir + "/exit").empty(); }, 30000));
     EXPECT_EQ(ReadText(dir + "/exit"), "0\n");
 
