@@ -1,0 +1,42 @@
+#include "installer/capture_key.h"
+
+#include "installer/installer_state.h"
+#include "platform/kit/kit.h"
+#include "platform/pc/pc.h"
+
+namespace installer {
+
+namespace {
+constexpr uint8_t kFullBlock = 0xDB;
+constexpr int kPhases = 3;
+}  // namespace
+
+void KeyboardHook() {
+    uint8_t byte = pc::ReadKeyboardPort();
+    // A press not yet taken stays: the capture looks only once a step, and
+    // a quick tap's release (or a second key) must not wipe out the press.
+    uint8_t current = gLastScan.load();
+    while (current >= 0x80 && !gLastScan.compare_exchange_weak(current, byte)) {
+    }
+}
+
+void PaintCaptureStep(int row, int phase) {
+    kit::WriteAt(row, kCaptureFirstCol, kNormalColour, "   ");
+    kit::WriteAt(row, kCaptureFirstCol + phase, kNormalColour, std::string(1, static_cast<char>(kFullBlock)));
+}
+
+uint8_t CaptureKey(int row) {
+    kit::HideCursor();
+    gLastScan.store(kNoScan);
+    int phase = 0;
+    for (;;) {
+        uint8_t scan = gLastScan.exchange(kNoScan);
+        PaintCaptureStep(row, phase);
+        if (scan < 0x80) return scan;
+        phase = (phase + 1) % kPhases;
+        // The delay paces the block and lets the machine idle between steps.
+        kit::Delay(kCaptureStepMs);
+    }
+}
+
+}  // namespace installer
