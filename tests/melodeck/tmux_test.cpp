@@ -2,6 +2,9 @@
 // with its figures, the main screen, the version line, and a clean end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <sstream>
 #include <string>
 
 #include "tests/melodeck/e2e_support.h"
@@ -83,6 +86,40 @@ TEST_F(MelodeckInTmux, TitleMainScreenVersionLineAndQuit) {
     EXPECT_EQ(screen.find('\x1b'), std::string::npos);
     EXPECT_EQ(TmuxQuery(tmux, "#{alternate_on}#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}"), "0100");
     EXPECT_EQ(TmuxQuery(tmux, "#{mouse_any_flag}#{insert_flag}#{wrap_flag}"), "001");
+}
+
+// Processor time of a process so far, in clock ticks (user + system).
+long CpuTicks(const std::string& pid) {
+    std::string stat = ReadText("/proc/" + pid + "/stat");
+    std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+TEST_F(MelodeckInTmux, IdlePianoWaitsWithoutUsingTheProcessor) {
+    Start("");
+    ASSERT_TRUE(ScreenHas("bytes free"));
+    SendKeys(tmux, "Space");
+    ASSERT_TRUE(ScreenHas("Press <End> to end the program"));
+    std::string pid = ReadText(dir + "/pid");
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    long before = CpuTicks(pid);
+    ASSERT_GE(before, 0);
+    usleep(2000000);
+    long used = CpuTicks(pid) - before;
+    // A polling loop would use most of the 200 ticks of these two seconds.
+    EXPECT_LE(used, 4) << "ticks of processor time while idle";
+    SendKeys(tmux, "End");
+    ASSERT_TRUE(ScreenHas("Really quit?"));
+    SendKeys(tmux, "Enter");
+    EXPECT_EQ(ExitLine(), "exit=0");
 }
 
 TEST_F(MelodeckInTmux, MissingTuneFileIsReported) {
