@@ -2,7 +2,13 @@
 // recorded when keys go down and up at known times.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "platform/backends/virtual/vm.h"
+#include "platform/dos/dos.h"
+#include "tune/core/piano/fault_handler.h"
 #include "tune/core/piano/tests/piano_support.h"
 
 namespace piano_test {
@@ -314,14 +320,24 @@ TEST_F(Piano, VersionLineAndKeysThatDoNothing) {
 TEST_F(Piano, FunctionKeysComeBackToTheMainScreen) {
     StartAtMain();
     std::string screen = vm::ScreenText();
-    for (uint8_t f : {kF1, kF2, kF3, kF5, kF6}) {
-        vm::Tap(f);
+    // F2 and F3 ask for a file name first; Esc gives the question up.
+    struct Case {
+        uint8_t key;
+        bool asks_name;
+    };
+    for (Case c : {Case{kF1, false}, Case{kF2, true}, Case{kF3, true}, Case{kF5, false}, Case{kF6, false}}) {
+        vm::Tap(c.key);
         vm::Run();
-        EXPECT_EQ(vm::ScreenText(), screen) << int(f);
+        if (c.asks_name) {
+            EXPECT_NE(vm::ScreenText(), screen) << int(c.key);
+            vm::Tap(kEsc);
+            vm::Run();
+        }
+        EXPECT_EQ(vm::ScreenText(), screen) << int(c.key);
         EXPECT_FALSE(vm::Ended());
     }
     // Keys held across a function key are forgotten: W sounds at once.
-    for (uint8_t f : {kF2, kF5}) {
+    for (uint8_t f : {kF1, kF5}) {
         vm::Press(kQ);
         vm::Tap(f);
         vm::Run();
@@ -449,14 +465,57 @@ TEST_F(Piano, BreakWritesUserBreakAndShowsTheCriticalErrorScreen) {
     EXPECT_EQ(vm::Tones().back().hz, 0u) << "the tone is off at the end";
 }
 
+TEST_F(Piano, FaultReportsCriticalErrorWithItsAddress) {
+    // The two handlers as start-up installs them, then a fault as a crash
+    // signal ends the program: protection fault 216 at 0012:ABCD.
+    static uint32_t address_after = 1;
+    vm::Start([](const std::vector<std::string>&) -> int {
+        dos::AddExitHandler(piano::ScreenExitHandler);
+        dos::AddExitHandler(piano::KeyboardExitHandler);
+        dos::AddExitHandler([] { address_after = dos::FaultAddress(); });  // runs first
+        dos::SetFaultAddress(0x0012ABCD);
+        dos::Exit(216);
+    });
+    ASSERT_TRUE(vm::Ended());
+    EXPECT_EQ(vm::ExitCode(), 216);
+    EXPECT_EQ(address_after, 0x0012ABCDu);
+    EXPECT_EQ(vm::Stdout(), "\a\nCritical Error # 00D8\nAT PROGRAM LOCATION 0012:ABCD\n");
+    EXPECT_EQ(Row(3).substr(19, 3), "216");
+    EXPECT_EQ(Row(4).substr(22, 4), "0012");
+    EXPECT_EQ(Row(4).substr(27, 4), "ABCD");
+    for (int col : {20, 23, 28}) EXPECT_EQ(vm::AttrAt(col == 20 ? 3 : 4, col), 0x4E) << col;
+    EXPECT_EQ(vm::AttrAt(3, 2), 0x47) << "the screen in colour";
+}
+
+TEST(FaultReport, HexDigitsAndBothForms) {
+    struct Case {
+        int code;
+        uint32_t address;
+        const char* report;
+    };
+    const Case cases[] = {
+        {255, 0, "\a\nUSER BREAK\nAT PROGRAM LOCATION 0000:0000\n"},
+        {200, 0xFEDC0123, "\a\nCritical Error # 00C8\nAT PROGRAM LOCATION FEDC:0123\n"},
+        {1, 0x00010000, "\a\nCritical Error # 0001\nAT PROGRAM LOCATION 0001:0000\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(piano::FaultReport(c.code, c.address), c.report) << c.code;
+    EXPECT_EQ(piano::Hex4(0x9A5F), "9A5F");
+}
+
 TEST_F(Piano, FileArgumentGetsTheMuzExtension) {
     char dir_template[] = "/tmp/pianoXXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     std::string dir = dir_template;
     ASSERT_EQ(chdir(dir.c_str()), 0);
     {
+        // No markers, a count of 2, then C of octave 5 for 200 ms and a rest.
+        const uint8_t muz[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    1,    0,    0,    0,
+                               0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    5,    0x10, 200,
+                               0,    1,    0xD0, 0x2C, 1};
         FILE* f = fopen("SONG.MUZ", "wb");
         ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(muz, 1, sizeof muz, f), sizeof muz);
         fclose(f);
     }
     // Missing: the message, a key, then the title screen.
@@ -468,9 +527,10 @@ TEST_F(Piano, FileArgumentGetsTheMuzExtension) {
     EXPECT_EQ(CurrentFileName(), "");
     vm::Stop();
 
-    // Present (after the switch): straight to the editor, no title screen.
+    // Present (after the switch): straight to the editor, which loads it
+    // first; no title screen.
     StartAtTitle({"/CO", "song"});
-    EXPECT_EQ(CurrentFileName(), "song.MUZ");
+    EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 200), Rest(300)}));
     EXPECT_EQ(Row(24).find("bytes free"), std::string::npos);
     EXPECT_NE(Row(11).find("Melodeck"), std::string::npos);
     EXPECT_FALSE(vm::Ended());
