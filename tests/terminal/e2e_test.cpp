@@ -69,6 +69,22 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The scan lines and the keystroke lines of a keycheck log, each in order.
+// Between the two the order depends on when keycheck woke: a keystroke is
+// queued after its interrupt, but may be read after a later one.
+std::vector<std::string> OfKind(const std::vector<std::string>& lines, const std::string& kind) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.compare(0, kind.size(), kind) == 0) out.push_back(l);
+    return out;
+}
+
+void ExpectLog(const std::vector<std::string>& got, const std::vector<std::string>& want, const std::string& what) {
+    EXPECT_EQ(got.size(), want.size()) << what;
+    for (const char* kind : {"start", "scan", "keystroke"})
+        EXPECT_EQ(OfKind(got, kind), OfKind(want, kind)) << what;
+}
+
 bool Contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 struct TempDir {
@@ -152,7 +168,7 @@ TEST(Tmux, ShowsTheScreenAndTakesKeys) {
         want.insert(want.end(), s.log.begin(), s.log.end());
         ASSERT_TRUE(WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); })) << s.keys;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(Lines(ReadFile(dir / "log")), want) << s.keys;
+        ExpectLog(Lines(ReadFile(dir / "log")), want, s.keys);
         if (first) {  // and on the screen
             EXPECT_TRUE(t.ScreenHas("scan 10  press    Q"));
             EXPECT_TRUE(t.ScreenHas("keystroke  ch 71  scan 10  'q'"));
@@ -277,7 +293,7 @@ TEST(Tmux, DelaysKeepTheIdealTimeline) {
             break;
         }
     ASSERT_GT(change, first);
-    // 100 ms each at 48 kHz; the 20 ms of work inside the first does not
+    // 100 ms each at 48 kHz; the 10 ms of work inside the first does not
     // lengthen it. Within one half period of the lower tone.
     EXPECT_NEAR(static_cast<double>(change - first), 4800.0, 56.0);
     EXPECT_NEAR(static_cast<double>(last - change), 4800.0, 56.0);
@@ -327,8 +343,11 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
     std::string klass = "zen-e2e-" + std::to_string(getpid());
     std::string shell = std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log") + "; echo $? > " +
                         Quote(dir / "exit") + "; stty raw -echo min 0 time 5; head -c 200 > " + Quote(dir / "left");
+    // Under X, SDL's audio start goes through libdbus, which keeps a buffer
+    // to the end; the leak checker of a sanitizer build is told so.
+    std::ofstream(dir / "lsan.supp") << "leak:libdbus-1.so\n";
     pid_t kitty = Spawn({"kitty", "--config", "NONE", "--class", klass, "sh", "-c", shell},
-                        {env_display, "LIBGL_ALWAYS_SOFTWARE=1"});
+                        {env_display, "LIBGL_ALWAYS_SOFTWARE=1", "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp")});
     std::string x = "DISPLAY=:" + display + " ";
     std::string window = Shell(x + "timeout 20 xdotool search --sync --class " + klass + " | head -1");
     bool ok = !window.empty();
@@ -348,7 +367,7 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
                                          "scan 90 release", "scan 2A press", "scan 1E press",
                                          "keystroke 41 1E", "scan 9E release", "scan AA release"};
         WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); });
-        EXPECT_EQ(Lines(ReadFile(dir / "log")), want);
+        ExpectLog(Lines(ReadFile(dir / "log")), want, "kitty");
         Shell(x + "xdotool key Escape key Escape");
         EXPECT_TRUE(WaitFor([&] { return ReadFile(dir / "exit") == "0\n"; })) << ReadFile(dir / "exit");
         // The shell reads raw for half a second after the program: no

@@ -1,8 +1,9 @@
 // A small DOS program for the end-to-end tests of the terminal backend:
 //   probe stdout   writes a line to standard output, waits for a key, ends 0
 //   probe crash    writes a line, shows a screen, then faults (null write)
-//   probe tones    440 Hz for 100 ms with 20 ms of work inside, 880 Hz for 100 ms, off
+//   probe tones    440 Hz for 100 ms with 10 ms of work inside, 880 Hz for 100 ms, off
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -26,7 +27,8 @@ void ReportFault() {
     dos::WriteStdout(line);
 }
 
-volatile int* g_nowhere = nullptr;
+// Not null, so that the sanitizers let the store reach the processor.
+volatile uintptr_t g_nowhere = 16;
 
 int Main(const std::vector<std::string>& args) {
     std::string mode = args.empty() ? "" : args[0];
@@ -41,13 +43,13 @@ int Main(const std::vector<std::string>& args) {
         dos::WriteStdout("before the fault\n");
         Show("PROBE CRASH");
         pc::Delay(1);  // shows the screen
-        *g_nowhere = 1;
+        *reinterpret_cast<volatile int*>(g_nowhere) = 1;
         return 0;
     }
     if (mode == "tones") {
         Show("PROBE TONES");
         pc::Sound(440);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // work between the tone and its delay
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // work between the tone and its delay
         pc::Delay(100);
         pc::Sound(880);
         pc::Delay(100);
