@@ -1,0 +1,297 @@
+// The file dialogs: error words and the file alarm, the input and output
+// name questions, and output files that undo themselves on a write error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tune/core/files/tests/files_support.h"
+#include "tune/dialogs/file_dialogs.h"
+
+namespace files_test {
+namespace {
+
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    std::string name;
+    std::string text;
+    std::string read;  // what the opened file held
+};
+Outcome g_out;
+
+class Dialogs : public FilesTest {
+  protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        g_out = Outcome{};
+    }
+    void OpenInput(const std::string& start_name) {
+        static std::string n;
+        n = start_name;
+        Start([] {
+            dos::Handle h = -1;
+            g_out.name = n;
+            g_out.ok = tune::OpenInputFile(h, g_out.name, "MUZ", false, "Tune name:");
+            if (g_out.ok) {
+                char buf[64];
+                std::size_t done = 0;
+                dos::Read(h, buf, sizeof buf, done);
+                g_out.read.assign(buf, done);
+                dos::Close(h);
+            }
+            g_out.done = true;
+        });
+    }
+    void AskOutput(const std::string& start_name) {
+        static std::string n;
+        n = start_name;
+        Start([] {
+            g_out.name = n;
+            g_out.ok = tune::AskOutputFile(g_out.name);
+            g_out.done = true;
+        });
+    }
+};
+
+TEST_F(Dialogs, FileErrorTextHasTheWholeTableAndSoundsTheAlarm) {
+    const std::pair<uint16_t, const char*> table[] = {
+        {2, "File not found"}, {3, "Path not found"}, {4, "Too many open files (see documentation)"},
+        {5, "File access denied"}, {100, "Disk read error"}, {101, "Disk write error (full?)"},
+        {150, "Disk is write-protected"}, {152, "Drive not ready (door open?)"}, {156, "Disk seek error"},
+        {158, "Sector not found"}, {151, "DOS Device Error #1"}, {153, "DOS Device Error #3"},
+        {154, "DOS Device Error #4"}, {155, "DOS Device Error #5"}, {157, "DOS Device Error #7"},
+        {159, "DOS Device Error #9"}, {160, "DOS Device Error #10"}, {161, "DOS Device Error #11"},
+        {162, "DOS Device Error #12"}, {1, "I/O error #1"}, {106, "I/O error #106"}, {0, "I/O error #0"},
+        {149, "I/O error #149"}, {163, "I/O error #163"}, {65535, "I/O error #65535"},
+    };
+    Start([] { g_out.text = tune::FileErrorText(153); });
+    EXPECT_EQ(g_out.text, "DOS Device Error #3");
+    const std::vector<std::pair<uint32_t, uint64_t>> alarm = {{500, 20}, {1000, 50}, {500, 40}, {1000, 50},
+                                                              {500, 40}, {1000, 50}, {500, 20}};
+    const auto& tones = vm::Tones();
+    ASSERT_EQ(tones.size(), alarm.size() + 1);
+    for (std::size_t i = 0; i < alarm.size(); ++i) {
+        EXPECT_EQ(tones[i].hz, alarm[i].first) << i;
+        EXPECT_EQ(tones[i + 1].at_ms - tones[i].at_ms, alarm[i].second) << i;
+    }
+    EXPECT_EQ(tones.back().hz, 0u);
+    vm::Stop();
+    static std::vector<std::string> got;
+    got.clear();
+    Start([] {
+        for (uint16_t code : {2, 3, 4, 5, 100, 101, 150, 152, 156, 158, 151, 153, 154, 155, 157, 159, 160, 161,
+                              162, 1, 106, 0, 149, 163, 65535})
+            got.push_back(tune::FileErrorText(code));
+    });
+    ASSERT_EQ(got.size(), std::size(table));
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], table[i].second) << table[i].first;
+}
+
+TEST_F(Dialogs, TypedNamesOpenWithTheExtensionAndMissingOnesAreQuotedAsTyped) {
+    WriteHost(Host("SONG.MUZ"), "song bytes");
+    OpenInput("");
+    EXPECT_EQ(Status(), "Tune name:");
+    TypeLine("song.txt");
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_TRUE(g_out.ok);
+    EXPECT_EQ(g_out.name, "SONG.MUZ");
+    EXPECT_EQ(g_out.read, "song bytes");
+    vm::Stop();
+
+    g_out = Outcome{};
+    OpenInput("SONG.MUZ");
+    TypeLine("tune.txt");
+    vm::Run();
+    EXPECT_EQ(Status(), "File \"TUNE.TXT\" not found");
+    vm::Type("x");
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_FALSE(g_out.ok);
+    EXPECT_EQ(Status(), "");
+}
+
+TEST_F(Dialogs, EscAtTheInputPromptKeepsTheName) {
+    OpenInput("OLD.MUZ");
+    vm::Type("new");
+    Esc();
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_FALSE(g_out.ok);
+    EXPECT_EQ(g_out.name, "OLD.MUZ");
+}
+
+TEST_F(Dialogs, WildcardsAndEmptyNamesGoThroughTheChooser) {
+    WriteHost(Host("ONE.MUZ"), "one");
+    WriteHost(Host("TWO.MUZ"), "two");
+    for (const char* typed : {"", "*", "*.*", "t*"}) {
+        SCOPED_TRACE(typed);
+        g_out = Outcome{};
+        OpenInput("");
+        TypeLine(typed);
+        vm::Run();
+        ASSERT_FALSE(g_out.done);
+        vm::Tap(0x4F);  // End: the last entry, TWO.MUZ
+        Enter();
+        vm::Run();
+        ASSERT_TRUE(g_out.done);
+        EXPECT_TRUE(g_out.ok);
+        EXPECT_EQ(g_out.name, "TWO.MUZ");
+        EXPECT_EQ(g_out.read, "two");
+        vm::Stop();
+    }
+    // Leaving the chooser: false and an empty name for the next time.
+    g_out = Outcome{};
+    OpenInput("ONE.MUZ");
+    TypeLine("*");
+    vm::Run();
+    Esc();
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_FALSE(g_out.ok);
+    EXPECT_EQ(g_out.name, "");
+}
+
+TEST_F(Dialogs, OutputNameQuestions) {
+    // A new name: created empty, true.
+    AskOutput("");
+    EXPECT_EQ(Status(), "OUTPUT file name:");
+    TypeLine("mix");
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_TRUE(g_out.ok);
+    EXPECT_EQ(g_out.name, "MIX.MUZ");
+    EXPECT_TRUE(HostExists(Host("MIX.MUZ")));
+    EXPECT_EQ(ReadHost(Host("MIX.MUZ")), "");
+    vm::Stop();
+
+    // An existing one: N asks again with the full name, Y takes it.
+    WriteHost(Host("MIX.MUZ"), "keep");
+    g_out = Outcome{};
+    AskOutput("");
+    TypeLine("mix");
+    vm::Run();
+    EXPECT_EQ(Status(), "File MIX.MUZ already exists.  Overwrite? [Y]");
+    vm::Type("n");
+    vm::Run();
+    EXPECT_EQ(Status(), "OUTPUT file name:MIX.MUZ");
+    Enter();
+    vm::Run();
+    Enter();  // the default, Y
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_TRUE(g_out.ok);
+    EXPECT_EQ(ReadHost(Host("MIX.MUZ")), "keep");  // the caller writes it
+    vm::Stop();
+
+    // Esc: false, the old name with the extension put on.
+    g_out = Outcome{};
+    AskOutput("voices");
+    vm::Type("other");
+    Esc();
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_FALSE(g_out.ok);
+    EXPECT_EQ(g_out.name, "voices.MUZ");  // as it came, with the extension
+    vm::Stop();
+
+    // A name that cannot be created.
+    g_out = Outcome{};
+    AskOutput("");
+    TypeLine("nodir\\x");
+    vm::Run();
+    EXPECT_EQ(Status(), "Sorry, \"NODIR\\X.MUZ\" is not a valid filename.");
+    vm::Type("k");
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_FALSE(g_out.ok);
+}
+
+// Output files, driven directly; each failure is answered with a key.
+struct OutputRun {
+    bool ok = false;
+    bool finished = false;
+    uint16_t create_rc = 99;
+};
+OutputRun g_run;
+
+TEST_F(Dialogs, ReplacingWritesBesideTheOldFileUntilItIsWhole) {
+    WriteHost(Host("OLD.MUZ"), "old tune");
+    Start([] {
+        tune::OutputFile out;
+        g_run.create_rc = tune::CreateOutput("OLD.MUZ", out);
+        tune::CheckWriteResult(tune::WriteOutput(out, "new", 3), out);
+        g_out.read = ReadHost("OLD.MUZ");  // still the old one while writing
+        g_run.ok = tune::CheckWriteResult(tune::WriteOutput(out, " tune!", 6), out);
+        g_run.finished = tune::FinishOutput(out);
+        g_out.done = true;
+    });
+    ASSERT_TRUE(g_out.done);
+    EXPECT_EQ(g_run.create_rc, 0);
+    EXPECT_EQ(g_out.read, "old tune");
+    EXPECT_TRUE(g_run.ok);
+    EXPECT_TRUE(g_run.finished);
+    EXPECT_EQ(ReadHost(Host("OLD.MUZ")), "new tune!");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"OLD.MUZ"});
+    EXPECT_TRUE(vm::Tones().empty());
+}
+
+TEST_F(Dialogs, AWriteErrorIsShownAndUndone) {
+    struct Case {
+        const char* what;
+        bool existing, append;
+        std::string want_after;  // "" = no file
+    };
+    const Case cases[] = {
+        {"new file: deleted", false, false, ""},
+        {"replacement: the old file stays", true, false, "0123456789\x01"},
+        {"append: cut back with its partial record", true, true, "0123456789\x01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(Host("T.MUZ").c_str());
+        if (c.existing) WriteHost(Host("T.MUZ"), "0123456789\x01");
+        static bool append;
+        append = c.append;
+        g_out = Outcome{};
+        Start([] {
+            tune::OutputFile out;
+            if (append)
+                tune::OpenAppendOutput("T.MUZ", out);
+            else
+                tune::CreateOutput("T.MUZ", out);
+            tune::CheckWriteResult(tune::WriteOutput(out, "abcdefgh", 8), out);
+            g_out.ok = tune::CheckWriteResult(dos::kWriteError, out);
+            g_out.done = true;
+        });
+        EXPECT_EQ(Status(), "Disk write error (full?)");
+        EXPECT_EQ(vm::AttrAt(1, 1), kHigh);
+        vm::Type("q");
+        vm::Run();
+        ASSERT_TRUE(g_out.done);
+        EXPECT_FALSE(g_out.ok);
+        EXPECT_EQ(Status(), "");
+        if (c.want_after.empty())
+            EXPECT_FALSE(HostExists(Host("T.MUZ")));
+        else
+            EXPECT_EQ(ReadHost(Host("T.MUZ")), c.want_after);
+        EXPECT_EQ(Listing(), c.want_after.empty() ? std::vector<std::string>{} : std::vector<std::string>{"T.MUZ"});
+        vm::Stop();
+    }
+}
+
+TEST_F(Dialogs, AReadOnlyTuneIsNotReplaced) {
+    WriteHost(Host("RO.MUZ"), "mine");
+    ASSERT_EQ(chmod(Host("RO.MUZ").c_str(), 0444), 0);
+    Start([] {
+        tune::OutputFile out;
+        g_run.create_rc = tune::CreateOutput("RO.MUZ", out);
+        g_out.done = true;
+    });
+    ASSERT_TRUE(g_out.done);
+    EXPECT_EQ(g_run.create_rc, dos::kAccessDenied);
+    EXPECT_EQ(ReadHost(Host("RO.MUZ")), "mine");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"RO.MUZ"});
+}
+
+}  // namespace
+}  // namespace files_test
