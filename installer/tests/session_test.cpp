@@ -1,0 +1,416 @@
+// MDSETUP run whole under the virtual machine on crafted executables: the
+// questions and what they offer, the file afterwards, the messages of every
+// way out, the open-file test and the exit report.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "installer/exit_report.h"
+#include "installer/mdsetup.h"
+#include "installer/tests/target_file.h"
+#include "platform/backends/virtual/vm.h"
+
+extern char** environ;
+
+namespace installer_test {
+namespace {
+
+constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kY = 0x15, kEnter = 0x1C, kLeftShift = 0x2A, kBackquote = 0x29,
+                  kBackslash = 0x2B, kN = 0x31, kSpace = 0x39;
+// Longer than a step of the key capture, so each key arrives on its own.
+constexpr uint32_t kGapMs = 500;
+
+void Key(uint8_t scan) {
+    vm::Tap(scan);
+    vm::Wait(kGapMs);
+}
+
+struct Answers {
+    uint8_t monochrome_key = kY;
+    std::string number = "60";  // typed, then Return
+    uint8_t key_left_of_one = kEsc;
+    uint8_t key_left_of_z = kBackslash;
+    uint8_t write_key = kY;
+};
+
+void Answer(const Answers& a) {
+    Key(a.monochrome_key);
+    vm::Type(a.number);
+    Key(kEnter);
+    Key(a.key_left_of_one);
+    Key(a.key_left_of_z);
+    Key(a.write_key);
+}
+
+bool ScreenHas(const std::string& text) { return vm::ScreenText().find(text) != std::string::npos; }
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch = MakeScratch();
+        ASSERT_FALSE(scratch.dir.empty());
+    }
+    void TearDown() override {
+        vm::Stop();
+        RemoveScratch(scratch);
+    }
+    std::string Path(const std::string& name) { return scratch.dir + "/" + name; }
+    void Put(const std::vector<uint8_t>& bytes, const std::string& name = "MELODECK.EXE") {
+        ASSERT_TRUE(WriteFile(Path(name), bytes));
+    }
+    void Start() { vm::Start(installer::MdsetupMain); }
+    // After the answers: the result box is up; a key ends the program.
+    void Finish() {
+        ASSERT_FALSE(vm::Ended());
+        Key(kSpace);
+        vm::Run();
+        ASSERT_TRUE(vm::Ended());
+        EXPECT_EQ(vm::ExitCode(), 0);
+    }
+    Scratch scratch;
+};
+
+TEST_F(Session, AnswersLandInTheFourFieldsAndNowhereElse) {
+    const std::size_t at = 1234;
+    std::vector<uint8_t> before = TargetFile(40000, at);
+    Put(before);
+    Start();
+    // The main image in black and white, the first question offering N.
+    EXPECT_EQ(TextAt(5, 3, 48), "Do you have a Black-and-White composite monitor:");
+    EXPECT_EQ(TextAt(5, 52, 5), " [N] ");
+    EXPECT_EQ(vm::AttrAt(2, 1), 0x70);
+    EXPECT_EQ(vm::AttrAt(5, 3), 0x07);
+    EXPECT_EQ(vm::AttrAt(11, 11), 0x0F);  // a key label, yellow on blue in colour
+    EXPECT_EQ(TextAt(1, 1, 80), std::string(80, ' '));
+
+    Answer({});
+    vm::Run();
+    EXPECT_EQ(TextAt(9, 51, 13), "Scan code = 1");
+    EXPECT_EQ(TextAt(14, 43, 14), "Scan code = 43");
+    EXPECT_TRUE(ScreenHas("OKAY!")) << vm::ScreenText();
+    Finish();
+
+    BlockValues after;
+    after.monochrome = 1;
+    after.quarter_note_length = 60;
+    after.key_left_of_one = 1;
+    after.key_left_of_z = 0x2B;
+    std::vector<uint8_t> expected = before;
+    PutBlock(expected, at, after);
+    std::vector<uint8_t> now = ReadFile(Path("MELODECK.EXE"));
+    EXPECT_EQ(now.size(), before.size());
+    EXPECT_EQ(Differences(expected, now), std::vector<std::size_t>{});
+    FieldOffsets f = FieldsFor(at);
+    EXPECT_EQ(Differences(before, now),
+              (std::vector<std::size_t>{f.monochrome, f.quarter_note_length, f.quarter_note_length + 1,
+                                        f.key_left_of_one, f.key_left_of_z}));
+}
+
+TEST_F(Session, QuestionsOfferTheValuesInTheFile) {
+    BlockValues v;
+    v.monochrome = 1;
+    v.quarter_note_length = 4321;
+    std::vector<uint8_t> before = TargetFile(3000, 500, v);
+    Put(before);
+    Start();
+    EXPECT_EQ(TextAt(5, 52, 5), " [Y] ");
+    // Return takes the offered Y; Esc keeps the offered length.
+    Key(kEnter);
+    vm::Run();
+    EXPECT_EQ(TextAt(7, 32, 4), "4321");
+    Key(kEsc);
+    Key(kLeftShift);
+    Key(kBackquote);
+    Key(kEnter);
+    vm::Run();
+    EXPECT_EQ(TextAt(9, 51, 14), "Scan code = 42");
+    EXPECT_EQ(TextAt(14, 43, 14), "Scan code = 41");
+    Finish();
+    BlockValues after = v;
+    after.key_left_of_one = 0x2A;
+    after.key_left_of_z = 0x29;
+    std::vector<uint8_t> expected = before;
+    PutBlock(expected, 500, after);
+    EXPECT_EQ(Differences(expected, ReadFile(Path("MELODECK.EXE"))), std::vector<std::size_t>{});
+}
+
+TEST_F(Session, NoToWriteLeavesTheFileAsItWas) {
+    std::vector<uint8_t> before = TargetFile(40000, 32768 - 20);
+    Put(before);
+    Start();
+    Key(kN);
+    vm::Type("100");
+    Key(kEnter);
+    Key(kEsc);
+    Key(kBackslash);
+    vm::Run();
+    EXPECT_EQ(TextAt(1, 1, 27), "Write changes to file? [Y] ");
+    EXPECT_EQ(vm::AttrAt(1, 1), 0x70);
+    Key(kN);
+    vm::Run();
+    EXPECT_EQ(TextAt(1, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(vm::AttrAt(1, 1), 0x07);
+    EXPECT_TRUE(ScreenHas("OKAY!"));
+    Finish();
+    EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), before);
+}
+
+TEST_F(Session, QuarterNoteLengthIsKeptWithinItsRange) {
+    struct Case {
+        const char* typed;
+        bool accepted;
+        uint16_t stored;
+    };
+    const Case table[] = {
+        {"60", true, 60},    {"8191", true, 8191}, {"59", false, 777},
+        {"8192", false, 777}, {"6x", false, 777},  {"", true, 777},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.typed);
+        std::vector<uint8_t> before = TargetFile(2000, 300);
+        Put(before);
+        Start();
+        Key(kN);
+        vm::ClearTones();
+        vm::Type(c.typed);
+        Key(kEnter);
+        if (!c.accepted) {
+            // Refused with a beep only (the field is short); still editing.
+            vm::Run();
+            EXPECT_FALSE(vm::Tones().empty());
+            EXPECT_EQ(TextAt(7, 32, 4).substr(0, std::string(c.typed).size()), c.typed);
+            Key(kEsc);
+        }
+        Key(kBackquote);
+        Key(kLeftShift);
+        Key(kY);
+        vm::Run();
+        if (!c.accepted) {
+            EXPECT_EQ(TextAt(7, 32, 4), "777 ");
+        }
+        EXPECT_EQ(!vm::Tones().empty(), !c.accepted);
+        Finish();
+        std::vector<uint8_t> now = ReadFile(Path("MELODECK.EXE"));
+        std::size_t q = FieldsFor(300).quarter_note_length;
+        EXPECT_EQ(now[q] | (now[q + 1] << 8), c.stored);
+        vm::Stop();
+    }
+}
+
+TEST_F(Session, AnotherVersionIsReportedAndLeftAlone) {
+    struct Case {
+        std::array<uint8_t, 6> field;
+        const char* shown;
+    };
+    const Case table[] = {
+        {{5, '1', '.', '0', '1', 0}, "1.01"},
+        {{5, '2', '.', '0', '0', 0}, "2.00"},
+        {{4, '1', '.', '0', '0', 0}, "1.00"},  // the right text under the wrong length
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.shown);
+        BlockValues v;
+        v.version = c.field;
+        std::vector<uint8_t> before = TargetFile(5000, 700, v);
+        Put(before);
+        Start();
+        std::string expected = std::string("ERROR: MDSETUP version is 1.00 and Melodeck version is ") + c.shown;
+        EXPECT_EQ(TextAt(1, 1, static_cast<int>(expected.size())), expected);
+        EXPECT_EQ(vm::AttrAt(1, 1), 0x70);
+        EXPECT_FALSE(vm::Ended());
+        Key(kY);
+        vm::Run();
+        EXPECT_TRUE(vm::Ended());
+        EXPECT_EQ(vm::ExitCode(), 0);
+        EXPECT_FALSE(ScreenHas("Now checking files"));
+        EXPECT_FALSE(ScreenHas("Melodeck Installation Program"));
+        EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), before);
+        vm::Stop();
+    }
+}
+
+TEST_F(Session, NoNoticeOrACutOffBlockEndsWithTheErrorLine) {
+    std::vector<uint8_t> cut = Filler(5000);
+    PutBlock(cut, 5000 - 37 - 8);  // the fields after the version are missing
+    for (const auto& bytes : {Filler(70000), cut}) {
+        Put(bytes);
+        Start();
+        EXPECT_TRUE(vm::Ended());
+        EXPECT_EQ(vm::ExitCode(), 0);
+        EXPECT_EQ(vm::Stdout(), "ERROR: Could not find target string in MELODECK.EXE\n");
+        EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), bytes);
+        vm::Stop();
+    }
+}
+
+TEST_F(Session, AMissingTargetIsAskedForByPath) {
+    std::filesystem::create_directories(Path("GAMES/TUNES"));
+    std::vector<uint8_t> before = TargetFile(9000, 4000);
+    Put(before, "GAMES/TUNES/MELO.EXE");
+    Start();
+    const std::string prompt = "MELODECK.EXE not found.  Press a key to enter full path";
+    EXPECT_EQ(TextAt(1, 1, static_cast<int>(prompt.size())), prompt);
+    EXPECT_EQ(vm::AttrAt(1, 1), 0x70);
+    Key(kSpace);
+    vm::Run();
+    EXPECT_EQ(TextAt(1, 1, 14), ">MELODECK.EXE ");
+    // A wrong path brings the prompt back; the right one goes on.
+    vm::Type("C:\\GAMES\\NOPE.EXE");
+    Key(kEnter);
+    vm::Run();
+    EXPECT_EQ(TextAt(1, 1, static_cast<int>(prompt.size())), prompt);
+    Key(kSpace);
+    vm::Type("c:\\games\\tunes\\melo.exe");
+    Key(kEnter);
+    vm::Run();
+    EXPECT_TRUE(ScreenHas("Melodeck Installation Program"));
+    Answer({});
+    vm::Run();
+    Finish();
+    std::vector<uint8_t> expected = before;
+    BlockValues after;
+    after.monochrome = 1;
+    after.quarter_note_length = 60;
+    after.key_left_of_one = 1;
+    after.key_left_of_z = 0x2B;
+    PutBlock(expected, 4000, after);
+    EXPECT_EQ(Differences(expected, ReadFile(Path("GAMES/TUNES/MELO.EXE"))), std::vector<std::size_t>{});
+}
+
+TEST_F(Session, EscAtThePathPromptEndsQuietly) {
+    Start();
+    Key(kSpace);
+    Key(kEsc);
+    vm::Run();
+    EXPECT_TRUE(vm::Ended());
+    EXPECT_EQ(vm::ExitCode(), 0);
+    EXPECT_EQ(vm::Stdout(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.dir));
+}
+
+TEST_F(Session, TheOpenFileTestShowsItsBox) {
+    struct Case {
+        const char* files;
+        uint8_t write_key;
+        const char* box;
+    };
+    const Case table[] = {
+        {"4", kY, "FILES=20"}, {"4", kN, "FILES=20"}, {"5", kY, "OKAY!"},
+        {"5", kN, "OKAY!"},  // the target is closed before the test
+        {"0", kN, "FILES=20"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::string(c.files) + (c.write_key == kY ? " write" : " no write"));
+        setenv("DOS_FILES", c.files, 1);
+        std::vector<uint8_t> before = TargetFile(3000, 100);
+        Put(before);
+        Start();
+        if (std::string(c.files) == "0") {
+            // Not even the target opens; the prompt is all there is.
+            EXPECT_NE(TextAt(1, 1, 23), "Melodeck Installation P");
+            vm::Stop();
+            continue;
+        }
+        Answers a;
+        a.write_key = c.write_key;
+        Answer(a);
+        vm::Run();
+        EXPECT_TRUE(ScreenHas(c.box)) << vm::ScreenText();
+        EXPECT_EQ(vm::AttrAt(18, 3), 0x70);
+        Finish();
+        vm::Stop();
+    }
+}
+
+TEST_F(Session, AnUnexpectedFailureOfTheFileTestHasItsOwnBox) {
+    std::filesystem::create_directory(Path("c"));
+    setenv("DOS_DRIVES", ("C=" + Path("c")).c_str(), 1);
+    Put(TargetFile(3000, 100), "c/MELODECK.EXE");
+    Start();
+    ASSERT_TRUE(ScreenHas("Melodeck Installation Program"));
+    // The drive goes away under the running program (the open file stays).
+    std::filesystem::remove_all(Path("c"));
+    Answers a;
+    a.write_key = kN;
+    Answer(a);
+    vm::Run();
+    EXPECT_TRUE(ScreenHas("UNEXPECTED ERROR")) << vm::ScreenText();
+    EXPECT_FALSE(ScreenHas("OKAY!"));
+    Finish();
+}
+
+TEST_F(Session, AReadOnlyTargetIsReportedAndUnchanged) {
+    std::vector<uint8_t> before = TargetFile(3000, 100);
+    Put(before);
+    ASSERT_EQ(chmod(Path("MELODECK.EXE").c_str(), 0444), 0);
+    Start();
+    Answer({});
+    vm::Run();
+    const std::string msg = "ERROR: MELODECK.EXE is read-only; nothing was changed.  Press a key.";
+    EXPECT_EQ(TextAt(1, 1, static_cast<int>(msg.size())), msg);
+    Key(kSpace);
+    vm::Run();
+    EXPECT_TRUE(ScreenHas("OKAY!"));
+    Finish();
+    EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), before);
+}
+
+TEST_F(Session, ARunningTargetIsReportedAndUnchanged) {
+    // A real program with a block at its end, running while MDSETUP works.
+    std::vector<uint8_t> bytes = ReadFile("/bin/sleep");
+    ASSERT_FALSE(bytes.empty());
+    std::size_t at = bytes.size() + 64;
+    bytes.resize(bytes.size() + 400, 0);
+    PutBlock(bytes, at);
+    Put(bytes);
+    ASSERT_EQ(chmod(Path("MELODECK.EXE").c_str(), 0755), 0);
+    std::string exe = Path("MELODECK.EXE");
+    char arg0[] = "sleep", arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    Start();
+    Answer({});
+    vm::Run();
+    const std::string msg = "ERROR: MELODECK.EXE may not be written (running?); nothing was changed.";
+    std::string row = TextAt(1, 1, static_cast<int>(msg.size()));
+    Key(kSpace);
+    vm::Run();
+    Finish();
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(row, msg);
+    EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), bytes);
+}
+
+TEST_F(Session, ABreakRestoresAndReports) {
+    Put(TargetFile(3000, 100));
+    Start();
+    vm::Break();
+    vm::Run();
+    ASSERT_TRUE(vm::Ended());
+    EXPECT_EQ(vm::ExitCode(), 255);
+    EXPECT_EQ(vm::Stdout().rfind("\a\nUSER BREAK\nAT PROGRAM LOCATION ", 0), 0u) << vm::Stdout();
+}
+
+TEST(ExitReport, BreakAndFaultLines) {
+    struct Case {
+        int code;
+        uint32_t address;
+        const char* text;
+    };
+    const Case table[] = {
+        {255, 0x12345678, "\a\nUSER BREAK\nAT PROGRAM LOCATION 1234:5678\n"},
+        {200, 0x0000ABCD, "\a\nCritical Error # 200\nAT PROGRAM LOCATION 0000:ABCD\n"},
+        {7, 0xFFFF0001, "\a\nCritical Error # 7\nAT PROGRAM LOCATION FFFF:0001\n"},
+    };
+    for (const Case& c : table) EXPECT_EQ(installer::FaultReport(c.code, c.address), c.text);
+}
+
+}  // namespace
+}  // namespace installer_test
