@@ -60,7 +60,9 @@ protected:
     }
 
     void StartKitty() {
-        std::string run = "cd " + Quote(dir) + "; env SDL_AUDIODRIVER=dummy SPEAKER_WAV=" + Quote(dir + "/speaker.wav") +
+        std::string suppressions = std::string(ZEN_MELODECK_TESTS) + "/lsan.supp";
+        std::string run = "cd " + Quote(dir) + "; env LSAN_OPTIONS=suppressions=" + Quote(suppressions) +
+                          " SDL_AUDIODRIVER=dummy SPEAKER_WAV=" + Quote(dir + "/speaker.wav") +
                           " " + Quote(Melodeck()) + "; echo $? > " + Quote(dir + "/exit");
         kitty_pid = fork();
         if (kitty_pid == 0) {
