@@ -496,7 +496,8 @@ const dos::Console kConsole = {ConsoleStdout, ConsoleScreen, ConsoleLine, Consol
 void Finalize(int exit_code) {
     if (!g.started) return;
     g.started = false;
-    audio::SetTone(0, audio::NowUs());
+    // No audio call here: it may lock or allocate, and the sound stops with
+    // the process anyway.
     RestoreTerminal();
     WriteLeftovers(exit_code);
 }
@@ -589,6 +590,9 @@ void Stop(int exit_code) {
     ss.ss_flags = SS_DISABLE;
     sigaltstack(&ss, nullptr);
     WriteLeftovers(exit_code);
+    // A WAV copy that failed said so on the alternate screen; say it again here.
+    std::string wav = audio::WavProblem();
+    if (!wav.empty()) WriteAll(g.tty, wav.back() == '\n' ? wav : wav + "\n");
     close(g.wake[0]);
     close(g.wake[1]);
     g.wake[0] = g.wake[1] = -1;
