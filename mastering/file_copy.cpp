@@ -12,15 +12,16 @@ int CopyBytes(dos::Handle from, dos::Handle to, uint32_t size, bool& ran_short) 
     uint32_t remaining = size;
     do {
         const std::size_t chunk = std::min<std::size_t>(remaining, buffer.size());
+        // One buffer-sized chunk at a time, as through the buffer; the host
+        // may move the bytes without bringing them up here.
         std::size_t got = 0;
-        if (dos::Read(from, buffer.data(), chunk, got) != dos::kOk) got = 0;
+        std::size_t written = 0;
+        dos::CopyData(from, to, buffer.data(), chunk, got, written);
+        if (written != got) return DiskSpaceAbort();
         if (got == 0 && chunk != 0) {
             ran_short = true;
             return 0;
         }
-        std::size_t written = 0;
-        dos::Write(to, buffer.data(), got, written);
-        if (written != got) return DiskSpaceAbort();
         remaining -= static_cast<uint32_t>(got);
     } while (remaining != 0);
     return 0;

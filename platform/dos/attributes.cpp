@@ -100,7 +100,16 @@ uint8_t HostAttributes(const std::string& host, unsigned mode, int on_fat) {
     if (!(mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && !S_ISDIR(mode)) attr |= kAttrReadOnly;
 
     uint8_t bits = 0;
-    if (on_fat < 0) on_fat = OnFat(host) ? 1 : 0;
+    if (on_fat < 0) {
+        // FAT keeps no extended attributes, so an answer about one (even
+        // "there is none") means another file system; only a refusal asks.
+        char probe[256];
+        ssize_t n = getxattr(host.c_str(), kXattrName, probe, sizeof probe);
+        if (n > 0 && ParseDosAttrib(std::string(probe, static_cast<std::size_t>(n)), bits))
+            return static_cast<uint8_t>(attr | (bits & kExtraBits));
+        if (n >= 0 || errno == ENODATA || errno == ERANGE) return attr;
+        on_fat = OnFat(host) ? 1 : 0;
+    }
     int fd = on_fat ? OpenForAttributes(host) : -1;
     if (fd >= 0) {
         uint32_t fat = 0;

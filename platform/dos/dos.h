@@ -85,6 +85,14 @@ uint16_t Read(Handle handle, void* buffer, std::size_t count, std::size_t& done)
 // Writes count bytes; done may be less when the disk is full (result 101).
 // A write of 0 bytes cuts the file at the current position, as on DOS.
 uint16_t Write(Handle handle, const void* buffer, std::size_t count, std::size_t& done);
+// Copies up to count bytes from one open file to another at their current
+// positions: what Read into buffer (count bytes long) and Write from it
+// would do, but inside the host kernel when it can. got is what the source
+// gave (less than count at its end), done what reached the target; done <
+// got comes with Write's result (101 when the disk is full). A read failure
+// ends the copy with got = done and Read's result.
+uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::size_t& got,
+                  std::size_t& done);
 uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position);
 uint16_t Close(Handle handle);
 uint16_t Delete(const std::string& path);

@@ -113,6 +113,7 @@ using namespace internal;
 
 void Init() {
     CloseAllFiles();
+    DropNameCache();
     State& s = S();
     s = State{};
 
@@ -172,7 +173,7 @@ uint16_t ChangeDir(const std::string& path) {
     std::vector<std::string> parts = r.dir_parts;
     if (!r.name.empty()) {
         struct stat st;
-        if (!r.exists || stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (!r.exists || !StatOf(r, st) || !S_ISDIR(st.st_mode))
             return kPathNotFound;
         parts.push_back(r.host_name);
     }
@@ -194,7 +195,7 @@ uint16_t RemoveDir(const std::string& path) {
     if (r.name.empty()) return kAccessDenied;
     if (!r.exists) return kPathNotFound;
     struct stat st;
-    if (stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+    if (!StatOf(r, st) || !S_ISDIR(st.st_mode)) return kPathNotFound;
     // DOS refuses to remove a drive's current directory (error 16).
     std::vector<std::string> target = r.dir_parts;
     target.push_back(r.host_name);

@@ -84,7 +84,7 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
     if (OpenCount() >= S().file_limit) return kTooManyOpenFiles;
     if (IsNullDevice(r.name)) return OpenNull(kReadWrite, handle);
     struct stat st;
-    if (r.exists && stat(r.host.c_str(), &st) == 0) {
+    if (r.exists && StatOf(r, st)) {
         if (S_ISDIR(st.st_mode)) return kAccessDenied;
         // Root may write anything; DOS still refuses a read-only file.
         if (S_ISREG(st.st_mode) && !WritableByMode(st.st_mode)) return kAccessDenied;
@@ -111,7 +111,7 @@ uint16_t Open(const std::string& path, OpenMode mode, Handle& handle) {
     if (IsNullDevice(r.name)) return OpenNull(mode, handle);
     if (!r.exists) return kFileNotFound;
     struct stat st;
-    if (stat(r.host.c_str(), &st) != 0) return FromErrno(errno, Op::kPath);
+    if (!StatOf(r, st)) return FromErrno(errno, Op::kPath);
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (mode != kRead && S_ISREG(st.st_mode) && !WritableByMode(st.st_mode)) return kAccessDenied;
     int fd = open(r.host.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY);
@@ -162,6 +162,41 @@ uint16_t Write(Handle handle, const void* buffer, std::size_t count, std::size_t
     return kOk;
 }
 
+uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::size_t& got,
+                  std::size_t& done) {
+    got = done = 0;
+    OpenFile* in = Lookup(from);
+    OpenFile* out = Lookup(to);
+    if (!in || !out) return kInvalidHandle;
+    if (in->mode == kWrite || out->mode == kRead) return kAccessDenied;
+    if (!in->device && !out->device && !out->no_kernel_copy) {
+        while (done < count) {
+            ssize_t n = copy_file_range(in->fd, nullptr, out->fd, nullptr, count - done, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && done == 0 &&
+                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                 errno == EBADF))
+                out->no_kernel_copy = true;
+            // The source's end, a full disk or any failure: the rest goes
+            // through the buffer, which tells them apart as Read and Write do
+            // (some virtual files also claim an end they have not reached).
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        got = done;
+        if (done == count) return kOk;
+    }
+    std::size_t read_now = 0;
+    uint16_t rc = Read(from, buffer, count - done, read_now);
+    if (rc != kOk) return rc;
+    got += read_now;
+    if (read_now == 0) return kOk;
+    std::size_t written_now = 0;
+    rc = Write(to, buffer, read_now, written_now);
+    done += written_now;
+    return rc;
+}
+
 uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position) {
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;
@@ -190,7 +225,10 @@ uint16_t Delete(const std::string& path) {
     if (r.name.empty() || IsNullDevice(r.name)) return kAccessDenied;
     if (!r.exists) return kFileNotFound;
     struct stat st;
-    if (lstat(r.host.c_str(), &st) != 0) return FromErrno(errno, Op::kPath);
+    if (r.have_stat)
+        st = r.st;
+    else if (lstat(r.host.c_str(), &st) != 0)
+        return FromErrno(errno, Op::kPath);
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (S_ISREG(st.st_mode) && !WritableByMode(st.st_mode)) return kAccessDenied;
     if (unlink(r.host.c_str()) != 0) return FromErrno(errno, Op::kPath);
@@ -218,7 +256,7 @@ uint16_t GetAttributes(const std::string& path, uint8_t& attributes) {
     if (r.name.empty()) return kPathNotFound;
     if (!r.exists) return kFileNotFound;
     struct stat st;
-    if (stat(r.host.c_str(), &st) != 0) return FromErrno(errno, Op::kPath);
+    if (!StatOf(r, st)) return FromErrno(errno, Op::kPath);
     attributes = HostAttributes(r.host, st.st_mode);
     return kOk;
 }
@@ -229,7 +267,7 @@ uint16_t SetAttributes(const std::string& path, uint8_t attributes) {
     if (r.name.empty()) return kPathNotFound;
     if (!r.exists) return kFileNotFound;
     struct stat st;
-    if (stat(r.host.c_str(), &st) != 0) return FromErrno(errno, Op::kPath);
+    if (!StatOf(r, st)) return FromErrno(errno, Op::kPath);
     // The directory and volume bits cannot be set or cleared this way.
     if (attributes & (kAttrVolume | kAttrDirectory)) return kAccessDenied;
     if (!S_ISDIR(st.st_mode)) {

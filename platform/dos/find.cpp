@@ -92,6 +92,20 @@ uint16_t Deliver(FindData& data) {
     return kOk;
 }
 
+// A mask without wildcards names one file: the one a lookup opens, found
+// without listing the folder.
+uint16_t FindOne(const Resolved& r, uint8_t attributes, FindData& data) {
+    if (!r.exists) return kNoMoreFiles;
+    struct stat st;
+    if (!StatOf(r, st)) return kNoMoreFiles;  // a dangling link or a race
+    FindData d = Entry(r.name, r.host, st, -1);
+    if (!Wanted(d.attributes, attributes)) return kNoMoreFiles;
+    auto* list = new std::vector<FindData>{d};
+    data.matches = list;
+    data.next = 0;
+    return Deliver(data);
+}
+
 }  // namespace
 }  // namespace internal
 
@@ -109,6 +123,7 @@ uint16_t FindFirst(const std::string& mask, uint8_t attributes, FindData& data) 
     Resolved r;
     if (uint16_t rc = Resolve(mask, true, r)) return rc;
     std::string pattern = r.name.empty() ? "*.*" : r.name;
+    if (pattern.find_first_of("*?") == std::string::npos) return FindOne(r, attributes, data);
 
     // One entry per DOS name; of host names that differ only in case, the
     // one a lookup would open.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/private/name_cache.h"
 #include "platform/dos/private/names.h"
 #include "platform/dos/private/state.h"
 
@@ -37,6 +38,19 @@ std::vector<std::string> SplitComponents(const std::string& rest) {
     return out;
 }
 
+// True when host, upper-cased, is name83; checked before the costlier
+// visibility test.
+bool SameLetters(const char* host, const std::string& name83) {
+    std::size_t i = 0;
+    for (; host[i] != '\0'; ++i) {
+        if (i == name83.size()) return false;
+        char c = host[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != name83[i]) return false;
+    }
+    return i == name83.size();
+}
+
 }  // namespace
 
 bool SplitDrive(const std::string& path, int& drive, std::string& rest) {
@@ -53,20 +67,40 @@ bool SplitDrive(const std::string& path, int& drive, std::string& rest) {
     return true;
 }
 
-std::string FindHostName(const std::string& dir_host, const std::string& name83) {
-    struct stat st;
-    if (IsVisibleHostName(name83) && lstat((dir_host + "/" + name83).c_str(), &st) == 0)
-        return name83;
+void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out) {
+    out = HostLookup{};
+    if (IsVisibleHostName(name83) && lstat((dir_host + "/" + name83).c_str(), &out.st) == 0) {
+        out.name = name83;
+        out.dir_seen = true;
+        out.have_stat = !S_ISLNK(out.st.st_mode);
+        return;
+    }
+    if (CachedLookup(dir_host, name83, out.name)) {
+        out.dir_seen = true;
+        return;
+    }
     DIR* dir = opendir(dir_host.c_str());
-    if (!dir) return "";
-    std::string best;
+    if (!dir) return;
+    out.dir_seen = true;
     while (dirent* e = readdir(dir)) {
-        std::string host = e->d_name;
-        if (!IsVisibleHostName(host) || Upper(host) != name83) continue;
-        if (best.empty() || host < best) best = host;
+        if (!SameLetters(e->d_name, name83) || !IsVisibleHostName(e->d_name)) continue;
+        if (out.name.empty() || e->d_name < out.name) out.name = e->d_name;
     }
     closedir(dir);
-    return best;
+}
+
+std::string FindHostName(const std::string& dir_host, const std::string& name83) {
+    HostLookup found;
+    LookUpHostName(dir_host, name83, found);
+    return found.name;
+}
+
+bool StatOf(const Resolved& r, struct stat& st) {
+    if (r.have_stat) {
+        st = r.st;
+        return true;
+    }
+    return stat(r.host.c_str(), &st) == 0;
 }
 
 std::string CurrentDirHost(int drive) {
@@ -74,14 +108,12 @@ std::string CurrentDirHost(int drive) {
     return Join(d.root, d.cwd);
 }
 
-uint16_t Resolve(const std::string& dos_path, bool wildcards_in_last, Resolved& out) {
-    out = Resolved{};
-    std::string rest;
-    if (!SplitDrive(dos_path, out.drive, rest)) return kPathNotFound;
-    const Drive& d = S().drives[out.drive];
-    if (!d.mapped) return kPathNotFound;
-    if (!IsDir(d.root)) return kDriveNotReady;
+namespace {
 
+// Resolves the components below the drive's root; seen tells whether some
+// lookup found the root in place, which spares checking it apart.
+uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcards_in_last,
+                          Resolved& out, bool& seen) {
     bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
     std::vector<std::string> parts = absolute ? std::vector<std::string>{} : d.cwd;
     std::vector<std::string> comps = SplitComponents(rest);
@@ -102,24 +134,55 @@ uint16_t Resolve(const std::string& dos_path, bool wildcards_in_last, Resolved& 
             out.name = name83;
             out.dir_host = dir_host;
             out.dir_parts = parts;
-            bool wild = name83.find_first_of("*?") != std::string::npos;
-            std::string host = wild ? "" : FindHostName(dir_host, name83);
-            out.exists = !host.empty();
-            out.host_name = out.exists ? host : name83;
+            if (name83.find_first_of("*?") == std::string::npos) {
+                HostLookup found;
+                LookUpHostName(dir_host, name83, found);
+                seen = found.dir_seen;
+                out.exists = !found.name.empty();
+                out.host_name = out.exists ? found.name : name83;
+                out.have_stat = found.have_stat;
+                out.st = found.st;
+            } else {
+                out.host_name = name83;
+            }
             out.host = dir_host + "/" + out.host_name;
             return kOk;
         }
-        std::string host = FindHostName(dir_host, name83);
-        if (host.empty() || !IsDir(dir_host + "/" + host)) return kPathNotFound;
-        parts.push_back(host);
+        HostLookup found;
+        LookUpHostName(dir_host, name83, found);
+        if (found.name.empty()) return kPathNotFound;
+        if (!(found.have_stat && S_ISDIR(found.st.st_mode)) && !IsDir(dir_host + "/" + found.name))
+            return kPathNotFound;
+        seen = true;
+        parts.push_back(found.name);
     }
-    // The path names a folder itself ("C:", "\", "..", "SUB\").
+    // The path names a folder itself ("C:", "\\", "..", "SUB\\").
     out.dir_parts = parts;
     out.dir_host = Join(d.root, parts);
     out.host = out.dir_host;
     out.exists = true;
     if (!IsDir(out.host)) return kPathNotFound;
+    seen = true;
     return kOk;
+}
+
+}  // namespace
+
+uint16_t Resolve(const std::string& dos_path, bool wildcards_in_last, Resolved& out) {
+    out = Resolved{};
+    std::string rest;
+    if (!SplitDrive(dos_path, out.drive, rest)) return kPathNotFound;
+    const Drive& d = S().drives[out.drive];
+    if (!d.mapped) return kPathNotFound;
+    bool seen = false;
+    uint16_t rc = ResolveBelowRoot(d, rest, wildcards_in_last, out, seen);
+    // A drive whose folder is gone (a floppy not in) answers "not ready"
+    // whatever the path.
+    if ((rc != kOk || !seen) && !IsDir(d.root)) {
+        out = Resolved{};
+        return kDriveNotReady;
+    }
+    return rc;
 }
 
 }  // namespace dos::internal

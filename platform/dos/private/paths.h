@@ -2,6 +2,8 @@
 // regard to case.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,17 @@ struct Resolved {
     std::string host_name;  // existing host name of it, or name when missing
     bool exists = false;
     std::string host;  // full host path (dir_host + '/' + host_name, or dir_host)
+    // The lookup's own stat of host, when it had one and host is no link
+    // (so stat and lstat agree); spares the callers another.
+    bool have_stat = false;
+    struct stat st {};
+};
+
+struct HostLookup {
+    std::string name;        // "" when there is none
+    bool dir_seen = false;   // the folder was found in place
+    bool have_stat = false;  // st is the entry's, which is no link
+    struct stat st {};
 };
 
 // Splits "X:" off a path; drive is the current drive when there is none.
@@ -31,6 +44,10 @@ uint16_t Resolve(const std::string& dos_path, bool wildcards_in_last, Resolved& 
 // Host name in dir that DOS sees as name83, or "" when there is none. An
 // exact match wins; among names that differ only in case, the lowest.
 std::string FindHostName(const std::string& dir_host, const std::string& name83);
+void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out);
+
+// stat of a resolved host path, from the lookup when it has one.
+bool StatOf(const Resolved& r, struct stat& st);
 
 // Host path of a drive's current directory.
 std::string CurrentDirHost(int drive);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/private/name_cache.h"
 
 namespace dos::internal {
 
@@ -20,6 +21,7 @@ struct OpenFile {
     int fd = -1;
     bool device = false;
     OpenMode mode = kRead;
+    bool no_kernel_copy = false;  // the host cannot copy into it directly
 };
 
 struct State {
@@ -28,6 +30,7 @@ struct State {
     std::vector<OpenFile> files;  // slot i is handle kFirstHandle + i
     int file_limit = 15;
     uint32_t free_memory = 589824;
+    NameCache name_cache;
 };
 
 // DOS hands out handles 0-4 to the standard devices.
