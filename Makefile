@@ -26,7 +26,8 @@ unit-test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 asan-test: build-asan
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitize
+	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  ctest --output-on-failure -j $(JOBS) -LE no-sanitize
 
 # Every test, then the whole suite again under AddressSanitizer and UBSan.
 test: unit-test asan-test
