@@ -159,6 +159,25 @@ TEST_F(Session, NoToWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), before);
 }
 
+TEST_F(Session, KeysTypedForTheCaptureDoNotAnswerTheWriteQuestion) {
+    std::vector<uint8_t> before = TargetFile(3000, 100);
+    Put(before);
+    Start();
+    Key(kN);
+    Key(kEnter);
+    Key(kEnter);  // Return and Y, captured as keys, also sit in the keyboard input
+    Key(kY);
+    vm::Run();
+    EXPECT_EQ(TextAt(9, 51, 14), "Scan code = 28");
+    EXPECT_EQ(TextAt(14, 43, 14), "Scan code = 21");
+    EXPECT_EQ(TextAt(1, 1, 27), "Write changes to file? [Y] ");
+    EXPECT_FALSE(ScreenHas("OKAY!"));
+    Key(kN);
+    vm::Run();
+    Finish();
+    EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), before);
+}
+
 TEST_F(Session, QuarterNoteLengthIsKeptWithinItsRange) {
     struct Case {
         const char* typed;
