@@ -2,10 +2,13 @@
 // with its answers piped in and drives mapped onto scratch folders.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -447,5 +450,100 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptAbort{"MissingChainedScript", "16 'gone.pro'\nend\n",
                     std::string("Processing: GONE.PRO\n") + kFileAbort, "GONE.PR2"}),
     [](const ::testing::TestParamInfo<ScriptAbort>& info) { return std::string(info.param.name); });
+
+// A destination that fills up: a small tmpfs mounted on drive E: (needs
+// root; skipped otherwise). Each case makes a different step write short.
+struct FullDisk {
+    const char* name;
+    std::size_t member;     // A.GX2, the one library member
+    std::size_t player;     // ZENPLAY.EXE
+    std::size_t program;    // SETUP.EXE, a program of the script
+    std::string progress;   // what is printed before the abort
+    const char* cut;        // the file written short
+    std::vector<std::string> absent;  // files never started
+};
+
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskTest : public DiskwrightTest, public ::testing::WithParamInterface<FullDisk> {
+protected:
+    void TearDown() override {
+        if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
+        DiskwrightTest::TearDown();
+    }
+    std::string mounted_;
+};
+
+// Different bytes per file and per position, so a copy from the wrong place shows.
+std::string Pattern(std::size_t n, unsigned seed) {
+    std::string out(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + i / 251 + seed * 17) & 0xFF);
+    return out;
+}
+
+TEST_P(FullDiskTest, StopsAtTheShortWriteWithTheDiskSpaceAbort) {
+    const FullDisk& c = GetParam();
+    mastering::testing::RemoveScratch(show_);
+    show_ = mastering::testing::MakeScratch("E=@/full");
+    const std::string full = show_.root + "/full";
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+    mounted_ = full;
+
+    const std::string member = Pattern(c.member, 1);
+    const std::string player = Pattern(c.player, 2);
+    const std::string program = Pattern(c.program, 3);
+    Put("A.GX2", member);
+    Put("ZENPLAY.EXE", player);
+    Put("SETUP.EXE", program);
+    PutScript("DEMO.PRO", "1 'a.gx2'\n13 'setup.exe'\nend\n");
+    const Tree sources = Snapshot(show_.src);
+
+    const Outcome run = RunDiskwright(show_, "demo\ne\ngo\nn\ny");
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, Questions("n", Summary("DEMO.PRO", "GO.BAT", false, ""), "y") +
+                           "Processing: DEMO.PRO\n" + Lines("Script line Nr: ", 3) + c.progress +
+                           "Insufficient disk space to write file - Abort\nError - Master Aborted.\n");
+    const std::map<std::string, std::string> whole = {
+        {"GO.BAT", "echo OFF\r\ncd SHOW\r\nzenplay DEMO\r\ncd ..\r\necho ON\r\n"},
+        {"SHOW/DEMO.PR2", Text(CompiledScript({{1, 0, 0, 1}, {0, 7, 1, 13}}, ".CLEAR SETUP.EXE \r"))},
+        {"SHOW/ZENTROPE.SLB", Library({0, 12, static_cast<uint32_t>(12 + c.member)}, {member})},
+        {"SHOW/ZENPLAY.EXE", player},
+        {"SHOW/SETUP.EXE", program},
+    };
+    // Everything before the cut is whole, the cut file holds a true prefix of
+    // its bytes, and nothing after it was begun.
+    Tree got = Snapshot(full);
+    got.erase("lost+found");
+    for (const std::string& name : c.absent) {
+        EXPECT_EQ(got.count(name), 0u) << name << " was written after the abort";
+        got.erase(name);
+    }
+    got.erase("SHOW");
+    for (const auto& [name, bytes] : got) {
+        auto expected = whole.find(name);
+        ASSERT_NE(expected, whole.end()) << "unexpected " << name;
+        if (name == c.cut) {
+            EXPECT_LT(bytes.size(), expected->second.size()) << name;
+            EXPECT_GT(bytes.size(), 0u) << name;
+            EXPECT_EQ(bytes, expected->second.substr(0, bytes.size())) << name;
+        } else {
+            EXPECT_EQ(bytes, expected->second) << name;
+        }
+    }
+    EXPECT_EQ(got.size() + c.absent.size(), whole.size());
+    EXPECT_EQ(Snapshot(show_.src), sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FullDiskTest,
+    ::testing::Values(
+        FullDisk{"LibraryMember", 300000, 10, 10, "Lib: A.GX2\n", "SHOW/ZENTROPE.SLB",
+                 {"SHOW/ZENPLAY.EXE", "SHOW/SETUP.EXE"}},
+        FullDisk{"Player", 100000, 200000, 10, "Lib: A.GX2\n", "SHOW/ZENPLAY.EXE", {"SHOW/SETUP.EXE"}},
+        FullDisk{"Program", 60000, 60000, 200000, "Lib: A.GX2\nZENPLAY.EXE copied.\n", "SHOW/SETUP.EXE",
+                 {}}),
+    [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
 
 }  // namespace
