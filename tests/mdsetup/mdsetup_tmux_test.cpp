@@ -1,0 +1,156 @@
+// The real programs in a real terminal (tmux): mdsetup patches a copy of
+// the built melodeck, and that copy then starts in black and white with Esc
+// and backslash as piano keys, heard in the speaker's WAV file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "dosui/install_block.h"
+#include "tests/melodeck/e2e_support.h"
+
+namespace mdsetup_e2e {
+namespace {
+
+using namespace melodeck_e2e;
+
+std::string Mdsetup() { return BuildDir() + "/bin/mdsetup"; }
+
+std::vector<std::size_t> NoticeOffsets(const std::string& file) {
+    const auto notice = dosui::ShippedNotice();
+    const std::string needle(notice.begin(), notice.end());
+    std::vector<std::size_t> out;
+    for (std::size_t at = file.find(needle); at != std::string::npos; at = file.find(needle, at + 1))
+        out.push_back(at);
+    return out;
+}
+
+class InTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Shell("command -v tmux >/dev/null && echo yes") != "yes") GTEST_SKIP() << "needs tmux";
+        if (!std::filesystem::exists(Mdsetup()) || !std::filesystem::exists(Melodeck()))
+            GTEST_SKIP() << "mdsetup and melodeck must be built";
+        dir = MakeScratchDir();
+        ASSERT_FALSE(dir.empty());
+        tmux.socket = dir + "/tmux.sock";
+        tmux.session = "mdsetup";
+        std::filesystem::copy_file(Melodeck(), dir + "/melodeck");
+        std::filesystem::copy_file(Melodeck(), dir + "/shipped");
+    }
+    void TearDown() override {
+        StopTmux(tmux);
+        RemoveTree(dir);
+    }
+    // Runs a program in dir; the shell stays and keeps its exit code.
+    void Run(const std::string& program, const std::string& env = "") {
+        // A fresh server for each run: a dying one may still hold the old socket.
+        StopTmux(tmux);
+        tmux.socket = dir + "/tmux" + std::to_string(++runs) + ".sock";
+        std::remove((dir + "/exit").c_str());
+        std::string run = "exec env SDL_AUDIODRIVER=dummy " + env + " " + program;
+        std::string command = "cd " + Quote(dir) + " && sh -c " + Quote(run) + "; echo \"exit=$?\" > " +
+                              Quote(dir + "/exit") + "; exec sleep 600";
+        ASSERT_TRUE(StartTmux(tmux, command));
+    }
+    bool ScreenHas(const std::string& text) {
+        return WaitFor([&] { return Capture(tmux).find(text) != std::string::npos; });
+    }
+    std::string ExitLine() {
+        WaitFor([&] { return !ReadText(dir + "/exit").empty(); });
+        std::string text = ReadText(dir + "/exit");
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    std::string ColouredScreen() {
+        return Shell("tmux -S " + Quote(tmux.socket) + " capture-pane -e -p -t " + tmux.session);
+    }
+    // The tones of a melodeck run: title, main screen, the keys, quit.
+    std::vector<Segment> PlayKeys(const std::string& program, const std::vector<std::string>& keys,
+                                  bool& blue_title) {
+        std::string wav = dir + "/speaker.wav";
+        std::remove(wav.c_str());
+        // A short repeat delay: each release is inferred soon after its press.
+        Run(Quote(program), "KEY_REPEAT_DELAY_MS=150 SPEAKER_WAV=" + Quote(wav));
+        EXPECT_TRUE(ScreenHas("bytes free")) << Capture(tmux);
+        blue_title = ColouredScreen().find("\x1b[44m") != std::string::npos;
+        SendKeys(tmux, "Space");
+        EXPECT_TRUE(ScreenHas("Press <End> to end the program")) << Capture(tmux);
+        for (const std::string& k : keys) {
+            SendKeys(tmux, k);
+            // Long enough for the release the terminal cannot report to be inferred.
+            Shell("sleep 0.4");
+        }
+        SendKeys(tmux, "End");
+        EXPECT_TRUE(ScreenHas("Really quit?"));
+        SendKeys(tmux, "y");
+        EXPECT_EQ(ExitLine(), "exit=0");
+        Wav w;
+        EXPECT_TRUE(ReadWav(wav, w));
+        return Segments(w);
+    }
+
+    std::string dir;
+    Tmux tmux;
+    int runs = 0;
+};
+
+TEST_F(InTmux, MdsetupPatchesACopyThatThenStartsWithTheNewSettings) {
+    const std::string before = ReadText(dir + "/melodeck");
+    const std::vector<std::size_t> notices = NoticeOffsets(before);
+    ASSERT_EQ(notices.size(), 1u);
+
+    Run(Quote(Mdsetup()));
+    ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << Capture(tmux);
+    SendKeys(tmux, "y");
+    SendKeys(tmux, "6 0 Enter");
+    ASSERT_TRUE(ScreenHas("Default Quarter Note length: 60")) << Capture(tmux);
+    SendKeys(tmux, "Escape");
+    ASSERT_TRUE(ScreenHas("Scan code = 1 ")) << Capture(tmux);
+    SendKeys(tmux, "'\\'");
+    ASSERT_TRUE(ScreenHas("Scan code = 43")) << Capture(tmux);
+    ASSERT_TRUE(ScreenHas("Write changes to file? [Y]")) << Capture(tmux);
+    SendKeys(tmux, "Enter");
+    ASSERT_TRUE(ScreenHas("OKAY!")) << Capture(tmux);
+    SendKeys(tmux, "Space");
+    EXPECT_EQ(ExitLine(), "exit=0");
+
+    const std::string after = ReadText(dir + "/melodeck");
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t v = notices[0] + dosui::kNoticeSize;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) changed.push_back(i);
+    EXPECT_EQ(changed, (std::vector<std::size_t>{v + 6, v + 8, v + 9, v + 10, v + 12}));
+    const std::string fields = after.substr(v + 6, 8);
+    EXPECT_EQ(fields, std::string("\x01\x00\x3C\x00\x01\x00\x2B\x00", 8));
+
+    bool shipped_blue = false, patched_blue = true;
+    std::vector<Segment> shipped = PlayKeys(dir + "/shipped", {"Escape", "'\\'", "'`'"}, shipped_blue);
+    std::vector<Segment> patched = PlayKeys(dir + "/melodeck", {"Escape", "'\\'", "'`'"}, patched_blue);
+    EXPECT_TRUE(shipped_blue);
+    EXPECT_FALSE(patched_blue);
+    // Shipped: only the back-quote key plays. Patched: Esc plays its note,
+    // then backslash a note of its own, and back-quote nothing.
+    ASSERT_EQ(shipped.size(), 1u);
+    ASSERT_EQ(patched.size(), 2u);
+    EXPECT_NEAR(patched[0].hz, shipped[0].hz, shipped[0].hz * 0.02);
+    EXPECT_GT(std::fabs(patched[1].hz - patched[0].hz), patched[0].hz * 0.05);
+}
+
+TEST_F(InTmux, EscAtThePathPromptLeavesQuietly) {
+    std::filesystem::remove(dir + "/melodeck");
+    Run(Quote(Mdsetup()));
+    ASSERT_TRUE(ScreenHas("MELODECK.EXE not found.  Press a key to enter full path")) << Capture(tmux);
+    SendKeys(tmux, "Space");
+    ASSERT_TRUE(ScreenHas(">MELODECK.EXE")) << Capture(tmux);
+    SendKeys(tmux, "Escape");
+    EXPECT_EQ(ExitLine(), "exit=0");
+    // Back on the shell's screen with nothing written after the program.
+    EXPECT_EQ(Capture(tmux).find("ERROR"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mdsetup_e2e
