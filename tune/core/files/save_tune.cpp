@@ -108,6 +108,11 @@ void SaveTune(int begin, int end) {
     ClearStatusLine(b.HighlightColour);
     kit::Write("Writing " + t.file_name + " . . .");
 
+    if (WriteTune(out, begin, end, block_only, appending)) ClearStatusLine(b.NormalColour);
+}
+
+bool WriteTune(OutputFile& out, int begin, int end, bool block_only, bool appending) {
+    TuneState& t = Tune();
     // Taking the markers out and putting them back returns every entry to
     // its index; what points into the tune is put back the same way.
     const uint16_t current = t.current_note;
@@ -136,14 +141,13 @@ void SaveTune(int begin, int end) {
         t.block_end = block_end;
     }
     if (ok) ok = FinishOutput(out);
+    t.memory_full = was_full;
     if (!ok) {
         t.saved = was_saved;
-        t.memory_full = was_full;
-        return;
+        return false;
     }
-    t.memory_full = was_full;
     t.saved = true;
-    ClearStatusLine(b.NormalColour);
+    return true;
 }
 
 }  // namespace tune

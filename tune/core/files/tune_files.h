@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "tune/core/tune_data.h"
+#include "tune/dialogs/file_dialogs.h"
 
 namespace tune {
 
@@ -67,5 +68,10 @@ void LoadTune(void (*repaint)(), dos::Handle start_file = -1);
 // The save command for entries begin .. end (the whole tune is 0 ..
 // NoteCount - 1; end is -1 for an empty tune).
 void SaveTune(int begin, int end);
+// The writing part of the save into an output made ready: header (unless
+// appending), entries begin .. end page by page, the output finished. The
+// markers of a block or an append are taken out and put back; a failure is
+// reported and undone by the output, and the tune is left as it was.
+bool WriteTune(OutputFile& out, int begin, int end, bool block_only, bool appending);
 
 }  // namespace tune

@@ -13,4 +13,4 @@ mkdir -p "$corpus"
 # Seeds: an empty tune, a tune with a marker, to replace and to add.
 printf '\000\000\000' > "$corpus/short"
 "$root/tune/core/files/fuzz/seed.sh" "$corpus"
-exec "$build/bin/muz_load_fuzz" -max_total_time="$secs" -max_len=20000 "$@" "$corpus"
+exec "$build/bin/muz_load_fuzz" -artifact_prefix="$build/" -max_total_time="$secs" -max_len=20000 "$@" "$corpus"
