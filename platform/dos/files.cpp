@@ -169,6 +169,8 @@ uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::
     OpenFile* out = Lookup(to);
     if (!in || !out) return kInvalidHandle;
     if (in->mode == kWrite || out->mode == kRead) return kAccessDenied;
+    // An empty copy is an empty write, which cuts the target where it stands.
+    if (count == 0) return Write(to, buffer, 0, done);
     if (!in->device && !out->device && !out->no_kernel_copy) {
         while (done < count) {
             ssize_t n = copy_file_range(in->fd, nullptr, out->fd, nullptr, count - done, 0);

@@ -107,4 +107,50 @@ TEST_F(Mounts, ReadOnlyFileSystemIsWriteProtected) {
     EXPECT_FALSE(HostExists(Host("RO/NEW.PR2")));
 }
 
+// Copies onto a full disk say so as a short write does, and across file
+// systems they copy all the same.
+TEST_F(Mounts, CopiesOntoAFullDiskAndAcrossFileSystems) {
+    std::string why;
+    if (!MountTmpfs(Host("FLOPPY"), "size=64k", why))
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
+    MapDrives("A=" + Host("FLOPPY") + ";C=" + dir_);
+    const std::string data = Pattern(200000);
+    WriteHostFile(Host("BIG.BIN"), data);
+    std::string buffer(65519, '\0');
+    dos::Handle from = -1, to = -1;
+    ASSERT_EQ(dos::Open("C:\\BIG.BIN", dos::kRead, from), dos::kOk);
+    ASSERT_EQ(dos::Create("A:\\BIG.BIN", 0, to), dos::kOk);
+    std::size_t total = 0, got = 0, written = 0;
+    uint16_t rc = dos::kOk;
+    while (rc == dos::kOk && total < data.size()) {
+        rc = dos::CopyData(from, to, buffer.data(), buffer.size(), got, written);
+        total += written;
+        if (rc == dos::kOk) {
+            ASSERT_EQ(written, got);
+            ASSERT_GT(got, 0u);
+        }
+    }
+    EXPECT_EQ(rc, dos::kWriteError);
+    EXPECT_LT(written, got);
+    EXPECT_GT(total, 0u);
+    EXPECT_LT(total, data.size());
+    EXPECT_EQ(dos::Close(from), dos::kOk);
+    EXPECT_EQ(dos::Close(to), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("FLOPPY/BIG.BIN")), data.substr(0, total));
+
+    // Back from the small disk onto the big one.
+    ASSERT_EQ(dos::Open("A:\\BIG.BIN", dos::kRead, from), dos::kOk);
+    ASSERT_EQ(dos::Create("C:\\BACK.BIN", 0, to), dos::kOk);
+    std::size_t back = 0;
+    do {
+        ASSERT_EQ(dos::CopyData(from, to, buffer.data(), buffer.size(), got, written), dos::kOk);
+        ASSERT_EQ(written, got);
+        back += got;
+    } while (got != 0);
+    EXPECT_EQ(back, total);
+    EXPECT_EQ(dos::Close(from), dos::kOk);
+    EXPECT_EQ(dos::Close(to), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("BACK.BIN")), data.substr(0, total));
+}
+
 }  // namespace
