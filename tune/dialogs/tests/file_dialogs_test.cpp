@@ -130,6 +130,12 @@ TEST_F(Dialogs, WildcardsAndEmptyNamesGoThroughTheChooser) {
         TypeLine(typed);
         vm::Run();
         ASSERT_FALSE(g_out.done);
+        // The chooser on its backdrop: the frame and the key help below it.
+        EXPECT_NE(vm::RowText(2).find(" TUNES "), std::string::npos);
+        EXPECT_NE(vm::ScreenText().find("To exit without selecting, press <Esc>"), std::string::npos);
+        std::string first;
+        for (int col = 3; col < 17; ++col) first += static_cast<char>(vm::CharAt(3, col));
+        EXPECT_EQ(first, " ONE.MUZ      ");
         vm::Tap(0x4F);  // End: the last entry, TWO.MUZ
         Enter();
         vm::Run();
