@@ -135,7 +135,7 @@ TEST_F(Dialogs, WildcardsAndEmptyNamesGoThroughTheChooser) {
         EXPECT_NE(vm::ScreenText().find("To exit without selecting, press <Esc>"), std::string::npos);
         std::string first;
         for (int col = 3; col < 17; ++col) first += static_cast<char>(vm::CharAt(3, col));
-        EXPECT_EQ(first, " ONE.MUZ      ");
+        EXPECT_EQ(first, std::string(typed) == "t*" ? " TWO.MUZ      " : " ONE.MUZ      ");
         vm::Tap(0x4F);  // End: the last entry, TWO.MUZ
         Enter();
         vm::Run();
