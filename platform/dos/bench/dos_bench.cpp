@@ -55,6 +55,18 @@ void BM_OpenCaseBlind(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCaseBlind)->Arg(50)->Arg(500);
 
+// A new name in a full folder, as the mastering tool writes its show: the
+// lookup has to prove that no case variant exists.
+void BM_CreateNewName(benchmark::State& state) {
+    Folder folder(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        dos::Handle h = -1;
+        if (dos::Create("NEWNAME.PR2", 0, h) == dos::kOk) dos::Close(h);
+        dos::Delete("NEWNAME.PR2");
+    }
+}
+BENCHMARK(BM_CreateNewName)->Arg(50)->Arg(500);
+
 void BM_MatchesMask(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(dos::MatchesMask("B*.MUZ", "BACHFUGE.MUZ"));
 }
