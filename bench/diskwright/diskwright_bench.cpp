@@ -63,9 +63,10 @@ const Show& BigShow() {
     return show;
 }
 
-// Runs a program in the show's source folder; returns its peak RSS in KB.
+// Runs a program in the show's source folder; returns its peak RSS in KB
+// and adds the processor time it took (user and system) to cpu_ms.
 long RunIn(const Show& show, const std::vector<std::string>& argv, const std::string& input,
-           const std::string& drives) {
+           const std::string& drives, double& cpu_ms) {
     int in_pipe[2];
     if (pipe(in_pipe) != 0) return -1;
     const pid_t pid = fork();
@@ -89,6 +90,8 @@ long RunIn(const Show& show, const std::vector<std::string>& argv, const std::st
     int status = 0;
     struct rusage usage = {};
     wait4(pid, &status, 0, &usage);
+    cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return WIFEXITED(status) ? usage.ru_maxrss : -1;
 }
 
@@ -96,13 +99,15 @@ void BM_Diskwright(benchmark::State& state) {
     const Show& show = BigShow();
     const std::string dst = show.root + "/dst";
     long rss = 0;
+    double cpu_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(dst);
         fs::create_directories(dst);
         state.ResumeTiming();
-        rss = RunIn(show, {DISKWRIGHT_PROGRAM}, "main\nd\ngo\nn\ny", "C=" + show.src + ";D=" + dst);
+        rss = RunIn(show, {DISKWRIGHT_PROGRAM}, "main\nd\ngo\nn\ny", "C=" + show.src + ";D=" + dst, cpu_ms);
     }
+    state.counters["cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
     if (fs::file_size(dst + "/SHOW/ZENTROPE.SLB") < kFiles * kFileSize) state.SkipWithError("library too small");
     state.counters["peak_rss_kb"] = static_cast<double>(rss);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
@@ -112,12 +117,14 @@ void BM_CpR(benchmark::State& state) {
     const Show& show = BigShow();
     const std::string dst = show.root + "/copy";
     long rss = 0;
+    double cpu_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(dst);
         state.ResumeTiming();
-        rss = RunIn(show, {"cp", "-r", show.src, dst}, "", "");
+        rss = RunIn(show, {"cp", "-r", show.src, dst}, "", "", cpu_ms);
     }
+    state.counters["cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
     state.counters["peak_rss_kb"] = static_cast<double>(rss);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
 }
