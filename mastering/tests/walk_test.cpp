@@ -199,6 +199,8 @@ TEST_F(WalkTest, TextAreaAndCompiledScriptAreBoundedAtTheirSizes) {
         {Texts(399, 20) + Texts(1, 19) + "end\n", false, 0, 0},
     };
     for (const Case& c : cases) {
+        // A fresh show per case; the fixture's own TearDown ends the last.
+        TearDown();
         SetUp();
         EXPECT_EQ(Walk(c.description), c.accepted ? 0 : -1);
         if (c.accepted) {
@@ -207,7 +209,6 @@ TEST_F(WalkTest, TextAreaAndCompiledScriptAreBoundedAtTheirSizes) {
         } else {
             EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"file0"}));
         }
-        TearDown();
     }
 }
 
