@@ -61,7 +61,7 @@ int MdsetupMain(const std::vector<std::string>&) {
         ClearStatusLine(kHighlightColour);
         if (kit::YesNoEntry("Write changes to file?", 1, 1, kHighlightColour, 'Y')) {
             std::string problem;
-            if (WriteSettings(problem) != dos::kOk) ShowMessageAndWait("ERROR: " + problem);
+            if (WriteSettings(problem) != dos::kOk) ShowMessageAndWait(problem);
         }
         ClearStatusLine(kNormalColour);
         // Five handles are counted below; the target must not hold one.

@@ -1,10 +1,12 @@
 #include "installer/settings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "dosui/install_block.h"
 #include "installer/locate_block.h"
+#include "installer/status_line.h"
 
 namespace installer {
 
@@ -22,7 +24,21 @@ uint8_t* VersionInBuffer() {
     return s.buffer.data() + s.match_index + dosui::kNoticeSize;
 }
 
-std::string CodeText(uint16_t rc) { return " (DOS error " + std::to_string(rc) + ")"; }
+std::string CodeText(uint16_t rc) { return " (error " + std::to_string(rc) + ")"; }
+
+constexpr const char* kErrorPrefix = "ERROR: ";
+
+// The whole sentence must stand on row 1 beside the key prompt, so a long
+// path gives way to its last part.
+std::string Problem(const std::string& name, const std::string& what) {
+    const std::size_t fixed = std::strlen(kErrorPrefix) + 1 + what.size();
+    std::string shown = name;
+    if (fixed + shown.size() > kMessageRoom) {
+        std::size_t cut = shown.find_last_of("\\:");
+        if (cut != std::string::npos) shown = shown.substr(cut + 1);
+    }
+    return kErrorPrefix + shown + " " + what;
+}
 
 }  // namespace
 
@@ -55,11 +71,11 @@ uint16_t WriteSettings(std::string& problem) {
         uint8_t attributes = 0;
         if (rc == dos::kAccessDenied && dos::GetAttributes(s.target_name, attributes) == dos::kOk &&
             (attributes & dos::kAttrReadOnly))
-            problem = s.target_name + " is read-only; nothing was changed.";
+            problem = Problem(s.target_name, "is read-only; nothing changed.");
         else if (rc == dos::kAccessDenied)
-            problem = s.target_name + " may not be written (running?); nothing was changed.";
+            problem = Problem(s.target_name, "is running or not writable; nothing changed.");
         else
-            problem = "Cannot open " + s.target_name + " to write" + CodeText(rc) + "; nothing was changed.";
+            problem = Problem(s.target_name, "not writable" + CodeText(rc) + "; nothing changed.");
         return rc;
     }
     s.file = file;
@@ -73,7 +89,7 @@ uint16_t WriteSettings(std::string& problem) {
     uint16_t rc = dos::Seek(file, s.piece_position, dos::kFromStart, at);
     if (rc == dos::kOk) rc = dos::Read(file, now.data(), now.size(), done);
     if (rc != dos::kOk || done != now.size() || !std::equal(now.begin(), now.end(), s.buffer.begin())) {
-        problem = s.target_name + " changed while MDSETUP ran; nothing was changed.";
+        problem = Problem(s.target_name, "changed while MDSETUP ran; nothing changed.");
         CloseTarget();
         return rc != dos::kOk ? rc : static_cast<uint16_t>(dos::kReadError);
     }
@@ -86,7 +102,9 @@ uint16_t WriteSettings(std::string& problem) {
     s.file = -1;
     uint16_t close_rc = dos::Close(file);
     if (rc == dos::kOk) rc = close_rc;
-    if (rc != dos::kOk) problem = "Writing " + s.target_name + " failed" + CodeText(rc) + ".";
+    // Only the four fields differ from what is on disk, so a broken-off
+    // write can have touched nothing else.
+    if (rc != dos::kOk) problem = Problem(s.target_name, "writing failed" + CodeText(rc) + ".");
     return rc;
 }
 

@@ -18,8 +18,9 @@ void ReadSettings();
 
 // The piece is written back where it was read, unchanged except for the
 // four fields; the file keeps its size. Returns 0, or the DOS code of what
-// went wrong, with `problem` in words (then nothing was changed unless the
-// write itself broke off). The target is closed either way.
+// went wrong, with `problem` the whole error line (then nothing was changed
+// unless the write itself broke off); it fits kMessageRoom. The target is
+// closed either way.
 uint16_t WriteSettings(std::string& problem);
 
 }  // namespace installer

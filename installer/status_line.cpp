@@ -23,10 +23,10 @@ void DiscardTypedAhead() {
 
 void ShowMessageAndWait(const std::string& message) {
     ClearStatusLine(kHighlightColour);
-    // Kept to the row: a long path must not wrap onto the picture below.
-    std::string line = message + "  Press a key.";
-    if (line.size() > static_cast<std::size_t>(pc::kCols - 1)) line.resize(pc::kCols - 1);
-    kit::Write(line);
+    // Kept to the row, the key prompt last: a long text must not wrap onto
+    // the picture below nor hide what to do.
+    static_assert(kMessageRoom + sizeof("  Press a key.") == pc::kCols);
+    kit::Write(message.substr(0, kMessageRoom) + "  Press a key.");
     WaitForKey();
     ClearStatusLine(kNormalColour);
 }

@@ -2,10 +2,15 @@
 // the key waits that go with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace installer {
+
+// Characters of a message before "  Press a key." on row 1 (its last
+// column stays free, so the row never scrolls).
+constexpr std::size_t kMessageRoom = 79 - 14;
 
 // Cursor to row 1, column 1, the colour made current, the row cleared.
 void ClearStatusLine(uint8_t colour);

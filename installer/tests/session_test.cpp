@@ -86,6 +86,7 @@ TEST_F(Session, AnswersLandInTheFourFieldsAndNowhereElse) {
     EXPECT_EQ(vm::AttrAt(5, 3), 0x07);
     EXPECT_EQ(vm::AttrAt(11, 11), 0x0F);  // a key label, yellow on blue in colour
     EXPECT_EQ(TextAt(1, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(vm::AttrAt(1, 1), 0x07);
 
     Answer({});
     vm::Run();
@@ -108,6 +109,42 @@ TEST_F(Session, AnswersLandInTheFourFieldsAndNowhereElse) {
     EXPECT_EQ(Differences(before, now),
               (std::vector<std::size_t>{f.monochrome, f.quarter_note_length, f.quarter_note_length + 1,
                                         f.key_left_of_one, f.key_left_of_z}));
+}
+
+TEST_F(Session, TheWriteGoesBackToThePieceTheBlockWasFoundIn) {
+    // The block's last byte is 51 bytes after the notice's first.
+    const std::size_t kTail = 51;
+    struct Case {
+        const char* what;
+        std::size_t file_size, notice_at;
+    };
+    const Case table[] = {
+        {"across offset 32768, second pass", 80000, 32768 - 20},
+        {"too near the first piece's end, second pass", 80000, 32768 - 200},
+        {"in the third piece", 100000, 70000},
+        {"across offset 65536", 100000, 65536 - 30},
+        {"the fields end the file", 50000, 50000 - kTail},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> before = TargetFile(c.file_size, c.notice_at);
+        Put(before);
+        Start();
+        Answer({});
+        vm::Run();
+        Finish();
+        BlockValues after;
+        after.monochrome = 1;
+        after.quarter_note_length = 60;
+        after.key_left_of_one = 1;
+        after.key_left_of_z = 0x2B;
+        std::vector<uint8_t> expected = before;
+        PutBlock(expected, c.notice_at, after);
+        std::vector<uint8_t> now = ReadFile(Path("MELODECK.EXE"));
+        EXPECT_EQ(now.size(), before.size());
+        EXPECT_EQ(Differences(expected, now), std::vector<std::size_t>{});
+        vm::Stop();
+    }
 }
 
 TEST_F(Session, QuestionsOfferTheValuesInTheFile) {
@@ -369,13 +406,51 @@ TEST_F(Session, AReadOnlyTargetIsReportedAndUnchanged) {
     Start();
     Answer({});
     vm::Run();
-    const std::string msg = "ERROR: MELODECK.EXE is read-only; nothing was changed.  Press a key.";
-    EXPECT_EQ(TextAt(1, 1, static_cast<int>(msg.size())), msg);
+    const std::string msg = "ERROR: MELODECK.EXE is read-only; nothing changed.  Press a key.";
+    EXPECT_EQ(TextAt(1, 1, 80), msg + std::string(80 - msg.size(), ' '));
     Key(kSpace);
     vm::Run();
     EXPECT_TRUE(ScreenHas("OKAY!"));
     Finish();
     EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), before);
+}
+
+TEST_F(Session, ARefusalNamesTheFileWholeOnRowOne) {
+    // A path that fits is named as typed; a long one by its last part, so
+    // the sentence and the key prompt still stand on the row.
+    struct Case {
+        const char* folder;  // host folder under drive C:
+        const char* typed;
+        const char* named;
+    };
+    const Case table[] = {
+        {"T", "C:\\T\\MELODECK.EXE", "C:\\T\\MELODECK.EXE"},
+        {"A2345678/B2345678/C2345678/D2345678/E2345678", "C:\\A2345678\\B2345678\\C2345678\\D2345678\\E2345678\\MELODECK.EXE",
+         "MELODECK.EXE"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.typed);
+        std::filesystem::create_directories(Path(c.folder));
+        std::string file = Path(std::string(c.folder) + "/MELODECK.EXE");
+        std::vector<uint8_t> before = TargetFile(3000, 100);
+        ASSERT_TRUE(WriteFile(file, before));
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        Start();
+        Key(kSpace);
+        vm::Type(c.typed);
+        Key(kEnter);
+        vm::Run();
+        ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << vm::ScreenText();
+        Answer({});
+        vm::Run();
+        const std::string msg = std::string("ERROR: ") + c.named + " is read-only; nothing changed.  Press a key.";
+        EXPECT_EQ(TextAt(1, 1, 80), msg + std::string(80 - msg.size(), ' '));
+        Key(kSpace);
+        vm::Run();
+        Finish();
+        EXPECT_EQ(ReadFile(file), before);
+        vm::Stop();
+    }
 }
 
 TEST_F(Session, ARunningTargetIsReportedAndUnchanged) {
@@ -396,15 +471,47 @@ TEST_F(Session, ARunningTargetIsReportedAndUnchanged) {
     Start();
     Answer({});
     vm::Run();
-    const std::string msg = "ERROR: MELODECK.EXE may not be written (running?); nothing was changed.";
-    std::string row = TextAt(1, 1, static_cast<int>(msg.size()));
+    const std::string msg = "ERROR: MELODECK.EXE is running or not writable; nothing changed.  Press a key.";
+    std::string row = TextAt(1, 1, 80);
     Key(kSpace);
     vm::Run();
     Finish();
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    EXPECT_EQ(row, msg);
+    EXPECT_EQ(row, msg + std::string(80 - msg.size(), ' '));
     EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), bytes);
+}
+
+TEST_F(Session, AFileChangedUnderneathIsNotWritten) {
+    // Between the search and the write the file is altered on disk; the
+    // fields would land on whatever now stands there, so nothing is written.
+    struct Case {
+        const char* what;
+        void (*alter)(std::vector<uint8_t>&);
+    };
+    const Case table[] = {
+        {"a byte of the piece", [](std::vector<uint8_t>& b) { b[20] ^= 0xFF; }},
+        {"the block moved", [](std::vector<uint8_t>& b) { b.insert(b.begin(), 0x11); }},
+        {"cut short", [](std::vector<uint8_t>& b) { b.resize(120); }},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        Put(TargetFile(3000, 100));
+        Start();
+        ASSERT_TRUE(ScreenHas("Melodeck Installation Program"));
+        std::vector<uint8_t> altered = ReadFile(Path("MELODECK.EXE"));
+        c.alter(altered);
+        Put(altered);
+        Answer({});
+        vm::Run();
+        const std::string msg = "ERROR: MELODECK.EXE changed while MDSETUP ran; nothing changed.  Press a key.";
+        EXPECT_EQ(TextAt(1, 1, 80), msg + std::string(80 - msg.size(), ' '));
+        Key(kSpace);
+        vm::Run();
+        Finish();
+        EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), altered);
+        vm::Stop();
+    }
 }
 
 TEST_F(Session, ABreakRestoresAndReports) {
