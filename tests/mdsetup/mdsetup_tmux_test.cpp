@@ -41,6 +41,7 @@ protected:
         std::filesystem::copy_file(Melodeck(), dir + "/shipped");
     }
     void TearDown() override {
+        if (!other_.socket.empty()) StopTmux(other_);
         StopTmux(tmux);
         RemoveTree(dir);
     }
@@ -94,6 +95,7 @@ protected:
 
     std::string dir;
     Tmux tmux;
+    Tmux other_;  // a second terminal, for a program run beside mdsetup
     int runs = 0;
 };
 
@@ -138,6 +140,58 @@ TEST_F(InTmux, MdsetupPatchesACopyThatThenStartsWithTheNewSettings) {
     ASSERT_EQ(patched.size(), 2u);
     EXPECT_NEAR(patched[0].hz, shipped[0].hz, shipped[0].hz * 0.02);
     EXPECT_GT(std::fabs(patched[1].hz - patched[0].hz), patched[0].hz * 0.05);
+}
+
+TEST_F(InTmux, RefusedWritesAreSaidInWordsAndChangeNothing) {
+    // The copy is running in a second terminal, or it is read-only; with
+    // four handles the file test then gives the FILES=20 advice.
+    struct Case {
+        const char* what;
+        bool running;
+        const char* files;
+        const char* message;
+        const char* box;
+    };
+    const Case table[] = {
+        {"running", true, "4", "ERROR: MELODECK is running or not writable; nothing changed.  Press a key.",
+         "FILES=20"},
+        {"read-only", false, "5", "ERROR: MELODECK is read-only; nothing changed.  Press a key.", "OKAY!"},
+    };
+    const std::string shipped = ReadText(dir + "/shipped");
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        Tmux& other = other_;
+        other.socket = dir + "/other.sock";
+        other.session = "running";
+        if (c.running) {
+            ASSERT_TRUE(StartTmux(other, "cd " + Quote(dir) + " && SDL_AUDIODRIVER=dummy ./melodeck; sleep 600"));
+            ASSERT_TRUE(WaitFor([&] { return Capture(other).find("bytes free") != std::string::npos; }))
+                << Capture(other);
+        } else {
+            std::filesystem::permissions(dir + "/melodeck", std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::group_read |
+                                                                std::filesystem::perms::others_read);
+        }
+        Run(Quote(Mdsetup()), std::string("DOS_FILES=") + c.files);
+        ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << Capture(tmux);
+        SendKeys(tmux, "y");
+        SendKeys(tmux, "Enter");
+        ASSERT_TRUE(ScreenHas("Default Quarter Note length: 360")) << Capture(tmux);
+        SendKeys(tmux, "Escape");
+        ASSERT_TRUE(ScreenHas("Scan code = 1 ")) << Capture(tmux);
+        SendKeys(tmux, "'\\'");
+        ASSERT_TRUE(ScreenHas("Write changes to file? [Y]")) << Capture(tmux);
+        SendKeys(tmux, "Enter");
+        EXPECT_TRUE(ScreenHas(c.message)) << Capture(tmux);
+        SendKeys(tmux, "Space");
+        EXPECT_TRUE(ScreenHas(c.box)) << Capture(tmux);
+        SendKeys(tmux, "Space");
+        EXPECT_EQ(ExitLine(), "exit=0");
+        StopTmux(other);
+        EXPECT_TRUE(ReadText(dir + "/melodeck") == shipped) << "the copy was changed";
+        std::filesystem::permissions(dir + "/melodeck", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    }
 }
 
 TEST_F(InTmux, EscAtThePathPromptLeavesQuietly) {
