@@ -120,6 +120,7 @@ EditOutcome ApplyEditKey(LineEdit& edit, Key key) {
             if (edit.cursor > 0) EraseRange(edit, edit.cursor - 1, edit.cursor);
             break;
         case kCharCtrlBackspace:
+        case kCharCtrlW:
             EraseRange(edit, WordLeft(edit.text, edit.cursor), edit.cursor);
             break;
         case kCharCtrlT:
@@ -128,6 +129,8 @@ EditOutcome ApplyEditKey(LineEdit& edit, Key key) {
         case kCharCtrlY:
             EraseRange(edit, 0, edit.text.size());
             break;
+        case kCharCtrlU:
+            return ApplyExtended(edit, kScanCtrlHome);
         case kCharCtrlG:
             return ApplyExtended(edit, kScanDel);
         case kCharCtrlS:

@@ -5,8 +5,10 @@
 // Keys: Left/Right (Ctrl-S/Ctrl-D), Ctrl-Left/Ctrl-Right (Ctrl-A/Ctrl-F) by
 // words, Home, End, Backspace, Del (Ctrl-G), Ctrl-Backspace deletes the word
 // before the cursor, Ctrl-T up to the next word, Ctrl-Home to the start,
-// Ctrl-End to the end, Ctrl-Y the whole line; Ins (Ctrl-V) switches insert
-// and overtype; Return accepts, Esc gives up.
+// Ctrl-End to the end, Ctrl-Y the whole line; Ctrl-W and Ctrl-U as in a
+// terminal's own line editing (word before, everything before: most
+// terminals cannot send Ctrl-Backspace); Ins (Ctrl-V) switches insert and
+// overtype; Return accepts, Esc gives up.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +54,9 @@ enum : uint8_t {
     kCharCtrlG = 7,  // delete at the cursor
     kCharCtrlS = 19,  // left
     kCharCtrlT = 20,  // delete to the next word
+    kCharCtrlU = 21,  // delete to the start
     kCharCtrlV = 22,  // insert / overtype
+    kCharCtrlW = 23,  // delete the word before the cursor
     kCharCtrlY = 25,  // delete the whole line
 };
 

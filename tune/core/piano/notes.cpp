@@ -63,6 +63,12 @@ void ChangeNote(uint8_t key, uint8_t octave) {
         return;
     }
     const PianoKey& row = s.key_table[key];
+    if (row.pitch < 1 || row.pitch > 12) {
+        // A key without a note (Backspace) sounds nothing: the tone before
+        // it must not go on unlit and unrecorded.
+        kit::NoSound();
+        return;
+    }
     core::PlayEntry(static_cast<uint8_t>(row.octave_offset + core::CurrentOctave()),
                     static_cast<uint8_t>(row.pitch << 4), 0);
     ColourKeyLabel(key, core::HighlightColour());

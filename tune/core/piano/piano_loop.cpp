@@ -20,12 +20,22 @@ constexpr uint8_t kMainPage = 12;
 
 void ClearStatus(uint8_t colour) { tune::ClearStatusLine(colour); }
 
+// The keys typed for a message or an answer (V of Alt-V, the key that ends
+// the wait, N) reached the scan queue as well: forgotten, they neither sound
+// nor get recorded. A key held from before loses its release with them, so
+// its note ends here rather than sounding on.
+void ForgetTypedKeys() {
+    ResetKeys();
+    if (S().current_key != 0 && !S().legato) ChangeNote(0, core::CurrentOctave());
+}
+
 // A message on the status line until a key comes.
 void ShowStatusMessage(const std::string& text) {
     ClearStatus(core::HighlightColour());
     kit::Write(text);
     core::WaitKey();
     ClearStatus(core::NormalColour());
+    ForgetTypedKeys();
 }
 
 bool Ask(const std::string& prompt, char default_answer) {
@@ -80,11 +90,8 @@ void PlayBack() {
 }
 
 void EraseTune() {
-    bool yes = Ask("Delete tune in memory? (Y/N)", 'N');
-    // The answer key went into the scan queue as well; forgetting it on
-    // either answer keeps N (a piano key) from sounding or being recorded.
-    if (!yes) {
-        ResetKeys();
+    if (!Ask("Delete tune in memory? (Y/N)", 'N')) {
+        ForgetTypedKeys();
         return;
     }
     if (core::Recording()) StopRecording();

@@ -89,6 +89,47 @@ TEST_F(Piano, ReleasingAKeyThatWaitsChangesNothing) {
     ExpectTones(Since(t0), {{0, kC5}, {200, kE5}, {250, 0}});
 }
 
+TEST_F(Piano, BackspaceTakesPartInTheHeldKeysButSoundsNothing) {
+    struct Case {
+        const char* name;
+        bool legato;
+    };
+    for (Case c : {Case{"legato off", false}, Case{"legato on", true}}) {
+        SCOPED_TRACE(c.name);
+        StartAtMain();
+        if (c.legato) vm::Tap(kScrollLock);
+        vm::Tap(kHome);
+        vm::Run();
+        uint64_t t0 = Mark();
+        vm::Press(kQ);
+        vm::Wait(100);
+        vm::Press(kBackspace);  // waits behind Q
+        vm::Wait(100);
+        vm::Release(kQ);  // Backspace takes over: silence, Q unlit
+        vm::Wait(100);
+        vm::Run();
+        EXPECT_EQ(vm::AttrAt(5, 9), kNormal);
+        vm::Release(kBackspace);
+        vm::Wait(100);
+        vm::Press(kW);
+        vm::Wait(100);
+        vm::Release(kW);
+        vm::Wait(50);
+        vm::Tap(kHome);
+        vm::Run();
+        Tones want = {{0, kC5}, {200, 0}, {400, kD5}};
+        if (!c.legato) want.push_back({500, 0});
+        ExpectTones(Since(t0), want);
+        // Its own time is never recorded; under legato it lasts until W.
+        std::vector<Entry> tune = {Note(5, C, 200)};
+        if (!c.legato) tune.push_back(Rest(100));
+        tune.push_back(Note(5, D, c.legato ? 150 : 100));
+        if (!c.legato) tune.push_back(Rest(50));
+        EXPECT_EQ(Tune(), tune);
+        vm::Stop();
+    }
+}
+
 TEST_F(Piano, AutoRepeatNeverRetriggers) {
     StartAtMain();
     vm::Tap(kHome);
@@ -315,6 +356,41 @@ TEST_F(Piano, VersionLineAndKeysThatDoNothing) {
     EXPECT_EQ(StatusText(), "");
     EXPECT_EQ(vm::AttrAt(1, 1), kNormal);
     EXPECT_FALSE(vm::Ended());
+}
+
+TEST_F(Piano, KeysTypedForAMessageOrAnAnswerNeitherSoundNorRecord) {
+    struct Case {
+        const char* name;
+        bool alt_v;           // else Del, answered
+        uint8_t answer;       // a piano key each: W is D, N is E
+    };
+    for (Case c : {Case{"Alt-V ended with W", true, kW}, Case{"erase answered N", false, kN}}) {
+        SCOPED_TRACE(c.name);
+        StartAtMain();
+        vm::Tap(kHome);
+        vm::Run();
+        uint64_t t0 = Mark();
+        vm::Press(kQ);  // held through the message
+        vm::Wait(100);
+        if (c.alt_v)
+            AltKey(kV);
+        else
+            vm::Tap(kDel);
+        vm::Run();
+        EXPECT_NE(StatusText(), "");
+        vm::Wait(100);
+        vm::Tap(c.answer);
+        vm::Wait(100);
+        vm::Release(kQ);  // its release went with the forgotten keys
+        vm::Wait(100);
+        vm::Tap(kHome);
+        vm::Run();
+        EXPECT_EQ(StatusText(), "");
+        EXPECT_EQ(vm::AttrAt(5, 9), kNormal);
+        ExpectTones(Since(t0), {{0, kC5}, {200, 0}});
+        EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 200), Rest(200)}));
+        vm::Stop();
+    }
 }
 
 TEST_F(Piano, FunctionKeysComeBackToTheMainScreen) {
