@@ -21,13 +21,18 @@ std::vector<uint8_t> StartBatchText(const std::string& script, bool hide,
 int WriteStartBatch(char drive, const std::string& batch, const std::string& script, bool hide,
                     const std::string& opening_screen) {
     const std::vector<uint8_t> text = StartBatchText(script, hide, opening_screen);
-    if (text.empty()) return -1;
+    if (text.empty()) return kBatchBadName;
     dos::Handle h = 0;
-    if (dos::Create(std::string(1, drive) + ":" + batch, 0, h) != dos::kOk) return -1;
+    if (dos::Create(std::string(1, drive) + ":" + batch, 0, h) != dos::kOk) return kBatchBadName;
+    // A device such as NUL would swallow the file and the show could not start.
+    if (dos::IsDevice(h)) {
+        dos::Close(h);
+        return kBatchBadName;
+    }
     std::size_t done = 0;
     dos::Write(h, text.data(), text.size(), done);
     dos::Close(h);
-    return 0;
+    return done == text.size() ? kBatchWritten : kBatchWrittenShort;
 }
 
 }  // namespace mastering

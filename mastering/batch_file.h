@@ -15,9 +15,14 @@ constexpr std::size_t kMaxStartLine = 79;
 std::vector<uint8_t> StartBatchText(const std::string& script, bool hide,
                                     const std::string& opening_screen);
 
-// Creates drive:batch in the destination's current directory. Returns 0, or
-// -1 when the file cannot be created or line 3 would not fit; nothing is
-// written in that case.
+enum : int {
+    kBatchWritten = 0,
+    kBatchBadName = -1,     // cannot be created, is a device, or line 3 would not fit
+    kBatchWrittenShort = -2,  // the destination took fewer bytes than the file holds
+};
+
+// Creates drive:batch in the destination's current directory. Returns one
+// of the results above; nothing is written for kBatchBadName.
 int WriteStartBatch(char drive, const std::string& batch, const std::string& script, bool hide,
                     const std::string& opening_screen);
 

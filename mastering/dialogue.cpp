@@ -22,6 +22,7 @@ constexpr std::size_t kMaxBatchName = 79;
 constexpr std::size_t kMaxScreenName = 89;
 
 constexpr char kBadName[] = "Invalid filename - Abort.\n";
+constexpr char kDiskFull[] = "Insufficient disk space to write file - Abort\n";
 
 struct Answers {
     std::string script;
@@ -88,7 +89,7 @@ void FileAbortReporter(uint16_t kind) {
 }
 
 void DiskSpaceAbortReporter(uint16_t) {
-    Print("Insufficient disk space to write file - Abort\n");
+    Print(kDiskFull);
     ReleaseWorkingStorage();
 }
 
@@ -237,8 +238,14 @@ int DiskwrightMain(const std::vector<std::string>&) {
             return kAbortStatus;
         }
     }
-    if (WriteStartBatch(a.drive, a.batch, a.script, a.hide, a.screen) != 0) {
-        Print("Invalid filename - Abort.\n");
+    const int batch = WriteStartBatch(a.drive, a.batch, a.script, a.hide, a.screen);
+    if (batch == kBatchBadName) {
+        Print(kBadName);
+        return kAbortStatus;
+    }
+    // A cut batch file would not start the show; say so rather than master on.
+    if (batch == kBatchWrittenShort) {
+        Print(kDiskFull);
         return kAbortStatus;
     }
     const int result = MasterShow(a.script, a.drive, a.hide, a.hard_disk, DialogueReporters(),

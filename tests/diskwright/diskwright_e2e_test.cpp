@@ -36,7 +36,9 @@ std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.b
 
 // Starts the program in the show's source folder with its own session (no
 // controlling terminal, so the banner goes to standard error).
-Outcome RunDiskwright(const ScratchShow& show, const std::string& input, const std::string& memory = "") {
+// env: DOS settings for this run (DOS_MEMORY is unset unless given).
+Outcome RunDiskwright(const ScratchShow& show, const std::string& input,
+                      const std::map<std::string, std::string>& env = {}) {
     const char* build = std::getenv("ZEN_BUILD_DIR");
     const std::string program = std::string(build ? build : ".") + "/bin/diskwright";
     const std::string out_path = show.root + "/stdout";
@@ -53,11 +55,9 @@ Outcome RunDiskwright(const ScratchShow& show, const std::string& input, const s
         dup2(out, 1);
         dup2(err, 2);
         if (chdir(show.src.c_str()) != 0) _exit(120);
-        if (memory.empty()) {
-            unsetenv("DOS_MEMORY");
-        } else {
-            setenv("DOS_MEMORY", memory.c_str(), 1);
-        }
+        unsetenv("DOS_MEMORY");
+        unsetenv("DOS_FILES");
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(121);
     }
@@ -371,6 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueAbort{"BatchNameOver79", "", "demo\nd\n" + std::string(76, 'g') + "\nn", "Invalid filename - Abort.\n", 255},
         DialogueAbort{"ScreenNameOver89", "", "demo\nd\ngo\nn" + std::string(90, 's') + "\n",
                       "(ENTER for none): Invalid filename - Abort.\n", 255},
+        DialogueAbort{"BatchNameIsADevice", "", "demo\nd\nnul\nn\ny", "correct? y\nInvalid filename - Abort.\n", 255},
+        DialogueAbort{"BatchNameWithDrive", "", "demo\nd\nc:go\nn", "Hide files? n\nInvalid filename - Abort.\n", 255},
+        DialogueAbort{"ScreenNameWithSlash", "", "demo\nd\ngo\nn../logo\n",
+                      "(ENTER for none): Invalid filename - Abort.\n", 255},
         DialogueAbort{"StartLineOver79", "", "demo\nd\ngo\nn" + std::string(72, 's') + "\ny",
                       "correct? y\nInvalid filename - Abort.\n", 255}),
     [](const ::testing::TestParamInfo<DialogueAbort>& info) { return std::string(info.param.name); });
@@ -391,12 +395,12 @@ TEST_F(DiskwrightTest, FloppyDestinationWaitsForEnterOnly) {
 
 TEST_F(DiskwrightTest, TooLittleMemoryIsRefusedOnTheScreen) {
     PutScript("DEMO.PRO", "end\n");
-    const Outcome run = RunDiskwright(show_, "demo\nd\ngo\nn\ny", "102399");
+    const Outcome run = RunDiskwright(show_, "demo\nd\ngo\nn\ny", {{"DOS_MEMORY", "102399"}});
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Insufficient memory to run program.\r\n");
     // Enough to start but not for the working storage: the memory abort.
-    const Outcome low = RunDiskwright(show_, "demo\nd\ngo\nn\ny", "102400");
+    const Outcome low = RunDiskwright(show_, "demo\nd\ngo\nn\ny", {{"DOS_MEMORY", "102400"}});
     EXPECT_EQ(low.status, 255);
     const std::string tail = "correct? y\nInsufficient memory - Abort\nError - Master Aborted.\n";
     ASSERT_GE(low.out.size(), tail.size());
@@ -446,6 +450,11 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("Script line Nr: 2\n") + kFileAbort, "DEMO.PR2"},
         ScriptAbort{"ChainOutside", "16 '..\\\\evil.pro'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
         ScriptAbort{"ProgramWithDrive", "13 'c:x.exe'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+        ScriptAbort{"FileWithSlash", "1 'sub/pic.gx2'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+        ScriptAbort{"DiskChangeWithDrive", "62 'c:x.pro'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+        ScriptAbort{"PatternOutside", "47 '../*.*'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+        ScriptAbort{"CodeAbove73", "1 'pic.gx2'\n74 'x'\nend\n", std::string("Script line Nr: 2\n") + kFileAbort, "DEMO.PR2"},
+        ScriptAbort{"TextWithoutNul", "11 'abcdefghijklmnopqrstuvwx'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
         ScriptAbort{"NoEndRecord", "1 'pic.gx2'\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
         ScriptAbort{"MissingChainedScript", "16 'gone.pro'\nend\n",
                     std::string("Processing: GONE.PRO\n") + kFileAbort, "GONE.PR2"}),
@@ -545,5 +554,84 @@ INSTANTIATE_TEST_SUITE_P(
         FullDisk{"Program", 60000, 60000, 200000, "Lib: A.GX2\nZENPLAY.EXE copied.\n", "SHOW/SETUP.EXE",
                  {}}),
     [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
+
+// A copy whose target cannot be created: with one file handle the source
+// takes it, so the create fails. Each kind of copy has its own abort.
+struct NoHandle {
+    const char* name;
+    std::vector<std::string> sources;  // besides DEMO.PRO
+    std::string script;
+    std::string screen_answer;
+    std::string tail;
+    std::vector<Compiled> compiled;  // DEMO.PR2, written before the copies
+    std::string text_area;
+};
+
+class NoHandleTest : public DiskwrightTest, public ::testing::WithParamInterface<NoHandle> {};
+
+TEST_P(NoHandleTest, TheFailedCopyEndsTheRunWithItsReporter) {
+    const NoHandle& c = GetParam();
+    for (const std::string& name : c.sources) Put(name, "bytes of " + name);
+    PutScript("DEMO.PRO", c.script);
+    const Tree before = Snapshot(show_.src);
+    const Outcome run = RunDiskwright(show_, "demo\nd\ngo\nn" + c.screen_answer + "\ny", {{"DOS_FILES", "1"}});
+    EXPECT_EQ(run.status, 255);
+    ASSERT_GE(run.out.size(), c.tail.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - c.tail.size()), c.tail) << run.out;
+    // What came before the failed copy is whole; the copy itself never began.
+    EXPECT_EQ(Dst("SHOW/ZENTROPE.SLB"), Library({0, 8}, {}));
+    EXPECT_EQ(ReadFile(show_.dst + "/SHOW/DEMO.PR2"), CompiledScript(c.compiled, c.text_area));
+    for (const std::string& name : c.sources) EXPECT_FALSE(fs::exists(show_.dst + "/SHOW/" + name)) << name;
+    EXPECT_EQ(Snapshot(show_.src), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, NoHandleTest,
+    ::testing::Values(
+        NoHandle{"Player", {"ZENPLAY.EXE"}, "end\n", "",
+                 "Script line Nr: 1\nFile: ZENPLAY.EXE not found in current directory\nError - Master Aborted.\n",
+                 {}, ".CLEAR "},
+        NoHandle{"OpeningScreen", {"LOGO.GX2"}, "end\n", "logo",
+                 "ZENPLAY.EXE NOT copied! ZENPLAY.EXE not in current directory.\n"
+                 "Error in processing file - Abort\nError - Master Aborted.\n",
+                 {}, ".CLEAR "},
+        NoHandle{"Program", {"P.EXE"}, "13 'p.exe'\nend\n", "",
+                 "ZENPLAY.EXE NOT copied! ZENPLAY.EXE not in current directory.\n"
+                 "Insufficient disk space to write file - Abort\nError - Master Aborted.\n",
+                 {{0, 7, 0, 13}}, ".CLEAR P.EXE \r"}),
+    [](const ::testing::TestParamInfo<NoHandle>& info) { return std::string(info.param.name); });
+
+// A destination already full when the start batch file is written: the run
+// stops there instead of mastering a show whose batch file is cut.
+TEST_F(DiskwrightTest, FullDestinationStopsAtTheStartBatchFile) {
+    mastering::testing::RemoveScratch(show_);
+    show_ = mastering::testing::MakeScratch("E=@/full");
+    const std::string full = show_.root + "/full";
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{full};
+    {
+        const int fd = open((full + "/FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    PutScript("DEMO.PRO", "end\n");
+    Put("ZENPLAY.EXE", "MZ");
+    const Outcome run = RunDiskwright(show_, "demo\ne\ngo\nn\ny");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, Questions("n", Summary("DEMO.PRO", "GO.BAT", false, ""), "y") +
+                           "Insufficient disk space to write file - Abort\n");
+    EXPECT_FALSE(fs::exists(full + "/SHOW"));
+    const std::string batch = "echo OFF\r\ncd SHOW\r\nzenplay DEMO\r\ncd ..\r\necho ON\r\n";
+    const std::string got = Text(ReadFile(full + "/GO.BAT"));
+    EXPECT_LT(got.size(), batch.size());
+    EXPECT_EQ(got, batch.substr(0, got.size()));
+}
 
 }  // namespace
