@@ -224,8 +224,13 @@ bool DecodeGx2(const uint8_t* data, std::size_t size, Gx2Picture& p, std::string
         }
     }
     if (!u.Exhausted()) {
-        error = "the image data goes on after the last row (" + std::to_string(size - u.at) +
-                " more bytes in the file)";
+        if (u.run_left > 0) {
+            error = "the last run packet goes " + std::to_string(u.run_left) +
+                    (u.run_left == 1 ? " byte" : " bytes") + " past the last row";
+        } else {
+            error = "the image data goes on after the last row (" + std::to_string(size - u.at) +
+                    " more bytes in the file)";
+        }
         return false;
     }
     return true;

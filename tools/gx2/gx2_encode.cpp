@@ -97,12 +97,19 @@ bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path,
         error = "no screen layout for mode " + std::to_string(options.mode_id);
         return false;
     }
+    // The size is checked from the header, so a huge picture costs nothing.
+    int width = 0, height = 0;
+    if (!ReadPngSize(png_path, width, height, error)) return false;
+    if (width != layout.width || height != layout.height) {
+        error = png_path + " is " + std::to_string(width) + "x" + std::to_string(height) +
+                "; mode " + std::to_string(options.mode_id) + " needs " +
+                std::to_string(layout.width) + "x" + std::to_string(layout.height);
+        return false;
+    }
     RgbPicture picture;
     if (!ReadPng(png_path, picture, error)) return false;
     if (picture.width != layout.width || picture.height != layout.height) {
-        error = png_path + " is " + std::to_string(picture.width) + "x" +
-                std::to_string(picture.height) + "; mode " + std::to_string(options.mode_id) +
-                " needs " + std::to_string(layout.width) + "x" + std::to_string(layout.height);
+        error = png_path + " changed while it was read";
         return false;
     }
     const auto palette = PaletteFor(options);

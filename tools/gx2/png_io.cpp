@@ -2,12 +2,35 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace gx2 {
 
-bool ReadPng(const std::string& path, RgbPicture& out, std::string& error) {
-    png_image image;
+namespace {
+
+// Opens the file and reads its header, after making sure it is a PNG at all
+// (libpng alone would only say "Read Error").
+bool BeginRead(const std::string& path, png_image& image, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_byte signature[8] = {};
+    const std::size_t got = std::fread(signature, 1, sizeof signature, f);
+    const bool unreadable = std::ferror(f) != 0;
+    const int read_errno = errno;
+    std::fclose(f);
+    if (unreadable) {
+        error = "cannot read " + path + ": " + std::strerror(read_errno);
+        return false;
+    }
+    if (got < sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        error = path + " is not a PNG picture";
+        return false;
+    }
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
@@ -15,6 +38,23 @@ bool ReadPng(const std::string& path, RgbPicture& out, std::string& error) {
         png_image_free(&image);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ReadPngSize(const std::string& path, int& width, int& height, std::string& error) {
+    png_image image;
+    if (!BeginRead(path, image, error)) return false;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    png_image_free(&image);
+    return true;
+}
+
+bool ReadPng(const std::string& path, RgbPicture& out, std::string& error) {
+    png_image image;
+    if (!BeginRead(path, image, error)) return false;
     image.format = PNG_FORMAT_RGB;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);

@@ -15,6 +15,8 @@ struct RgbPicture {
     std::vector<uint8_t> rgb;  // 3 bytes a pixel, row-major
 };
 
+// The picture's size from its header alone, without decoding its pixels.
+bool ReadPngSize(const std::string& path, int& width, int& height, std::string& error);
 // Any PNG, as 8-bit RGB (alpha composited onto black).
 bool ReadPng(const std::string& path, RgbPicture& out, std::string& error);
 // An indexed PNG with the given palette.

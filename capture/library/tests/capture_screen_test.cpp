@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,57 @@ TEST_F(CaptureTest, EveryFrontEndModeWritesItsHeaderAndItsPicture) {
                                               static_cast<std::size_t>(h.row_length),
                                               static_cast<std::size_t>(h.rows));
         EXPECT_EQ(rows, ExpectedRows(l, px));
+    }
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+    std::vector<uint8_t> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        if (hex[i] == ' ') {
+            --i;
+            continue;
+        }
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+TEST_F(CaptureTest, FilePaletteFollowsTheFrontEndsChoice) {
+    // The tables as published, typed in here apart from the library's copy.
+    const std::string win2_eight =
+        "000000 C04040 40C040 C0C040 4040C0 C040C0 40C0C0 C0C0C0 "
+        "000000 C04040 40C040 C0C040 4040C0 C040C0 40C0C0 C0C0C0";
+    const std::string win2_sixteen =
+        "000000 800000 008000 808000 000080 800080 008080 808080 "
+        "404040 C04040 40C040 C0C040 4040C0 C040C0 40C0C0 C0C0C0";
+    const std::string win3_ega =
+        "000000 800040 008000 808040 404080 804080 408080 808080 "
+        "808080 C00000 00C000 C0C040 0040C0 C040C0 40C0C0 C0C0C0";
+    const std::string win3_vga =
+        "000000 800040 008000 808040 404080 804080 408080 404040 "
+        "808080 C00000 00C000 C0C040 0040C0 C040C0 40C0C0 C0C0C0";
+    struct Case {
+        bool call;  // false: no SETPALETTE before the capture
+        uint16_t colours, windows;
+        int mode;
+        const std::string* table;
+    } cases[] = {
+        {false, 0, 0, 14, &win2_eight},   {true, 16, 3, 14, &win3_vga},
+        {true, 8, 3, 14, &win3_vga},      {true, 16, 2, 14, &win2_sixteen},
+        {true, 8, 2, 14, &win2_eight},    {true, 16, 3, 13, &win3_ega},
+        {true, 8, 3, 13, &win3_ega},      {true, 16, 2, 13, &win2_sixteen},
+        {true, 8, 3, 11, &win3_ega},      {true, 8, 2, 11, &win2_eight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", " + std::to_string(c.colours) +
+                     " colours, Windows " + std::to_string(c.windows));
+        capture::ResetPalettes();
+        if (c.call) capture::SETPALETTE(c.colours, c.windows, static_cast<uint16_t>(c.mode));
+        const std::string name = Path("PAL.GX2");
+        ASSERT_EQ(capture::CaptureScreen(name.c_str(), c.mode), 0);
+        const auto f = ReadFile(name);
+        ASSERT_GE(f.size(), 83u);
+        EXPECT_EQ(std::vector<uint8_t>(f.begin() + 35, f.begin() + 83), FromHex(*c.table));
     }
 }
 
@@ -300,6 +352,54 @@ TEST_F(CaptureTest, ShortWritesAnywhereAreFailedWritesAndCloseTheFile) {
         EXPECT_EQ(g_disk.closes, 1);
         EXPECT_EQ(g_disk.stored.size(), budget);
     }
+}
+
+TEST_F(CaptureTest, ScreenIsStreamedNotGatheredFirst) {
+    // Noise: nothing packs, so packets come steadily as the rows are read.
+    vga::ScreenLayout l;
+    ASSERT_TRUE(vga::LayoutFor(14, l));
+    std::vector<uint8_t> px(static_cast<std::size_t>(l.width) * l.height);
+    uint32_t seed = 12345;
+    for (auto& p : px) {
+        seed = seed * 1103515245u + 12345u;
+        p = static_cast<uint8_t>((seed >> 16) % 16);
+    }
+    std::string error;
+    ASSERT_TRUE(vga::Fill(14, px.data(), l.width, l.height, error)) << error;
+    vga::State().memory_reads = 0;
+
+    static std::vector<uint64_t> reads_at_write;
+    reads_at_write.clear();
+    static const capture::FileOps kCountingOps = {
+        [](const char*, capture::FileHandle& h) -> uint16_t {
+            h = 7;
+            return 0;
+        },
+        [](capture::FileHandle, const void*, std::size_t size, std::size_t& done) -> uint16_t {
+            reads_at_write.push_back(vga::State().memory_reads);
+            done = size;
+            return 0;
+        },
+        [](capture::FileHandle) -> uint16_t { return 0; },
+    };
+    capture::SetFileOps(&kCountingOps);
+    ASSERT_EQ(capture::CaptureScreen("X.GX2", 14), 0);
+
+    const uint64_t screen = 4u * 480u * 80u;
+    ASSERT_GT(reads_at_write.size(), 1000u);
+    // Header, mode block, flags and palette go out before the screen is touched.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(reads_at_write[i], 0u) << "write " << i;
+    // Then each packet leaves within a few rows of reading: no screen store.
+    const uint64_t three_rows = 3 * 80;
+    EXPECT_LE(reads_at_write[4], three_rows);
+    uint64_t widest = 0;
+    for (std::size_t i = 5; i < reads_at_write.size(); ++i) {
+        ASSERT_GE(reads_at_write[i], reads_at_write[i - 1]);
+        widest = std::max(widest, reads_at_write[i] - reads_at_write[i - 1]);
+    }
+    EXPECT_LE(widest, three_rows);
+    EXPECT_EQ(reads_at_write.back(), screen);
+    EXPECT_EQ(vga::State().memory_reads, screen);  // every byte read exactly once
 }
 
 TEST_F(CaptureTest, FailingCloseIsReported) {

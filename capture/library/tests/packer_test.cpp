@@ -72,6 +72,12 @@ std::vector<Case> Cases() {
         {"run of 128: the extra byte is a literal", std::vector<uint8_t>(128, 3), {0xFF, 3, 0x01, 3}},
         {"run broken by another byte", {9, 9, 9, 9, 9, 8}, {0x85, 9, 0x01, 8}},
         {"nothing", {}, {}},
+        // 127 different bytes then four equal ones: at 130 held bytes the
+        // fourth equal byte turns the tail into a run before any split.
+        {"run wins at the literal's limit", Cat(first127, {0xEE, 0xEE, 0xEE, 0xEE}),
+         Cat(Cat({0x7F}, first127), {0x84, 0xEE})},
+        {"129 different bytes at the end", std::vector<uint8_t>(d131.begin(), d131.begin() + 129),
+         Cat(Cat({0x7F}, first127), {0x02, d131[127], d131[128]})},
     };
 }
 

@@ -114,8 +114,39 @@ TEST_F(Gx2Cli, WindowsTwoChoosesItsOwnPalette) {
     EXPECT_NE(b.out.find(" 1  C04040"), std::string::npos) << b.out;  // 8-colour Windows 2 table
 }
 
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string BigEndian(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// A PNG of a few dozen bytes whose header claims width x height RGB pixels
+// (the pixel data is missing).
+void WriteClaimingPng(const std::string& path, uint32_t width, uint32_t height) {
+    auto chunk = [](const std::string& type, const std::string& data) {
+        return BigEndian(static_cast<uint32_t>(data.size())) + type + data +
+               BigEndian(Crc32(type + data));
+    };
+    const std::string ihdr = BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0\0", 5);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+                            chunk("IDAT", "") + chunk("IEND", "");
+    gx2test::WriteBytes(path, std::vector<uint8_t>(png.begin(), png.end()));
+}
+
 TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
     WriteTestPicture(Raw("in.png"), 640, 400);
+    gx2test::WriteBytes(Raw("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    // 30000 x 30000 would be 2.7 GB of pixels: refused from the header.
+    WriteClaimingPng(Raw("claims.png"), 30000, 30000);
+    fs::create_directories(dir_ / "folder");
     struct Case {
         std::string args;
         int status;
@@ -131,6 +162,12 @@ TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
         {"encode --mode 7 " + Path("nothere.png") + " " + Path("x.gx2"), 1, "nothere.png"},
         {"decode " + Path("nothere.gx2") + " " + Path("x.png"), 1, "cannot open"},
         {"decode " + Path("in.png") + " " + Path("x.png"), 1, "not a GX2 picture"},
+        {"encode --mode 14 " + Path("text.png") + " " + Path("x.gx2"), 1, "text.png is not a PNG picture"},
+        {"encode --mode 14 " + Path("folder") + " " + Path("x.gx2"), 1, "folder"},
+        {"encode --mode 14 " + Path("claims.png") + " " + Path("x.gx2"), 1,
+         "claims.png is 30000x30000; mode 14 needs 640x480"},
+        {"decode " + Path("folder") + " " + Path("x.png"), 1, "Is a directory"},
+        {"info " + Path("folder"), 1, "Is a directory"},
         {"info", 2, "info needs IN.gx2"},
         {"frobnicate", 2, "unknown command"},
         {"", 2, "usage"},

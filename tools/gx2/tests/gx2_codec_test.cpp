@@ -207,6 +207,11 @@ TEST_F(Gx2Codec, MalformedFilesNameWhatIsWrong) {
     auto appended = good;
     appended.push_back(0x01);
     appended.push_back(0x00);
+    // The capture ends in a run of zero map bytes; one more copy overruns.
+    auto long_run = good;
+    EXPECT_GE(long_run[long_run.size() - 2], 0x84);
+    EXPECT_LT(long_run[long_run.size() - 2], 0xFF);
+    ++long_run[long_run.size() - 2];
     auto bad_count = good;
     bad_count[40] = 0x80;  // first packet of the image data (32 + 2 + 6)
     struct Case {
@@ -222,7 +227,8 @@ TEST_F(Gx2Codec, MalformedFilesNameWhatIsWrong) {
         {"palette form", with(32, 0x01), "palette form 1"},
         {"bits", with(6, 3), "3 bits per pixel"},
         {"count byte", bad_count, "count byte 0x80"},
-        {"extra data", appended, "after the last row"},
+        {"extra data", appended, "after the last row (2 more bytes"},
+        {"run past the end", long_run, "run packet goes 1 byte past the last row"},
     };
     for (const Case& c : cases) {
         gx2::Gx2Picture pic;
