@@ -2,6 +2,7 @@
 // it, page by page into note memory.
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "dosui/install_block.h"
 #include "platform/kit/entries.h"
@@ -98,6 +99,18 @@ void LoadTune(void (*repaint)(), dos::Handle start_file) {
         return;
     }
 
+    const kit::KeySet any = kit::AnyKey();
+    // A file that is no tune is refused before anything is asked or
+    // cleared: picking the wrong file must not cost the tune in memory.
+    uint32_t size = 0;
+    if (const uint16_t rc = dos::FileSize(file, size); rc != dos::kOk || size < kHeaderBytes) {
+        AskKey(rc != dos::kOk ? FileErrorText(rc) : std::string("ERROR: Not a valid MUZ file"), 1, 1,
+               b.HighlightColour, b.NormalColour, any);
+        dos::Close(file);
+        finish();
+        return;
+    }
+
     bool adding = false;
     if (start_file < 0 && t.NoteCount != 0) {
         uint8_t key = AskKey("[R]eplace current melody or [A]dd to it? (R)", 1, 1, b.HighlightColour,
@@ -122,7 +135,6 @@ void LoadTune(void (*repaint)(), dos::Handle start_file) {
     ClearStatusLine(b.NormalColour);
 
     const ReadOutcome r = ReadTuneFile(file, adding);
-    const kit::KeySet any = kit::AnyKey();
     switch (r.result) {
         case ReadOutcome::kNotMuz:
             AskKey("ERROR: Not a valid MUZ file", 1, 1, b.HighlightColour, b.NormalColour, any);

@@ -134,7 +134,7 @@ class Chooser : public FilesTest {
         for (const char* d : {"TUNES", "TUNES/SUB", "TUNES/EMPTY", "ZOO"}) mkdir(Host(d).c_str(), 0777);
         for (const char* f : {"ROOT.MUZ", "TUNES/A.MUZ", "TUNES/BB.MUZ", "TUNES/B1.MUZ", "TUNES/X.TXT",
                               "TUNES/SUB/C.MUZ", "ZOO/NOTE.TXT"})
-            WriteHost(Host(f), "x");
+            WriteHostFile(Host(f), "x");
     }
     void Choose(const std::string& pattern) {
         static std::string p;

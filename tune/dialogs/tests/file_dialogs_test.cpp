@@ -87,7 +87,7 @@ TEST_F(Dialogs, FileErrorTextHasTheWholeTableAndSoundsTheAlarm) {
 }
 
 TEST_F(Dialogs, TypedNamesOpenWithTheExtensionAndMissingOnesAreQuotedAsTyped) {
-    WriteHost(Host("SONG.MUZ"), "song bytes");
+    WriteHostFile(Host("SONG.MUZ"), "song bytes");
     OpenInput("");
     EXPECT_EQ(Status(), "Tune name:");
     TypeLine("song.txt");
@@ -121,8 +121,8 @@ TEST_F(Dialogs, EscAtTheInputPromptKeepsTheName) {
 }
 
 TEST_F(Dialogs, WildcardsAndEmptyNamesGoThroughTheChooser) {
-    WriteHost(Host("ONE.MUZ"), "one");
-    WriteHost(Host("TWO.MUZ"), "two");
+    WriteHostFile(Host("ONE.MUZ"), "one");
+    WriteHostFile(Host("TWO.MUZ"), "two");
     for (const char* typed : {"", "*", "*.*", "t*"}) {
         SCOPED_TRACE(typed);
         g_out = Outcome{};
@@ -167,11 +167,11 @@ TEST_F(Dialogs, OutputNameQuestions) {
     EXPECT_TRUE(g_out.ok);
     EXPECT_EQ(g_out.name, "MIX.MUZ");
     EXPECT_TRUE(HostExists(Host("MIX.MUZ")));
-    EXPECT_EQ(ReadHost(Host("MIX.MUZ")), "");
+    EXPECT_EQ(ReadHostFile(Host("MIX.MUZ")), "");
     vm::Stop();
 
     // An existing one: N asks again with the full name, Y takes it.
-    WriteHost(Host("MIX.MUZ"), "keep");
+    WriteHostFile(Host("MIX.MUZ"), "keep");
     g_out = Outcome{};
     AskOutput("");
     TypeLine("mix");
@@ -186,7 +186,7 @@ TEST_F(Dialogs, OutputNameQuestions) {
     vm::Run();
     ASSERT_TRUE(g_out.done);
     EXPECT_TRUE(g_out.ok);
-    EXPECT_EQ(ReadHost(Host("MIX.MUZ")), "keep");  // the caller writes it
+    EXPECT_EQ(ReadHostFile(Host("MIX.MUZ")), "keep");  // the caller writes it
     vm::Stop();
 
     // Esc: false, the old name with the extension put on.
@@ -221,12 +221,12 @@ struct OutputRun {
 OutputRun g_run;
 
 TEST_F(Dialogs, ReplacingWritesBesideTheOldFileUntilItIsWhole) {
-    WriteHost(Host("OLD.MUZ"), "old tune");
+    WriteHostFile(Host("OLD.MUZ"), "old tune");
     Start([] {
         tune::OutputFile out;
         g_run.create_rc = tune::CreateOutput("OLD.MUZ", out);
         tune::CheckWriteResult(tune::WriteOutput(out, "new", 3), out);
-        g_out.read = ReadHost("OLD.MUZ");  // still the old one while writing
+        g_out.read = ReadHostFile("OLD.MUZ");  // still the old one while writing
         g_run.ok = tune::CheckWriteResult(tune::WriteOutput(out, " tune!", 6), out);
         g_run.finished = tune::FinishOutput(out);
         g_out.done = true;
@@ -236,7 +236,7 @@ TEST_F(Dialogs, ReplacingWritesBesideTheOldFileUntilItIsWhole) {
     EXPECT_EQ(g_out.read, "old tune");
     EXPECT_TRUE(g_run.ok);
     EXPECT_TRUE(g_run.finished);
-    EXPECT_EQ(ReadHost(Host("OLD.MUZ")), "new tune!");
+    EXPECT_EQ(ReadHostFile(Host("OLD.MUZ")), "new tune!");
     EXPECT_EQ(Listing(), std::vector<std::string>{"OLD.MUZ"});
     EXPECT_TRUE(vm::Tones().empty());
 }
@@ -255,7 +255,7 @@ TEST_F(Dialogs, AWriteErrorIsShownAndUndone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(Host("T.MUZ").c_str());
-        if (c.existing) WriteHost(Host("T.MUZ"), "0123456789\x01");
+        if (c.existing) WriteHostFile(Host("T.MUZ"), "0123456789\x01");
         static bool append;
         append = c.append;
         g_out = Outcome{};
@@ -279,14 +279,14 @@ TEST_F(Dialogs, AWriteErrorIsShownAndUndone) {
         if (c.want_after.empty())
             EXPECT_FALSE(HostExists(Host("T.MUZ")));
         else
-            EXPECT_EQ(ReadHost(Host("T.MUZ")), c.want_after);
+            EXPECT_EQ(ReadHostFile(Host("T.MUZ")), c.want_after);
         EXPECT_EQ(Listing(), c.want_after.empty() ? std::vector<std::string>{} : std::vector<std::string>{"T.MUZ"});
         vm::Stop();
     }
 }
 
 TEST_F(Dialogs, AReadOnlyTuneIsNotReplaced) {
-    WriteHost(Host("RO.MUZ"), "mine");
+    WriteHostFile(Host("RO.MUZ"), "mine");
     ASSERT_EQ(chmod(Host("RO.MUZ").c_str(), 0444), 0);
     Start([] {
         tune::OutputFile out;
@@ -295,7 +295,7 @@ TEST_F(Dialogs, AReadOnlyTuneIsNotReplaced) {
     });
     ASSERT_TRUE(g_out.done);
     EXPECT_EQ(g_run.create_rc, dos::kAccessDenied);
-    EXPECT_EQ(ReadHost(Host("RO.MUZ")), "mine");
+    EXPECT_EQ(ReadHostFile(Host("RO.MUZ")), "mine");
     EXPECT_EQ(Listing(), std::vector<std::string>{"RO.MUZ"});
 }
 

@@ -88,7 +88,7 @@ TEST_F(Melodeck, RecordSaveEraseLoadPlaysTheSameTune) {
     TypeLine("rec");
     vm::Run();
     Muz m;
-    ASSERT_TRUE(ParseMuz(ReadHost(Host("REC.MUZ")), m));
+    ASSERT_TRUE(ParseMuz(ReadHostFile(Host("REC.MUZ")), m));
     EXPECT_EQ(m.entries, recorded);
 
     vm::Tap(kDel);
@@ -123,13 +123,13 @@ TEST_F(Melodeck, QuittingWithAnUnsavedTuneOffersTheSave) {
     vm::Run();
     EXPECT_TRUE(vm::Ended());
     Muz m;
-    ASSERT_TRUE(ParseMuz(ReadHost(Host("LAST.MUZ")), m));
+    ASSERT_TRUE(ParseMuz(ReadHostFile(Host("LAST.MUZ")), m));
     EXPECT_EQ(m.entries, recorded);
 }
 
 TEST_F(Melodeck, ATuneOnTheCommandLineIsLoadedAtStartUp) {
     std::vector<tune::MuzNote> v = {tune::MakeNote(3, 1, 0, 200), tune::MakeRest(100), tune::MakeNote(3, 5, 0, 300)};
-    WriteHost(Host("START.MUZ"), MuzBytes(v));
+    WriteHostFile(Host("START.MUZ"), MuzBytes(v));
     StartAtMain({"START"});
     EXPECT_EQ(TuneEntries(), v);
     EXPECT_EQ(tune::Tune().file_name, "START.MUZ");

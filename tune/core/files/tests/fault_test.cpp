@@ -35,7 +35,7 @@ class FullDisk : public FilesTest {
     }
     // Fills the disk, then frees one page of it.
     void FillLeavingOnePage() {
-        WriteHost(disk_ + "/SPARE.BIN", std::string(4096, 's'));
+        WriteHostFile(disk_ + "/SPARE.BIN", std::string(4096, 's'));
         FILE* f = std::fopen((disk_ + "/FILLER.BIN").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::string chunk(1024, 'f');
@@ -77,20 +77,20 @@ class FullDisk : public FilesTest {
 
 TEST_F(FullDisk, OverwriteKeepsTheOldTuneUnchanged) {
     const std::string old = MuzBytes(DistinctRun(100, 5000));
-    WriteHost(disk_ + "/OLD.MUZ", old);
+    WriteHostFile(disk_ + "/OLD.MUZ", old);
     FillLeavingOnePage();
     SaveFailing("a:\\old", 'o');
-    EXPECT_EQ(ReadHost(disk_ + "/OLD.MUZ"), old);
+    EXPECT_EQ(ReadHostFile(disk_ + "/OLD.MUZ"), old);
     EXPECT_EQ(DiskFiles(), std::vector<std::string>{"OLD.MUZ"});  // no temporary left
 }
 
 TEST_F(FullDisk, AppendIsCutBackToTheOldLength) {
     // A partial last record too: it is put back as it was.
     const std::string old = MuzBytes(DistinctRun(100, 5000)) + "\x01\x02";
-    WriteHost(disk_ + "/OLD.MUZ", old);
+    WriteHostFile(disk_ + "/OLD.MUZ", old);
     FillLeavingOnePage();
     SaveFailing("a:\\old", 'a');
-    EXPECT_EQ(ReadHost(disk_ + "/OLD.MUZ"), old);
+    EXPECT_EQ(ReadHostFile(disk_ + "/OLD.MUZ"), old);
     EXPECT_EQ(DiskFiles(), std::vector<std::string>{"OLD.MUZ"});
 }
 
@@ -103,7 +103,7 @@ TEST_F(FullDisk, ANewFileThatDoesNotFitLeavesNothing) {
 TEST_F(FullDisk, TheSameSavesSucceedWithRoom) {
     // The control: with the filler gone every form of save writes the tune.
     const std::string old = MuzBytes(DistinctRun(100, 5000));
-    WriteHost(disk_ + "/OLD.MUZ", old);
+    WriteHostFile(disk_ + "/OLD.MUZ", old);
     Start([] {
         SetTune(DistinctRun(2049));
         tune::SaveTune(0, 2048);
@@ -115,7 +115,7 @@ TEST_F(FullDisk, TheSameSavesSucceedWithRoom) {
     vm::Run();
     ASSERT_TRUE(g_done);
     Muz m;
-    ASSERT_TRUE(ParseMuz(ReadHost(disk_ + "/OLD.MUZ"), m));
+    ASSERT_TRUE(ParseMuz(ReadHostFile(disk_ + "/OLD.MUZ"), m));
     EXPECT_EQ(m.entries.size(), 2149u);
     EXPECT_EQ(DiskFiles(), std::vector<std::string>{"OLD.MUZ"});
 }

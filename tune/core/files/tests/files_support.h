@@ -1,5 +1,6 @@
-// Tune files on the virtual PC: a fresh host folder as drive C: for each
-// test, tunes made of all-different entries, and MUZ files taken apart.
+// Tune files on the virtual PC: the DOS tests' fresh host folder as drive C:
+// for each test, tunes made of all-different entries, and MUZ files taken
+// apart.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,13 +12,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/backends/virtual/vm.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/tests/dos_fixture.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
 #include "tune/core/files/tune_files.h"
@@ -102,18 +103,9 @@ inline void SetTune(const std::vector<tune::MuzNote>& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i) tune::EntryAt(static_cast<uint16_t>(i)) = entries[i];
 }
 
-inline void WriteHost(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-inline std::string ReadHost(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-inline bool HostExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+using dostest::HostExists;
+using dostest::ReadHostFile;
+using dostest::WriteHostFile;
 
 // The editor state a fresh run starts with, note memory of `pages` pages
 // (31 = as much as there is), the dialog colours as shipped.
@@ -132,29 +124,14 @@ inline void FreshEditor(int pages = 31) {
     tune::AllocateNoteMemory();
 }
 
-class FilesTest : public ::testing::Test {
+// The temp drive of the DOS tests, with the virtual PC and note memory
+// given back after each test.
+class FilesTest : public dostest::DosTest {
   protected:
-    void SetUp() override {
-        const char* base = std::getenv("ZEN_BUILD_DIR");
-        std::string dir = std::string(base ? base : "/tmp") + "/files-test-XXXXXX";
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        dir_ = dir;
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        old_cwd_ = buf;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        unsetenv("DOS_DRIVES");
-        unsetenv("DOS_MEMORY");
-        unsetenv("DOS_FILES");
-        dos::Init();
-    }
     void TearDown() override {
         vm::Stop();
         tune::FreeNoteMemory();
-        dos::Init();
-        if (chdir(old_cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back";
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
+        DosTest::TearDown();
     }
     // Runs body on the virtual PC after a fresh editor start; the test then
     // types and calls vm::Run.
@@ -177,7 +154,6 @@ class FilesTest : public ::testing::Test {
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     }
-    std::string Host(const std::string& rel) const { return dir_ + "/" + rel; }
     // Host file names in the folder, sorted.
     std::vector<std::string> Listing(const std::string& rel = "") const {
         std::string cmd = "ls -1 '" + dir_ + "/" + rel + "' > '" + dir_ + ".ls'";
@@ -188,9 +164,6 @@ class FilesTest : public ::testing::Test {
         std::remove((dir_ + ".ls").c_str());
         return names;
     }
-
-    std::string dir_;
-    std::string old_cwd_;
 };
 
 }  // namespace files_test

@@ -21,7 +21,7 @@ class Read : public FilesTest {
         tune::AllocateNoteMemory();
     }
     tune::ReadOutcome ReadFile(const std::string& bytes, bool adding) {
-        WriteHost(Host("T.MUZ"), bytes);
+        WriteHostFile(Host("T.MUZ"), bytes);
         dos::Handle h = -1;
         EXPECT_EQ(dos::Open("T.MUZ", dos::kRead, h), dos::kOk);
         if (!adding) tune::Tune().current_note = 0;

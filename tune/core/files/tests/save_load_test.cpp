@@ -33,7 +33,7 @@ class SaveLoad : public FilesTest {
     }
     Muz File(const std::string& name) {
         Muz m;
-        EXPECT_TRUE(ParseMuz(ReadHost(Host(name)), m)) << name;
+        EXPECT_TRUE(ParseMuz(ReadHostFile(Host(name)), m)) << name;
         return m;
     }
 };
@@ -47,7 +47,7 @@ TEST_F(SaveLoad, SavesWholeTunesOfEveryLength) {
         TypeLine("song");
         vm::Run();
         ASSERT_TRUE(g_seen.done);
-        const std::string bytes = ReadHost(Host("SONG.MUZ"));
+        const std::string bytes = ReadHostFile(Host("SONG.MUZ"));
         EXPECT_EQ(bytes.size(), 36 + 4 * n);
         Muz m = File("SONG.MUZ");
         EXPECT_EQ(m.count, n);
@@ -66,7 +66,7 @@ TEST_F(SaveLoad, SavesWholeTunesOfEveryLength) {
 }
 
 TEST_F(SaveLoad, AppendingKeepsTheCountFieldAndLoadsWhole) {
-    WriteHost(Host("OLD.MUZ"), MuzBytes(DistinctRun(100, 3000), {}, 100));
+    WriteHostFile(Host("OLD.MUZ"), MuzBytes(DistinctRun(100, 3000), {}, 100));
     Start([] {
         Save(DistinctRun(10), 0, 9);
         tune::LoadTune(nullptr);
@@ -143,7 +143,7 @@ TEST_F(SaveLoad, NoToTheBlockQuestionSavesTheWholeTune) {
 
 TEST_F(SaveLoad, TheExistingFileQuestionPicksOverwritesOrGivesUp) {
     const std::string old = MuzBytes(DistinctRun(5, 800));
-    WriteHost(Host("A.MUZ"), old);
+    WriteHostFile(Host("A.MUZ"), old);
     // Esc: nothing written.
     Start([] { Save(DistinctRun(3), 0, 2); });
     TypeLine("a");
@@ -151,7 +151,7 @@ TEST_F(SaveLoad, TheExistingFileQuestionPicksOverwritesOrGivesUp) {
     Esc();
     vm::Run();
     ASSERT_TRUE(g_seen.done);
-    EXPECT_EQ(ReadHost(Host("A.MUZ")), old);
+    EXPECT_EQ(ReadHostFile(Host("A.MUZ")), old);
     EXPECT_FALSE(tune::Tune().saved);
     vm::Stop();
 
@@ -166,7 +166,7 @@ TEST_F(SaveLoad, TheExistingFileQuestionPicksOverwritesOrGivesUp) {
     TypeLine("b");
     vm::Run();
     ASSERT_TRUE(g_seen.done);
-    EXPECT_EQ(ReadHost(Host("A.MUZ")), old);
+    EXPECT_EQ(ReadHostFile(Host("A.MUZ")), old);
     EXPECT_EQ(File("B.MUZ").entries, DistinctRun(3));
     vm::Stop();
 
@@ -207,7 +207,7 @@ TEST_F(SaveLoad, EscOrNothingAtTheNameWritesNothing) {
 }
 
 TEST_F(SaveLoad, EscAtTheReplaceQuestionLeavesTheTuneAndClosesTheFile) {
-    WriteHost(Host("X.MUZ"), MuzBytes(DistinctRun(4, 100)));
+    WriteHostFile(Host("X.MUZ"), MuzBytes(DistinctRun(4, 100)));
     Start([] {
         SetTune(DistinctRun(6));
         dos::SetFileLimit(1);
@@ -226,7 +226,7 @@ TEST_F(SaveLoad, EscAtTheReplaceQuestionLeavesTheTuneAndClosesTheFile) {
 }
 
 TEST_F(SaveLoad, AddAnswerAppendsTheFileAfterTheTune) {
-    WriteHost(Host("X.MUZ"), MuzBytes(DistinctRun(4, 100)));
+    WriteHostFile(Host("X.MUZ"), MuzBytes(DistinctRun(4, 100)));
     Start([] {
         SetTune(DistinctRun(6));
         tune::Tune().saved = true;
@@ -245,40 +245,55 @@ TEST_F(SaveLoad, AddAnswerAppendsTheFileAfterTheTune) {
 }
 
 TEST_F(SaveLoad, LoadMessagesWaitForAKey) {
+    // A tune is in memory, unsaved. A file too short to be a tune is refused
+    // before the replace question, so the tune stays; a file larger than the
+    // memory replaces it as far as it fits.
     struct Case {
         const char* what;
         std::string bytes;
         int pages;
+        bool asks_replace;
         const char* message;
-        uint16_t count_after;
+        std::vector<MuzNote> after;
+        bool saved_after;
     };
     const Case cases[] = {
-        {"too short", std::string(35, '\0'), 31, "ERROR: Not a valid MUZ file", 0},
-        {"memory full", MuzBytes(DistinctRun(2100)), 1, "Note memory is full.  Press a key", 2047},
+        {"too short", std::string(35, '\x11'), 31, false, "ERROR: Not a valid MUZ file", DistinctRun(5, 70), false},
+        {"empty file", "", 31, false, "ERROR: Not a valid MUZ file", DistinctRun(5, 70), false},
+        {"memory full", MuzBytes(DistinctRun(2100)), 1, true, "Note memory is full.  Press a key", DistinctRun(2047),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_seen = Seen{};
-        WriteHost(Host("M.MUZ"), c.bytes);
+        WriteHostFile(Host("M.MUZ"), c.bytes);
         Start([] {
+            SetTune(DistinctRun(5, 70));
+            tune::Tune().saved = false;
             tune::LoadTune(nullptr);
             g_seen.done = true;
         }, c.pages);
         TypeLine("m");
         vm::Run();
+        if (c.asks_replace) {
+            EXPECT_EQ(Status(), "[R]eplace current melody or [A]dd to it? (R)");
+            Enter();
+            vm::Run();
+        }
         EXPECT_FALSE(g_seen.done);
         EXPECT_EQ(Status(), c.message);
         vm::Type("z");
         vm::Run();
         ASSERT_TRUE(g_seen.done);
-        EXPECT_EQ(tune::Tune().NoteCount, c.count_after);
+        EXPECT_EQ(TuneEntries(), c.after);
+        EXPECT_EQ(tune::Tune().saved, c.saved_after);
         EXPECT_EQ(Status(), "");
         vm::Stop();
     }
 }
 
 TEST_F(SaveLoad, TypedNamesGetTheTuneExtension) {
-    WriteHost(Host("SONG.MUZ"), MuzBytes(DistinctRun(3, 40)));
+    WriteHostFile(Host("SONG.MUZ"), MuzBytes(DistinctRun(3, 40)));
     Start([] {
         tune::LoadTune(nullptr);
         g_seen.done = true;
@@ -306,7 +321,7 @@ TEST_F(SaveLoad, TypedNamesGetTheTuneExtension) {
 }
 
 TEST_F(SaveLoad, ATuneOpenedAtStartUpIsLoadedWithoutQuestions) {
-    WriteHost(Host("START.MUZ"), MuzBytes(DistinctRun(7, 60)));
+    WriteHostFile(Host("START.MUZ"), MuzBytes(DistinctRun(7, 60)));
     Start([] {
         dos::Handle h = -1;
         if (dos::Open("START.MUZ", dos::kRead, h) != dos::kOk) return;
