@@ -31,9 +31,10 @@ constexpr InstallBlock Shipped() {
 
 }  // namespace
 
-// Initialised, writable and kept even when nothing refers to it: the
+// Initialised at build time (constinit: no start-up code, so the bytes are
+// in the file), writable and kept even when nothing refers to it: the
 // installer rewrites it inside the executable file.
-__attribute__((used)) InstallBlock gInstallBlock = Shipped();
+__attribute__((used)) constinit InstallBlock gInstallBlock = Shipped();
 
 InstallBlock& Block() { return gInstallBlock; }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,54 @@ TEST_F(BlockTest, ThisExecutableHoldsTheBlockOnceWithEveryShippedValue) {
     ASSERT_TRUE(found.readable);
     ASSERT_EQ(found.notice_offsets.size(), 1u) << "the notice must occur only inside the block";
     EXPECT_TRUE(found.differences.empty()) << found.differences.front();
+    EXPECT_TRUE(found.elf);
+    EXPECT_EQ(found.section, ".data");
+    EXPECT_TRUE(found.writable_data);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// This executable with every section header changed by `change` (type at
+// byte 4 of a header, flags at byte 8).
+std::vector<uint8_t> WithSectionHeaders(std::vector<uint8_t> f, void (*change)(uint8_t* header)) {
+    auto word = [&](std::size_t at, int n) {
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | f[at + i];
+        return v;
+    };
+    const uint64_t shoff = word(0x28, 8), size = word(0x3A, 2), count = word(0x3C, 2);
+    for (uint64_t i = 0; i < count; ++i) change(f.data() + shoff + i * size);
+    return f;
+}
+
+TEST_F(BlockTest, BlockOutsideWritableInitialisedDataIsReported) {
+    const auto self = ReadFile("/proc/self/exe");
+    ASSERT_GT(self.size(), 64u);
+    const std::string path = TempPath("block_sections.bin");
+    struct Case {
+        const char* what;
+        void (*change)(uint8_t*);
+        const char* section;
+    };
+    const Case cases[] = {
+        {"read-only", [](uint8_t* h) { h[8] &= static_cast<uint8_t>(~1u); }, "section .data"},
+        {"not stored in the file", [](uint8_t* h) { if (h[4] == 1) h[4] = 8; }, "section "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, WithSectionHeaders(self, c.change));
+        auto found = dosui::check::ScanForInstallBlock(path);
+        ASSERT_EQ(found.notice_offsets.size(), 1u);
+        ASSERT_EQ(found.differences.size(), 1u);
+        EXPECT_EQ(found.differences[0], c.section);
+        EXPECT_FALSE(found.writable_data);
+    }
+    WriteFile(path, self);
+    EXPECT_TRUE(dosui::check::ScanForInstallBlock(path).differences.empty());
+    std::remove(path.c_str());
 }
 
 TEST_F(BlockTest, FileScanFindsTheBlockAtItsOffsetAndNamesChangedFields) {

@@ -138,7 +138,23 @@ const Spot kSpots[] = {
     {"chooser", 2, 37, " TUNES "},
     {"page01", 22, 2, "NOTE EDITING"}, {"page02", 22, 2, "GLOBAL EDITING"},
     {"page03", 22, 2, "BLOCK EDITING"}, {"page04", 22, 2, "KEYPAD"}, {"page05", 22, 2, "FILE & MISC."},
+    {"page12", 5, 72, "\x18"}, {"page12", 9, 72, "\x19"},  // the octave arrows
+    {"page13", 2, 73, "\x0D#"},                            // a note sign over the row numbers
 };
+
+TEST(StoredImages, HelpPanelsNameTheirTwoKeysInTheFirstColumn) {
+    for (int n = 1; n <= 5; ++n) {
+        Screen s = Painted(dosui::PageImage(n));
+        EXPECT_EQ(s.Text(23, 2, 12), "?  more help") << "panel " << n;
+        EXPECT_EQ(s.Text(24, 2, 10), "F1 detail ") << "panel " << n;
+        EXPECT_EQ(s.at(23, 2).attr, 0x1E) << "panel " << n;
+        EXPECT_EQ(s.at(24, 2).attr, 0x1E) << "panel " << n;
+        EXPECT_EQ(s.at(24, 3).attr, 0x1E) << "panel " << n;
+        // A single-line box across the full width.
+        EXPECT_EQ(static_cast<uint8_t>(s.at(21, 1).ch), 0xDA) << "panel " << n;
+        EXPECT_EQ(static_cast<uint8_t>(s.at(25, 80).ch), 0xD9) << "panel " << n;
+    }
+}
 
 TEST(StoredImages, TextsSitWhereTheProgramsWriteNextToThem) {
     for (const Spot& s : kSpots) {

@@ -36,6 +36,13 @@ void PlayEntry(uint8_t octave, uint8_t b, int16_t d) {
 }
 
 void PlayRange(uint16_t& position, uint16_t last) {
+    // Never past the note memory: slots beyond the pages do not exist.
+    const uint32_t slots = static_cast<uint32_t>(PageCount()) * kPageEntries;
+    if (slots == 0) {
+        kit::NoSound();
+        return;
+    }
+    if (last >= slots) last = static_cast<uint16_t>(slots - 1);
     if (position > last) {
         kit::NoSound();
         return;

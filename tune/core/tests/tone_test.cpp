@@ -204,6 +204,20 @@ TEST_F(ToneTest, PlayRangeEdges) {
     EXPECT_EQ(vm::NowMs(), start);
 }
 
+TEST_F(ToneTest, PlayRangeStopsAtTheEndOfNoteMemory) {
+    static uint16_t pos;
+    uint64_t start = 0;
+    Run([&] {
+        start = vm::NowMs();
+        pos = 1;
+        PlayRange(pos, 0xFFFF);  // one page: slots 0..2047 exist
+    }, {MakeNote(3, 1, 0, 100), MakeNote(3, 5, 0, 200), MakeRest(300)});
+    ASSERT_TRUE(vm::Ended());
+    EXPECT_EQ(pos, 2047);
+    EXPECT_EQ(ToneLog(), (std::vector<Tone>{{start, Tempered(5, 3)}, {start + 200, 0}}));
+    EXPECT_EQ(vm::NowMs() - start, 500u);
+}
+
 TEST_F(ToneTest, AlertSweepPairsRiseAndFallIn400Ms) {
     uint64_t start = 0;
     Run([&] {
