@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +156,47 @@ std::vector<Segment> Segments(const Wav& wav) {
         seg.hz = wav.rate_hz ? changes / 2.0 / (static_cast<double>(seg.length) / wav.rate_hz) : 0;
         out.push_back(seg);
     }
+    return out;
+}
+
+std::vector<Segment> ToneRuns(const Wav& wav) {
+    const auto& s = wav.samples;
+    std::vector<Segment> out;
+    // The run so far: its first sample, half-waves and their total length.
+    std::size_t first = 0, halves = 0, span = 0;
+    auto close = [&] {
+        // Fewer than three half-waves is the seam between two pitches.
+        if (halves >= 3 && wav.rate_hz) {
+            Segment seg;
+            seg.first = first;
+            seg.length = span;
+            seg.hz = wav.rate_hz * static_cast<double>(halves) / 2.0 / static_cast<double>(span);
+            out.push_back(seg);
+        }
+        halves = 0;
+        span = 0;
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == 0) {
+            close();
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        bool positive = s[i] > 0;
+        while (i < s.size() && s[i] != 0 && (s[i] > 0) == positive) ++i;
+        std::size_t length = i - start;
+        if (halves > 0) {
+            double mean = static_cast<double>(span) / static_cast<double>(halves);
+            // A square wave's half-waves differ by one sample at most.
+            if (std::fabs(static_cast<double>(length) - mean) > std::max(1.5, mean * 0.04)) close();
+        }
+        if (halves == 0) first = start;
+        ++halves;
+        span += length;
+    }
+    close();
     return out;
 }
 

@@ -49,5 +49,9 @@ struct Segment {
     double hz = 0;  // from the sign changes
 };
 std::vector<Segment> Segments(const Wav& wav);
+// Stretches of one steady pitch: a change of pitch with no silence between
+// (a chord handing over, a held-over legato tone) starts a new one. The
+// half-waves where the pitch changes are left out.
+std::vector<Segment> ToneRuns(const Wav& wav);
 
 }  // namespace melodeck_e2e

@@ -143,5 +143,108 @@ TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {
     EXPECT_GT(live_gap, 100);
 }
 
+// Entries of a MUZ file: octave, pitch byte, length in ms.
+struct MuzEntry {
+    int octave, pitch_byte, ms;
+};
+std::vector<MuzEntry> MuzEntries(const std::string& bytes) {
+    std::vector<MuzEntry> out;
+    auto u8 = [&](std::size_t at) { return static_cast<uint8_t>(bytes[at]); };
+    if (bytes.size() < 36) return out;
+    std::size_t count = u8(20) | u8(21) << 8;  // the first word of the tune information
+    for (std::size_t i = 0; i < count && 36 + 4 * i + 4 <= bytes.size(); ++i) {
+        std::size_t at = 36 + 4 * i;
+        out.push_back({u8(at), u8(at + 1), u8(at + 2) | u8(at + 3) << 8});
+    }
+    return out;
+}
+
+TEST_F(MelodeckInKitty, ChordsRepeatsAndLegatoAsOnAPc) {
+    StartKitty();
+    ASSERT_TRUE(ScreenHas("bytes free")) << ScreenText();
+    std::string window = X("search --sync --class melodeck-e2e | head -1");
+    X("windowfocus --sync " + window);
+    Key("space");
+    ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << ScreenText();
+    Key("Down");
+    Key("Down");  // octave 1: Q, E and T give C, E and G of octave 3
+    ASSERT_TRUE(ScreenHas("Octave │1│")) << ScreenText();
+
+    Key("Home");
+    usleep(150000);
+    X("keydown q");  // C sounds
+    usleep(300000);
+    X("keydown e");  // waits for Q
+    usleep(300000);
+    X("keyup q");  // E takes over
+    usleep(300000);
+    X("keyup e");
+    usleep(300000);
+    Hold("t", 1500);  // long enough for the keyboard to repeat it
+    usleep(300000);
+    Key("Scroll_Lock");  // legato on
+    Hold("q", 200);      // C goes on after the release...
+    usleep(400000);
+    Hold("e", 200);  // ...until E
+    usleep(200000);
+    Key("Home");         // recording off: E's note ends here
+    Key("Scroll_Lock");  // legato off stops the tone
+    usleep(200000);
+    Key("Insert");
+    usleep(5000000);
+    Key("F2");
+    ASSERT_TRUE(ScreenHas("What name?")) << ScreenText();
+    X("type take");
+    Key("Return");
+    ASSERT_TRUE(WaitFor([&] { return ReadText(dir + "/TAKE.MUZ").size() >= 36 + 7 * 4; }, 30000));
+    Key("End");
+    ASSERT_TRUE(ScreenHas("Really quit?"));
+    Key("Return");
+    ASSERT_TRUE(WaitFor([&] { return !ReadText(dir + "/exit").empty(); }, 30000));
+    EXPECT_EQ(ReadText(dir + "/exit"), "0\n");
+
+    // The tune: the chord as two notes, the held key as one, two rests, the
+    // legato pair. Pitch bytes: C 0x10, E 0x50, G 0x80, rest 0xD0.
+    std::vector<MuzEntry> tune = MuzEntries(ReadText(dir + "/TAKE.MUZ"));
+    const int want_pitch[] = {0x10, 0x50, 0xD0, 0x80, 0xD0, 0x10, 0x50};
+    ASSERT_EQ(tune.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(tune[i].pitch_byte, want_pitch[i]) << "entry " << i;
+        EXPECT_EQ(tune[i].octave, want_pitch[i] == 0xD0 ? 1 : 3) << "entry " << i;
+    }
+    EXPECT_GE(tune[3].ms, 1500) << "a repeat must not split the held note";
+
+    Wav wav;
+    ASSERT_TRUE(ReadWav(dir + "/speaker.wav", wav));
+    std::vector<Segment> runs = ToneRuns(wav);
+    ASSERT_EQ(runs.size(), 10u) << "five tones live, five played back";
+    const int notes[] = {0, 1, 3, 5, 6};  // the entries that sound
+    const double want_hz[] = {Hz(3, 1), Hz(3, 5), Hz(3, 8), Hz(3, 1), Hz(3, 5)};
+    const uint32_t rate = wav.rate_hz;
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(runs[i].hz, want_hz[i % 5], want_hz[i % 5] * 0.01) << "run " << i;
+    // Live, the chord and the legato pair hand over without a gap.
+    for (int i : {0, 3}) {
+        double gap_ms = Ms(runs[i + 1].first - (runs[i].first + runs[i].length), rate);
+        EXPECT_LT(gap_ms, 10) << "run " << i;
+    }
+    // In the chord C sounded on through E's press (300 ms in) until Q's
+    // release (600 ms); legato held the second C past its 200 ms key until E.
+    EXPECT_GT(Ms(runs[0].length, rate), 500);
+    EXPECT_GT(Ms(runs[3].length, rate), 450);
+    // Recorded lengths are the live ones to within a clock step (10 ms),
+    // and play back as recorded. The last note ended when recording did,
+    // before legato stopped its tone.
+    const double step_ms = 10, seam_ms = 5;  // the half-waves at a change of pitch
+    for (int i = 0; i < 5; ++i) {
+        double live = Ms(runs[i].length, rate), played = Ms(runs[i + 5].length, rate);
+        int ms = tune[notes[i]].ms;
+        if (i < 4) {
+            EXPECT_NEAR(ms, live, step_ms + seam_ms) << "note " << i;
+        }
+        EXPECT_LE(ms, live + step_ms + seam_ms) << "note " << i;
+        EXPECT_NEAR(played, ms, seam_ms) << "note " << i;
+    }
+}
+
 }  // namespace
 }  // namespace melodeck_e2e
