@@ -250,5 +250,100 @@ TEST_F(Chooser, ARootWithNothingToListEndsWithTwo) {
     EXPECT_EQ(g_chosen.path, "");
 }
 
+// The layout cases on screen: the list in a folder of n entries after some
+// keys, and where the highlight stands (page row and column) with its text.
+TEST_F(Chooser, TheHighlightLandsWhereTheLayoutPutsTheEntry) {
+    struct Case {
+        const char* what;
+        int dirs, files;                 // besides the parent entry
+        std::vector<uint8_t> keys;
+        int row, column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"23 entries: the first", 4, 18, {}, 1, 1, "{parent}\\"},
+        {"23 entries: entry 6 heads column 2", 4, 18, {kDownK, kDownK, kDownK, kDownK, kDownK}, 1, 2, "F01.MUZ"},
+        {"23 entries: End is column 5, row 3", 4, 18, {kEndK}, 3, 5, "F18.MUZ"},
+        {"7 entries: Right from entry 6 is entry 2", 0, 6, {kRightK, kRightK, kDownK, kRightK}, 2, 1, "F01.MUZ"},
+        {"7 entries: Left from entry 2 is entry 6", 0, 6, {kDownK, kLeftK}, 2, 3, "F05.MUZ"},
+        {"one row: Left from the first wraps", 1, 2, {kLeftK}, 1, 4, "F02.MUZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_chosen = Chosen{};
+        std::system(("rm -rf '" + Host("MANY") + "'").c_str());
+        mkdir(Host("MANY").c_str(), 0777);
+        // Directories named to sort after the files by bytes: the sort
+        // must still put them first.
+        for (int d = 0; d < c.dirs; ++d) mkdir(Host("MANY/Z" + std::to_string(d)).c_str(), 0777);
+        for (int f = 1; f <= c.files; ++f) {
+            const std::string n = std::to_string(f);
+            WriteHostFile(Host("MANY/F" + std::string(n.size() < 2 ? "0" : "") + n + ".MUZ"), "x");
+        }
+        Choose("MANY\\");
+        for (uint8_t k : c.keys) vm::Tap(k);
+        vm::Run();
+        int hits = 0, row = 0, column = 0;
+        for (int r = 1; r <= 17; ++r)
+            for (int col = 1; col <= 5; ++col)
+                if (vm::AttrAt(2 + r, 4 + (col - 1) * 15) == kHigh) {
+                    ++hits;
+                    row = r;
+                    column = col;
+                }
+        EXPECT_EQ(hits, 1);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(Trim(Shown(row, column)), c.text);
+        if (c.dirs > 0) {  // entry 2, after the parent
+            const int rows = (c.dirs + c.files) / 5 + 1;
+            EXPECT_EQ(Trim(Shown(1 % rows + 1, 1 / rows + 1)), "Z0\\");
+        }
+        // Return takes a tune; a directory would be walked into, so Esc.
+        const bool tune_file = std::string(c.text).find('\\') == std::string::npos;
+        vm::Tap(tune_file ? 0x1C : 0x01);
+        vm::Run();
+        ASSERT_TRUE(g_chosen.done);
+        EXPECT_EQ(g_chosen.path, tune_file ? std::string("MANY\\") + c.text : std::string());
+        vm::Stop();
+    }
+}
+
+TEST_F(Chooser, TheListHoldsWhatFreeMemoryAllowsAndGivesItBack) {
+    // Room for three names (14 bytes each, 2000 kept free): the three tunes
+    // of TUNES fill it and nothing else is listed.
+    static uint32_t free_before, free_after;
+    for (uint32_t free_bytes : {2000u + 14 * 3 + 13, 1999u}) {
+        SCOPED_TRACE(free_bytes);
+        g_chosen = Chosen{};
+        static uint32_t give;
+        give = free_bytes;
+        Start([] {
+            dos::SetFreeMemory(give);
+            free_before = dos::LargestFreeBlock();
+            g_chosen.rc = tune::ChooseFile("TUNES\\", g_chosen.path, kSecondary, kNormal, kHigh, "MUZ");
+            free_after = dos::LargestFreeBlock();
+            g_chosen.done = true;
+        });
+        if (free_bytes >= 2000) {
+            ASSERT_FALSE(g_chosen.done);
+            EXPECT_EQ(Trim(Shown(1, 1)), "A.MUZ");
+            EXPECT_EQ(Trim(Shown(1, 2)), "B1.MUZ");
+            EXPECT_EQ(Trim(Shown(1, 3)), "BB.MUZ");
+            EXPECT_EQ(Trim(Shown(1, 4)), "");
+            EXPECT_EQ(Trim(Shown(2, 1)), "");
+            FilesTest::Esc();
+            vm::Run();
+            ASSERT_TRUE(g_chosen.done);
+            EXPECT_EQ(g_chosen.rc, 0);
+        } else {
+            ASSERT_TRUE(g_chosen.done);  // no room: nothing to list
+            EXPECT_EQ(g_chosen.rc, 2);
+        }
+        EXPECT_EQ(free_after, free_before);
+        vm::Stop();
+    }
+}
+
 }  // namespace
 }  // namespace files_test

@@ -182,6 +182,24 @@ TEST_F(SaveLoad, TheExistingFileQuestionPicksOverwritesOrGivesUp) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"A.MUZ", "B.MUZ"}));
 }
 
+TEST_F(SaveLoad, AddingToAFileThatIsNoTuneIsRefused) {
+    // Records appended after 20 odd bytes would never load as entries.
+    const std::string odd = "twenty bytes, no MUZ";
+    WriteHostFile(Host("ODD.MUZ"), odd);
+    Start([] { Save(DistinctRun(3), 0, 2); });
+    TypeLine("odd");
+    vm::Run();
+    vm::Type("a");
+    vm::Run();
+    EXPECT_EQ(Status(), "ERROR: Not a valid MUZ file");
+    vm::Type("k");
+    vm::Run();
+    ASSERT_TRUE(g_seen.done);
+    EXPECT_EQ(ReadHostFile(Host("ODD.MUZ")), odd);
+    EXPECT_FALSE(tune::Tune().saved);
+    EXPECT_EQ(TuneEntries(), DistinctRun(3));
+}
+
 TEST_F(SaveLoad, EscOrNothingAtTheNameWritesNothing) {
     for (bool esc : {true, false}) {
         g_seen = Seen{};
