@@ -1,5 +1,6 @@
 #include "tools/showdump/dump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -145,6 +146,15 @@ std::string DumpCompiled(const std::vector<uint8_t>& bytes, bool& ok) {
         // Command lines end with a blank and CR, other texts with a blank.
         std::size_t stop = program ? area.find(" \r", text) : area.find(' ', text);
         if (stop == std::string::npos) stop = area.size();
+        if (!program && area.substr(text, stop - text).find('"') != std::string::npos) {
+            // A quoted text may hold blanks: it runs to the next record's
+            // text, at most 20 characters and its blank.
+            std::size_t next = std::min(area.size(), static_cast<std::size_t>(text) + 21);
+            for (const Ref& other : refs) {
+                if (other.text > text && other.text < next) next = other.text;
+            }
+            stop = next > text && area[next - 1] == ' ' ? next - 1 : next;
+        }
         out += Number("%4lu  '", n) + Escape(area.substr(text, stop - text)) + "'\n";
     }
     return out;

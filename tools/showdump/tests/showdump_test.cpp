@@ -50,6 +50,26 @@ TEST(Dump, CompiledScriptListsRecordsAndTexts) {
     EXPECT_FALSE((DumpCompiled(Bytes("\xF0\xF0"), ok), ok));
 }
 
+// Quoted texts keep their blanks: each ends where the next record's text
+// begins, or after 20 characters and a blank.
+TEST(Dump, QuotedTextsKeepTheirBlanks) {
+    // The last text (20 characters) is followed by one that no record names.
+    const std::string area = ".CLEAR \"a b  \" WORD \"12345 789012345678\" X,CLEAR ";
+    const uint16_t offsets[] = {7, 15, 20};
+    std::string pr2 = "\xF0\xF0";
+    for (uint16_t at : offsets) {
+        pr2 += std::string("\x00\x00", 2) + static_cast<char>(at) + '\x00' + std::string(13, '\x01') + '\x0C' +
+               std::string(4, '\x02');
+    }
+    pr2 += std::string(22, '\xFF') + area;
+    bool ok = false;
+    const std::string listing = DumpCompiled(Bytes(pr2), ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(listing.find("   1  '\"a b  \"'\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   2  'WORD'\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   3  '\"12345 789012345678\"'\n"), std::string::npos) << listing;
+}
+
 TEST(Dump, LibraryChecksItsOffsets) {
     bool ok = false;
     const std::string good("\0\0\0\0\x0C\0\0\0\x0F\0\0\0abc", 15);
