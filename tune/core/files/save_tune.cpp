@@ -142,12 +142,10 @@ bool WriteTune(OutputFile& out, int begin, int end, bool block_only, bool append
     }
     if (ok) ok = FinishOutput(out);
     t.memory_full = was_full;
-    if (!ok) {
-        t.saved = was_saved;
-        return false;
-    }
-    t.saved = true;
-    return true;
+    // Only the whole tune on disk makes it saved: after a block, quitting
+    // must still offer to save the rest.
+    t.saved = ok && !block_only ? true : was_saved;
+    return ok;
 }
 
 }  // namespace tune

@@ -125,7 +125,7 @@ TEST_F(SaveLoad, BlockSaveLeavesItsMarkerOutOfTheFileAndInTheTune) {
     EXPECT_EQ(t.current_note, 14);
     EXPECT_EQ(t.block_begin, 10);
     EXPECT_EQ(t.block_end, 15);
-    EXPECT_TRUE(t.saved);
+    EXPECT_FALSE(t.saved);  // the rest of the tune is on no disk yet
 }
 
 TEST_F(SaveLoad, NoToTheBlockQuestionSavesTheWholeTune) {
@@ -139,6 +139,7 @@ TEST_F(SaveLoad, NoToTheBlockQuestionSavesTheWholeTune) {
     EXPECT_EQ(m.entries.size(), 30u);
     EXPECT_EQ(m.count, 30);
     EXPECT_EQ(m.markers[3], 11);
+    EXPECT_TRUE(tune::Tune().saved);
 }
 
 TEST_F(SaveLoad, TheExistingFileQuestionPicksOverwritesOrGivesUp) {
