@@ -8,10 +8,14 @@ namespace mastering {
 
 int CopyBytes(dos::Handle from, dos::Handle to, uint32_t size, bool& ran_short) {
     std::vector<uint8_t>& buffer = State().copy;
+    // Whole pages of the buffer: every read then starts on a page boundary
+    // of the source, which the host copies markedly faster than odd offsets.
+    constexpr std::size_t kPage = 4096;
+    const std::size_t most = buffer.size() >= kPage ? buffer.size() / kPage * kPage : buffer.size();
     ran_short = false;
     uint32_t remaining = size;
     do {
-        const std::size_t chunk = std::min<std::size_t>(remaining, buffer.size());
+        const std::size_t chunk = std::min<std::size_t>(remaining, most);
         // One buffer-sized chunk at a time, as through the buffer; the host
         // may move the bytes without bringing them up here.
         std::size_t got = 0;
