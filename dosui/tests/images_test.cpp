@@ -102,6 +102,34 @@ TEST(StoredImages, EditorScreensUseTheEditorColours) {
     EXPECT_EQ(critical, (std::set<uint8_t>{0x47, 0x4E}));
 }
 
+// Frames and titles are black on light grey: corners of every frame and the
+// first cell of each title.
+TEST(StoredImages, FramesAndTitlesAreBlackOnGrey) {
+    struct Frame {
+        int page, top, left, bottom, right;
+    };
+    const Frame frames[] = {
+        {1, 21, 1, 25, 80},  {2, 21, 1, 25, 80},  {3, 21, 1, 25, 80},  {4, 21, 1, 25, 80},  {5, 21, 1, 25, 80},
+        {6, 2, 1, 20, 80},   {7, 2, 1, 20, 80},   {8, 2, 1, 20, 80},   {9, 2, 1, 20, 80},   {10, 2, 1, 20, 80},
+        {11, 2, 1, 25, 80},  {12, 14, 1, 25, 80}, {13, 2, 1, 20, 71},  {13, 2, 75, 20, 77}, {17, 14, 1, 25, 80},
+        {18, 14, 1, 25, 80}, {19, 14, 1, 25, 80}, {21, 14, 1, 25, 80},
+    };
+    for (const Frame& f : frames) {
+        Screen s = Painted(dosui::PageImage(f.page));
+        for (auto [r, c] : {std::pair{f.top, f.left}, {f.top, f.right}, {f.bottom, f.left}, {f.bottom, f.right}}) {
+            EXPECT_EQ(s.at(r, c).attr, 0x70) << "page " << f.page << " at " << r << "," << c;
+            const uint8_t ch = s.at(r, c).ch;
+            EXPECT_TRUE(ch >= 0xB3 && ch <= 0xDA) << "page " << f.page << " at " << r << "," << c << ": " << int(ch);
+        }
+    }
+    const std::pair<int, int> titles[] = {{1, 22}, {2, 22}, {3, 22}, {4, 22}, {5, 22}, {18, 15}, {19, 15}, {21, 15}};
+    for (auto [page, row] : titles) {
+        Screen s = Painted(dosui::PageImage(page));
+        const int col = static_cast<int>(s.Row(row).find_first_not_of(" \xB3\xBA")) + 1;
+        EXPECT_EQ(s.at(row, col).attr, 0x70) << "title of page " << page;
+    }
+}
+
 // Texts the programs rely on, and the blank cells they write their values into.
 struct Spot {
     const char* image;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "dosui/images.h"
 
 #include "tools/showpage/page_render.h"
 
@@ -30,6 +35,32 @@ TEST(ShowPage, TextShowsTheBoxCharactersAndColoursFollowTheAttributes) {
     EXPECT_NE(ansi.find("\x1b[37;41m║ CRITICAL"), std::string::npos);
     ASSERT_TRUE(showpage::PaintByName("critical_error", true, s, name));
     EXPECT_NE(showpage::AnsiText(s).find("\x1b[37;40m║ CRITICAL"), std::string::npos);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return in ? s.str() : std::string("(missing)");
+}
+
+// The pictures under docs/ are what the program paints today.
+TEST(ShowPage, DocsPagesAreInStepWithTheStoredScreens) {
+    const char* source = std::getenv("ZEN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::size_t count = 0;
+    const dosui::StoredImage* table = dosui::StoredImages(count);
+    ASSERT_GT(count, 0u);
+    for (std::size_t i = 0; i < count; ++i) {
+        showpage::Screen s;
+        std::string name;
+        ASSERT_TRUE(showpage::PaintByName(table[i].name, false, s, name));
+        const std::string base = std::string(source) + "/docs/pages/" + name;
+        EXPECT_EQ(ReadText(base + ".txt"), showpage::PlainText(s))
+            << name << ": run build/bin/showpage --render docs/pages";
+        EXPECT_EQ(ReadText(base + ".ans"), showpage::AnsiText(s))
+            << name << ": run build/bin/showpage --render docs/pages";
+    }
 }
 
 }  // namespace

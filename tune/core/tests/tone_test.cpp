@@ -151,28 +151,57 @@ TEST_F(ToneTest, PlayRangeSkipsMarkersAndEndsSilentOnTheLastEntry) {
     EXPECT_EQ(vm::NowMs() - start, 1000u);
 }
 
-TEST_F(ToneTest, AKeyStopsPlayingAfterTheSoundingNoteAndIsConsumed) {
-    static uint16_t pos;
-    static bool key_left;
-    static uint64_t start;
-    Run(
-        [] {
-            kit::ReadKey();  // the test's go
-            start = vm::NowMs();
-            pos = 0;
-            PlayRange(pos, 2);
-            key_left = kit::KeyPressed();
-        },
-        {MakeNote(3, 1, 0, 2000), MakeNote(3, 3, 0, 2000), MakeNote(3, 5, 0, 2000)});
-    vm::Type("g");
-    vm::Wait(500);  // half a second into the first note
-    vm::Type("xy");
-    vm::Run();
-    ASSERT_TRUE(vm::Ended());
-    EXPECT_EQ(pos, 0);
-    EXPECT_FALSE(key_left);
-    EXPECT_EQ(ToneLog(), (std::vector<Tone>{{start, Tempered(1, 3)}, {start + 2000, 0}}));
-    EXPECT_EQ(vm::NowMs() - start, 2000u);
+TEST_F(ToneTest, AKeyStopsPlayingAfterTheSoundingEntryAndIsConsumed) {
+    // C 0..1000, rest ..1600, marker (no time), E sounding 500 of 1000, G.
+    const std::vector<MuzNote> tune = {MakeNote(3, 1, 0, 1000), MakeRest(600), MakeMarkerEntry('7'),
+                                       MakeNote(3, 5, 5, 1000), MakeNote(3, 8, 0, 1000)};
+    const uint32_t c3 = Tempered(1, 3), e3 = Tempered(5, 3);
+    struct Case {
+        const char* what;
+        uint16_t from;
+        uint32_t key_at;  // ms after playing starts
+        uint16_t stopped_at;
+        uint64_t ends;
+        std::vector<Tone> tones;  // times from the start
+    };
+    const std::vector<Case> cases = {
+        {"during the first note", 0, 500, 0, 1000, {{0, c3}, {1000, 0}}},
+        {"during a rest", 0, 1300, 1, 1600, {{0, c3}, {1000, 0}}},
+        {"late in a rest, before a marker", 0, 1590, 1, 1600, {{0, c3}, {1000, 0}}},
+        {"in the silent part of a staccato note", 0, 2300, 3, 2600, {{0, c3}, {1000, 0}, {1600, e3}, {2100, 0}}},
+        {"from a later start", 1, 700, 3, 1600, {{600, e3}, {1100, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static uint16_t pos;
+        static bool key_left;
+        static uint64_t start;
+        static uint16_t from;
+        from = c.from;
+        Run(
+            [] {
+                kit::ReadKey();  // the test's go
+                start = vm::NowMs();
+                pos = from;
+                PlayRange(pos, 4);
+                key_left = kit::KeyPressed();
+            },
+            tune);
+        vm::Type("g");
+        vm::Wait(c.key_at);
+        vm::Type("xy");  // two keys: both are taken
+        vm::Run();
+        ASSERT_TRUE(vm::Ended());
+        EXPECT_EQ(pos, c.stopped_at);
+        EXPECT_FALSE(key_left);
+        std::vector<Tone> log = ToneLog();
+        for (auto& t : log) t.at -= start;
+        EXPECT_EQ(log, c.tones);
+        EXPECT_EQ(vm::NowMs() - start, c.ends);
+        vm::Stop();
+        FreeNoteMemory();
+        ResetTuneState();
+    }
 }
 
 TEST_F(ToneTest, PlayRangeEdges) {
