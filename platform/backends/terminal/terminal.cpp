@@ -22,6 +22,7 @@
 #include "platform/backends/terminal/decoder.h"
 #include "platform/backends/terminal/held_keys.h"
 #include "platform/backends/terminal/renderer.h"
+#include "platform/backends/terminal/timeline.h"
 #include "platform/backends/terminal/tty.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
@@ -55,9 +56,6 @@ constexpr int kDrainMaxMs = 400;
 // A program that ignores the break after SIGTERM or SIGHUP is ended this
 // much later, with the terminal restored.
 constexpr uint64_t kEndGraceMs = 3000;
-// The ideal time catches up with the clock when it falls this far behind
-// (the program computed or polled instead of waiting).
-constexpr uint64_t kResyncUs = 40000;
 // A delay wakes this often to notice a break or a resize.
 constexpr uint64_t kDelaySliceUs = 20000;
 
@@ -106,7 +104,8 @@ struct State {
     std::atomic<bool> resized{true};
     int rows = pc::kRows;
     int cols = pc::kCols;
-    uint64_t ideal_us = 0;
+    Timeline timeline;
+    std::atomic<uint64_t> input_us{0};  // when the reader last delivered a key
     std::atomic<uint64_t> breaks{0};
     pthread_t program_thread{};
     uint8_t pending_scan = 0;  // second half of an extended key for read_key
@@ -192,7 +191,11 @@ void Uninstall() {
 
 // ---- reader thread -----------------------------------------------------------------
 
-void DeliverKey(const pc::KeyEvent& e) { pc::DeliverKey(e); }
+// The time first: a program that sees the new interrupt sees its time too.
+void DeliverKey(const pc::KeyEvent& e) {
+    g.input_us = audio::NowUs();
+    pc::DeliverKey(e);
+}
 
 void Break() {
     g.breaks.fetch_add(1);
@@ -353,6 +356,14 @@ void Present() {
     if (!s.empty()) WriteAll(g.tty, s);
 }
 
+Now TimelineNow() {
+    Now n;
+    n.interrupts = pc::InterruptCount();
+    n.input_us = g.input_us.load();
+    n.us = audio::NowUs();
+    return n;
+}
+
 void WaitForInterrupt(uint64_t seen) {
     uint64_t breaks = g.breaks.load();
     for (;;) {
@@ -364,35 +375,26 @@ void WaitForInterrupt(uint64_t seen) {
         }
         break;
     }
-    g.ideal_us = audio::NowUs();  // input came: the timeline starts again from now
-}
-
-void CatchUp() {
-    uint64_t now = audio::NowUs();
-    if (now > g.ideal_us + kResyncUs) g.ideal_us = now;
+    Restart(g.timeline, TimelineNow());  // input came: from now on
 }
 
 // Sleeps until the ideal time, the sum of the delays since the last input,
 // so that the time spent between delays does not add up.
 void DelayMs(uint32_t ms) {
     uint64_t breaks = g.breaks.load();
-    CatchUp();
-    g.ideal_us += static_cast<uint64_t>(ms) * 1000;
+    uint64_t end_us = DelayEnd(g.timeline, TimelineNow(), ms);
     for (;;) {
         if (g.breaks.load() != breaks) return;  // the break ends the program now
         if (g.resized.load()) Present();
         uint64_t now = audio::NowUs();
-        if (now >= g.ideal_us) return;
-        std::this_thread::sleep_for(std::chrono::microseconds(std::min(g.ideal_us - now, kDelaySliceUs)));
+        if (now >= end_us) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min(end_us - now, kDelaySliceUs)));
     }
 }
 
 uint32_t TimeOfDay() { return dos::TimeOfDayHundredths(); }
 
-void Tone(uint32_t hz) {
-    CatchUp();
-    audio::SetTone(hz, g.ideal_us);
-}
+void Tone(uint32_t hz) { audio::SetTone(hz, ToneStamp(g.timeline, TimelineNow())); }
 
 const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
 
@@ -535,6 +537,7 @@ bool Start() {
     g.hung_up = false;
     g.end_signal = 0;
     g.crashing = false;
+    g.input_us = 0;
     g.decoder = Decoder{};
     g.held = HeldKeys{};
     if (const char* delay = std::getenv("KEY_REPEAT_DELAY_MS")) {
@@ -567,7 +570,7 @@ bool Start() {
     UpdateEmergency();
 
     audio::Start();
-    g.ideal_us = audio::NowUs();
+    Restart(g.timeline, TimelineNow());
     pc::SetMachine(&kMachine);
     dos::SetConsole(&kConsole);
     dos::SetFinalizer(Finalize);
