@@ -27,7 +27,7 @@ unit-test: test-deps build
 
 asan-test: build-asan
 	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	  ctest --output-on-failure -j $(JOBS) -LE no-sanitize
+	  ctest --output-on-failure -j $(JOBS)
 
 # Every test, then the whole suite again under AddressSanitizer and UBSan.
 test: unit-test asan-test
