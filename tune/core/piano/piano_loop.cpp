@@ -61,7 +61,15 @@ bool AskQuit() {
         ResetKeys();
         return false;
     }
-    if (!core::Saved() && Ask("Save current tune?", 'Y')) tune::EditTune(1);  // as F2 does
+    if (!core::Saved() && Ask("Save current tune?", 'Y')) {
+        tune::EditTune(1);  // as F2 does
+        // Given up at the name or refused by the disk: quitting now would
+        // lose the tune, so the main screen comes back instead.
+        if (!core::Saved()) {
+            ResetKeys();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -454,6 +454,62 @@ TEST_F(Piano, EndAsksAndQuitsWithExitCodeZero) {
     EXPECT_EQ(vm::Stdout(), "");
 }
 
+TEST_F(Piano, QuitWaitsForTheSaveItWasAskedFor) {
+    char dir_template[] = "/tmp/pianoXXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    std::string dir = dir_template;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    StartAtMain();
+    vm::Tap(kHome);
+    vm::Press(kQ);
+    vm::Wait(100);
+    vm::Release(kQ);
+    vm::Tap(kHome);
+    vm::Run();
+    std::vector<Entry> tune = Tune();
+    ASSERT_EQ(tune.size(), 1u);
+    auto quit_and_save = [] {
+        vm::Tap(kEnd);
+        vm::Tap(kEnter);  // really quit
+        vm::Tap(kEnter);  // save it
+        vm::Run();
+    };
+    // Given up at the name: the tune would be lost, so the program goes on.
+    quit_and_save();
+    ASSERT_NE(StatusText().find("What name?"), std::string::npos) << StatusText();
+    vm::Tap(kEsc);
+    vm::Run();
+    EXPECT_FALSE(vm::Ended());
+    EXPECT_EQ(Tune(), tune);
+    // A name the disk refuses (its folder is missing): the same.
+    quit_and_save();
+    vm::Type("nodir\\song");
+    vm::Tap(kEnter);
+    vm::Run();
+    EXPECT_NE(StatusText(), "") << "the refusal is reported";
+    EXPECT_EQ(StatusText().find("What name?"), std::string::npos) << StatusText();
+    for (int i = 0; i < 3 && !vm::Ended(); ++i) {  // the report waits for a key
+        vm::Tap(kEsc);
+        vm::Run();
+    }
+    EXPECT_FALSE(vm::Ended());
+    EXPECT_FALSE(SavedFlag());
+    // Saved: it ends.
+    quit_and_save();
+    vm::Type("song");
+    vm::Tap(kEnter);
+    vm::Run();
+    ASSERT_TRUE(vm::Ended());
+    EXPECT_EQ(vm::ExitCode(), 0);
+    FILE* f = fopen("SONG.MUZ", "rb");
+    EXPECT_NE(f, nullptr);
+    if (f) fclose(f);
+    vm::Stop();
+    ASSERT_EQ(chdir("/"), 0);
+    std::remove((dir + "/SONG.MUZ").c_str());
+    rmdir(dir.c_str());
+}
+
 TEST_F(Piano, TitleScreenShowsTheMemoryFigures) {
     struct Case {
         const char* memory;
