@@ -252,6 +252,18 @@ TEST(Tmux, CrashIsReportedAndTheTerminalRestored) {
     ExpectSaneStty(ReadFile(dir / "stty"));
 }
 
+// An abort (an uncaught exception ends that way) dies of its signal, with
+// the terminal given back first.
+TEST(Tmux, AbortRestoresTheTerminal) {
+    TempDir dir;
+    Tmux t(Script(std::string(PROBE_PATH) + " abort", dir));
+    ASSERT_TRUE(t.ScreenHas("EXIT=134")) << t.Screen();
+    EXPECT_FALSE(t.AltScreen());
+    EXPECT_TRUE(Contains(t.Screen(), "before\n")) << t.Screen();
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
+    ExpectSaneStty(ReadFile(dir / "stty"));
+}
+
 // 16-bit mono samples of a WAV file.
 std::vector<int16_t> WavSamples(const std::string& bytes) {
     std::vector<int16_t> out;

@@ -1,10 +1,12 @@
 // A small DOS program for the end-to-end tests of the terminal backend:
 //   probe stdout   writes a line to standard output, waits for a key, ends 0
 //   probe crash    writes a line, shows a screen, then faults (null write)
+//   probe abort    shows a screen, then aborts (as an uncaught exception does)
 //   probe tones    440 Hz for 100 ms with 10 ms of work inside, 880 Hz for 100 ms, off
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +48,11 @@ int Main(const std::vector<std::string>& args) {
         *reinterpret_cast<volatile int*>(g_nowhere) = 1;
         return 0;
     }
+    if (mode == "abort") {
+        Show("PROBE ABORT");
+        pc::Delay(1);
+        std::abort();
+    }
     if (mode == "tones") {
         Show("PROBE TONES");
         pc::Sound(440);
@@ -56,7 +63,7 @@ int Main(const std::vector<std::string>& args) {
         pc::NoSound();
         return 0;
     }
-    dos::WriteStdout("usage: probe stdout|crash|tones\n");
+    dos::WriteStdout("usage: probe stdout|crash|abort|tones\n");
     return 2;
 }
 
