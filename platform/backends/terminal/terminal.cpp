@@ -76,7 +76,6 @@ struct State {
     int tty = -1;
     termios saved{};
     std::vector<const char*> undo;  // in the order taken; run backwards
-    bool kitty_pushed = false;
     // What a signal handler writes when it must restore the terminal itself.
     char emergency[256] = {};
     std::size_t emergency_len = 0;
@@ -130,15 +129,23 @@ uint64_t SteadyMs() {
 
 // ---- restoring ---------------------------------------------------------------------
 
-std::string UndoSequence() {
+// Pop only what the terminal confirmed it took; a flags answer that came
+// after the start-up wait counts too.
+bool KittyPushed() { return g.kitty_flags.load() >= 0; }
+
+std::string ModesUndo() {
     std::string s;
-    if (g.kitty_pushed) s += kKittyPop;  // before the alternate screen goes: its stack is its own
     for (auto it = g.undo.rbegin(); it != g.undo.rend(); ++it) s += *it;
     return s;
 }
 
+std::string UndoSequence() {
+    // The pop comes before the alternate screen goes: its stack is its own.
+    return (KittyPushed() ? std::string(kKittyPop) : std::string()) + ModesUndo();
+}
+
 void UpdateEmergency() {
-    std::string s = UndoSequence();
+    std::string s = ModesUndo();
     std::size_t n = std::min(s.size(), sizeof g.emergency);
     std::memcpy(g.emergency, s.data(), n);
     g.emergency_len = n;
@@ -147,6 +154,7 @@ void UpdateEmergency() {
 // From a signal handler: only async-signal-safe calls.
 void EmergencyRestore() {
     if (g.tty < 0) return;
+    if (KittyPushed()) WriteAll(g.tty, kKittyPop, sizeof kKittyPop - 1);
     WriteAll(g.tty, g.emergency, g.emergency_len);
     tcsetattr(g.tty, TCSAFLUSH, &g.saved);
 }
@@ -530,7 +538,6 @@ bool Start() {
     }
     g.program_thread = pthread_self();
     g.undo.clear();
-    g.kitty_pushed = false;
     g.kitty_flags = -1;
     g.detected = false;
     g.quit = false;
@@ -565,9 +572,6 @@ bool Start() {
         std::unique_lock<std::mutex> lock(g.detect_mutex);
         g.detect_cv.wait_for(lock, std::chrono::milliseconds(kDetectTimeoutMs), [] { return g.detected; });
     }
-    // Pop only what the terminal confirmed it took.
-    g.kitty_pushed = g.kitty_flags.load() >= 0;
-    UpdateEmergency();
 
     audio::Start();
     Restart(g.timeline, TimelineNow());
