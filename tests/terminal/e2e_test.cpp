@@ -252,8 +252,29 @@ TEST(Tmux, CrashIsReportedAndTheTerminalRestored) {
     ExpectSaneStty(ReadFile(dir / "stty"));
 }
 
-// An abort (an uncaught exception ends that way) dies of its signal, with
-// the terminal given back first.
+// An exception that nothing catches ends the program as a run-time error:
+// the exit handlers report it, the terminal comes back.
+TEST(Tmux, UncaughtExceptionIsARunTimeError) {
+    struct Row {
+        const char* args;
+        const char* exit;
+        const char* report;
+    };
+    for (const Row& row : {Row{" throw memory", "EXIT=203", "Critical Error # 00CB AT 0000:0000"},
+                           Row{" throw", "EXIT=217", "Critical Error # 00D9 AT 0000:0000"}}) {
+        TempDir dir;
+        Tmux t(Script(std::string(PROBE_PATH) + row.args, dir));
+        ASSERT_TRUE(t.ScreenHas(row.exit)) << row.args << "\n" << t.Screen();
+        EXPECT_FALSE(t.AltScreen()) << row.args;
+        std::string screen = t.History();
+        EXPECT_TRUE(Contains(screen, "PROBE THROW")) << "the last screen stays\n" << screen;
+        EXPECT_TRUE(Contains(screen, row.report)) << screen;
+        ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
+        ExpectSaneStty(ReadFile(dir / "stty"));
+    }
+}
+
+// An abort dies of its signal, with the terminal given back first.
 TEST(Tmux, AbortRestoresTheTerminal) {
     TempDir dir;
     Tmux t(Script(std::string(PROBE_PATH) + " abort", dir));

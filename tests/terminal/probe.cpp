@@ -1,12 +1,14 @@
 // A small DOS program for the end-to-end tests of the terminal backend:
 //   probe stdout   writes a line to standard output, waits for a key, ends 0
 //   probe crash    writes a line, shows a screen, then faults (null write)
-//   probe abort    shows a screen, then aborts (as an uncaught exception does)
+//   probe abort    shows a screen, then aborts
+//   probe throw    shows a screen, then throws what nothing catches: bad_alloc or a plain value
 //   probe tones    440 Hz for 100 ms with 10 ms of work inside, 880 Hz for 100 ms, off
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,12 @@ int Main(const std::vector<std::string>& args) {
         pc::Delay(1);
         std::abort();
     }
+    if (mode == "throw") {
+        Show("PROBE THROW");
+        pc::Delay(1);
+        if (args.size() > 1 && args[1] == "memory") throw std::bad_alloc();
+        throw 42;
+    }
     if (mode == "tones") {
         Show("PROBE TONES");
         pc::Sound(440);
@@ -63,7 +71,7 @@ int Main(const std::vector<std::string>& args) {
         pc::NoSound();
         return 0;
     }
-    dos::WriteStdout("usage: probe stdout|crash|abort|tones\n");
+    dos::WriteStdout("usage: probe stdout|crash|abort|throw [memory]|tones\n");
     return 2;
 }
 

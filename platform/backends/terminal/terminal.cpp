@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/backends/audio/audio.h"
@@ -62,6 +63,9 @@ constexpr uint64_t kDelaySliceUs = 20000;
 // Run-time error numbers of the DOS run time for the host's crash signals.
 constexpr int kFaultDivision = 200;
 constexpr int kFaultProtection = 216;
+// And for an exception nothing caught: out of memory, anything else.
+constexpr int kFaultHeapOverflow = 203;
+constexpr int kFaultUnhandled = 217;
 
 struct HeldText {
     int fd;  // 1 = standard output, -1 = the screen (the terminal)
@@ -614,7 +618,16 @@ int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& mai
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     if (!Start()) return 1;
-    int code = dos::RunProgram(main, args);
+    int code = 0;
+    try {
+        code = dos::RunProgram(main, args);
+    } catch (const std::bad_alloc&) {
+        // What nothing caught ends the program as a run-time error does:
+        // exit handlers, their report, the terminal back.
+        dos::Fault(kFaultHeapOverflow, 0);
+    } catch (...) {
+        dos::Fault(kFaultUnhandled, 0);
+    }
     Stop(code);
     if (int sig = g.end_signal.load()) {
         signal(sig, SIG_DFL);
