@@ -1,6 +1,7 @@
 #include "platform/dos/console.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,17 +62,43 @@ bool RealReadLine(std::string& line) {
     return any;
 }
 
+// The terminal settings to put back if a signal ends the process during a
+// raw key read, so the shell is not left without echo.
+struct termios g_cooked;
+volatile sig_atomic_t g_raw = 0;
+
+void RestoreAndDie(int sig) {
+    if (g_raw) tcsetattr(0, TCSANOW, &g_cooked);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 bool RealReadKey(uint8_t& key) {
     struct termios saved;
     if (!isatty(0) || tcgetattr(0, &saved) != 0) return ReadByte(key);
     struct termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // one key, not a line, and no echo
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);          // Enter arrives as CR, as on DOS
+    // One key, not a line; no echo; Ctrl+C as a key we see (DOS breaks on it).
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);  // Enter arrives as CR, as on DOS
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    g_cooked = saved;
+    struct sigaction restore {}, old_int {}, old_term {}, old_hup {};
+    restore.sa_handler = RestoreAndDie;
+    sigemptyset(&restore.sa_mask);
+    sigaction(SIGINT, &restore, &old_int);
+    sigaction(SIGTERM, &restore, &old_term);
+    sigaction(SIGHUP, &restore, &old_hup);
+    g_raw = 1;
     tcsetattr(0, TCSANOW, &raw);
     bool ok = ReadByte(key);
     tcsetattr(0, TCSANOW, &saved);
+    g_raw = 0;
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    // Ctrl+C at a key read is a break, as DOS's key input takes it.
+    if (ok && key == 3) Exit(255);
     return ok;
 }
 

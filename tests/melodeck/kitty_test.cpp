@@ -50,12 +50,14 @@ protected:
             _exit(127);
         }
         close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        // Xvfb writes the number and its newline separately, and dies if the
+        // pipe closes in between: read up to the newline.
+        std::string number;
+        char c = 0;
+        while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        if (n <= 0) return false;
-        display = ":" + std::string(buf, static_cast<std::size_t>(n));
-        while (!display.empty() && display.back() == '\n') display.pop_back();
+        if (number.empty() || c != '\n') return false;
+        display = ":" + number;
         return true;
     }
 

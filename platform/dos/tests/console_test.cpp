@@ -1,4 +1,5 @@
 #include "platform/dos/console.h"
+#include "platform/dos/program.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -152,6 +153,48 @@ TEST(Console, ReadKeyOnATerminal) {
     EXPECT_LE(read(master, buf, sizeof buf), 0);
     close(master);
     close(report[0]);
+}
+
+// Ctrl+C at a key read is a break: the program ends with 255 through its
+// exit handlers, and the terminal is cooked again (echo, lines, signals).
+TEST(Console, CtrlCAtAKeyReadIsABreakAndGivesTheTerminalBack) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave_name = ptsname(master);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(master);
+        setsid();
+        int slave = open(slave_name.c_str(), O_RDWR);
+        dup2(slave, 0);
+        int code = dos::RunProgram(
+            [](const std::vector<std::string>&) {
+                uint8_t key = 0;
+                dos::ReadKey(key);
+                return 0;
+            },
+            {});
+        struct termios after;
+        tcgetattr(0, &after);
+        bool cooked = (after.c_lflag & ECHO) && (after.c_lflag & ICANON) && (after.c_lflag & ISIG);
+        _exit(cooked ? code : 3);
+    }
+    struct termios t;
+    do {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the child ended before reading a key";
+        usleep(1000);
+        ASSERT_EQ(tcgetattr(master, &t), 0);
+    } while (t.c_lflag & ICANON);
+    ASSERT_EQ(write(master, "\x03", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    close(master);
 }
 
 }  // namespace
