@@ -102,24 +102,55 @@ TEST(Console, RealConsoleOnPipes) {
     close(err[0]);
 }
 
-// On a terminal a key is read raw and without echo, Enter arrives as CR,
-// and the terminal's modes are back as they were afterwards.
-TEST(Console, ReadKeyOnATerminal) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave_name = ptsname(master);
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(master);
-        close(report[0]);
+// A child process whose standard input is a fresh pseudo-terminal.
+struct PtyChild {
+    int master = -1;
+    pid_t pid = -1;
+};
+
+// Forks `child` (which must end with _exit) on a new terminal; master stays
+// -1 where the machine has no pseudo-terminals.
+template <typename Child>
+void StartOnPty(PtyChild& c, Child child) {
+    c.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (c.master < 0) return;
+    ASSERT_EQ(grantpt(c.master), 0);
+    ASSERT_EQ(unlockpt(c.master), 0);
+    std::string slave_name = ptsname(c.master);
+    c.pid = fork();
+    ASSERT_GE(c.pid, 0);
+    if (c.pid == 0) {
+        close(c.master);
         setsid();
         int slave = open(slave_name.c_str(), O_RDWR);
         dup2(slave, 0);
+        child();
+        _exit(0);
+    }
+}
+
+// Types once the child has the terminal in its one-key mode, which must
+// also have echo off.
+void TypeWhenRaw(const PtyChild& c, const std::string& bytes) {
+    struct termios t;
+    do {
+        int status = 0;
+        ASSERT_EQ(waitpid(c.pid, &status, WNOHANG), 0) << "the child ended before reading a key";
+        usleep(1000);
+        ASSERT_EQ(tcgetattr(c.master, &t), 0);
+    } while (t.c_lflag & ICANON);
+    EXPECT_FALSE(t.c_lflag & ECHO);
+    ASSERT_EQ(write(c.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// On a terminal a key is read raw and without echo, Enter arrives as CR,
+// and the terminal's modes are back as they were afterwards.
+TEST(Console, ReadKeyOnATerminal) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    PtyChild c;
+    StartOnPty(c, [&] {
+        close(report[0]);
         uint8_t key = 0;
         bool ok = dos::ReadKey(key);
         struct termios after;
@@ -128,48 +159,29 @@ TEST(Console, ReadKeyOnATerminal) {
             static_cast<char>(key),
             static_cast<char>((after.c_lflag & ECHO) && (after.c_lflag & ICANON) ? 'R' : 'x')};
         if (write(report[1], msg, ok ? 2 : 0) < 0) _exit(2);
-        _exit(0);
-    }
+    });
+    if (c.master < 0) GTEST_SKIP() << "no pseudo-terminals here";
     close(report[1]);
-    // Type Enter once the child has the terminal in its one-key mode.
-    struct termios t;
-    do {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the child ended before reading a key";
-        usleep(1000);
-        ASSERT_EQ(tcgetattr(master, &t), 0);
-    } while (t.c_lflag & ICANON);
-    EXPECT_FALSE(t.c_lflag & ECHO);
-    ASSERT_EQ(write(master, "\r", 1), 1);
+    TypeWhenRaw(c, "\r");
     std::string msg = ReadAll(report[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
     ASSERT_EQ(msg.size(), 2u);
     EXPECT_EQ(msg[0], '\r');
     EXPECT_EQ(msg[1], 'R');
     // No echo reached the terminal.
-    fcntl(master, F_SETFL, O_NONBLOCK);
+    fcntl(c.master, F_SETFL, O_NONBLOCK);
     char buf[16];
-    EXPECT_LE(read(master, buf, sizeof buf), 0);
-    close(master);
+    EXPECT_LE(read(c.master, buf, sizeof buf), 0);
+    close(c.master);
     close(report[0]);
 }
 
 // Ctrl+C at a key read is a break: the program ends with 255 through its
 // exit handlers, and the terminal is cooked again (echo, lines, signals).
 TEST(Console, CtrlCAtAKeyReadIsABreakAndGivesTheTerminalBack) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave_name = ptsname(master);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(master);
-        setsid();
-        int slave = open(slave_name.c_str(), O_RDWR);
-        dup2(slave, 0);
+    PtyChild c;
+    StartOnPty(c, [] {
         int code = dos::RunProgram(
             [](const std::vector<std::string>&) {
                 uint8_t key = 0;
@@ -181,20 +193,14 @@ TEST(Console, CtrlCAtAKeyReadIsABreakAndGivesTheTerminalBack) {
         tcgetattr(0, &after);
         bool cooked = (after.c_lflag & ECHO) && (after.c_lflag & ICANON) && (after.c_lflag & ISIG);
         _exit(cooked ? code : 3);
-    }
-    struct termios t;
-    do {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the child ended before reading a key";
-        usleep(1000);
-        ASSERT_EQ(tcgetattr(master, &t), 0);
-    } while (t.c_lflag & ICANON);
-    ASSERT_EQ(write(master, "\x03", 1), 1);
+    });
+    if (c.master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    TypeWhenRaw(c, "\x03");
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), 255);
-    close(master);
+    close(c.master);
 }
 
 }  // namespace
