@@ -46,6 +46,16 @@ void Answer(const Answers& a) {
     Key(a.write_key);
 }
 
+// The fields as the default answers leave them: Y, 60, Esc and backslash.
+BlockValues DefaultAnswersBlock() {
+    BlockValues b;
+    b.monochrome = 1;
+    b.quarter_note_length = 60;
+    b.key_left_of_one = 1;
+    b.key_left_of_z = 0x2B;
+    return b;
+}
+
 bool ScreenHas(const std::string& text) { return vm::ScreenText().find(text) != std::string::npos; }
 
 class Session : public ::testing::Test {
@@ -95,11 +105,7 @@ TEST_F(Session, AnswersLandInTheFourFieldsAndNowhereElse) {
     EXPECT_TRUE(ScreenHas("OKAY!")) << vm::ScreenText();
     Finish();
 
-    BlockValues after;
-    after.monochrome = 1;
-    after.quarter_note_length = 60;
-    after.key_left_of_one = 1;
-    after.key_left_of_z = 0x2B;
+    const BlockValues after = DefaultAnswersBlock();
     std::vector<uint8_t> expected = before;
     PutBlock(expected, at, after);
     std::vector<uint8_t> now = ReadFile(Path("MELODECK.EXE"));
@@ -133,11 +139,7 @@ TEST_F(Session, TheWriteGoesBackToThePieceTheBlockWasFoundIn) {
         Answer({});
         vm::Run();
         Finish();
-        BlockValues after;
-        after.monochrome = 1;
-        after.quarter_note_length = 60;
-        after.key_left_of_one = 1;
-        after.key_left_of_z = 0x2B;
+        const BlockValues after = DefaultAnswersBlock();
         std::vector<uint8_t> expected = before;
         PutBlock(expected, c.notice_at, after);
         std::vector<uint8_t> now = ReadFile(Path("MELODECK.EXE"));
@@ -328,11 +330,7 @@ TEST_F(Session, AMissingTargetIsAskedForByPath) {
     vm::Run();
     Finish();
     std::vector<uint8_t> expected = before;
-    BlockValues after;
-    after.monochrome = 1;
-    after.quarter_note_length = 60;
-    after.key_left_of_one = 1;
-    after.key_left_of_z = 0x2B;
+    const BlockValues after = DefaultAnswersBlock();
     PutBlock(expected, 4000, after);
     EXPECT_EQ(Differences(expected, ReadFile(Path("GAMES/TUNES/MELO.EXE"))), std::vector<std::size_t>{});
 }
