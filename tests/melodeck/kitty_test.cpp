@@ -78,6 +78,16 @@ protected:
         }
     }
 
+    // Past the opening screen to the piano, with the window focused for xdotool.
+    void OpenPiano() {
+        StartKitty();
+        ASSERT_TRUE(ScreenHas("bytes free")) << ScreenText();
+        std::string window = X("search --sync --class melodeck-e2e | head -1");
+        X("windowfocus --sync " + window);
+        Key("space");
+        ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << ScreenText();
+    }
+
     std::string X(const std::string& args) { return Shell("DISPLAY=" + display + " xdotool " + args + " 2>&1"); }
     std::string ScreenText() {
         return Shell("kitty @ --to " + Quote("unix:" + dir + "/kitty.sock") + " get-text 2>/dev/null");
@@ -97,12 +107,7 @@ protected:
 };
 
 TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {
-    StartKitty();
-    ASSERT_TRUE(ScreenHas("bytes free")) << ScreenText();
-    std::string window = X("search --sync --class melodeck-e2e | head -1");
-    X("windowfocus --sync " + window);
-    Key("space");
-    ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << ScreenText();
+    ASSERT_NO_FATAL_FAILURE(OpenPiano());
 
     Key("Home");  // recording on
     usleep(150000);
@@ -162,12 +167,7 @@ std::vector<MuzEntry> MuzEntries(const std::string& bytes) {
 }
 
 TEST_F(MelodeckInKitty, ChordsRepeatsAndLegatoAsOnAPc) {
-    StartKitty();
-    ASSERT_TRUE(ScreenHas("bytes free")) << ScreenText();
-    std::string window = X("search --sync --class melodeck-e2e | head -1");
-    X("windowfocus --sync " + window);
-    Key("space");
-    ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << ScreenText();
+    ASSERT_NO_FATAL_FAILURE(OpenPiano());
     Key("Down");
     Key("Down");  // octave 1: Q, E and T give C, E and G of octave 3
     ASSERT_TRUE(ScreenHas("Octave │1│")) << ScreenText();
