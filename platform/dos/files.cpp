@@ -72,6 +72,15 @@ uint16_t OpenNull(OpenMode mode, Handle& handle) {
     return kOk;
 }
 
+// The attribute calls want a named file or folder that exists, and its status.
+uint16_t ResolveForAttributes(const std::string& path, Resolved& r, struct stat& st) {
+    if (uint16_t rc = Resolve(path, false, r)) return rc;
+    if (r.name.empty()) return kPathNotFound;
+    if (!r.exists) return kFileNotFound;
+    if (!StatOf(r, st)) return FromErrno(errno, Op::kPath);
+    return kOk;
+}
+
 }  // namespace
 }  // namespace internal
 
@@ -254,22 +263,16 @@ uint16_t Rename(const std::string& from, const std::string& to) {
 
 uint16_t GetAttributes(const std::string& path, uint8_t& attributes) {
     Resolved r;
-    if (uint16_t rc = Resolve(path, false, r)) return rc;
-    if (r.name.empty()) return kPathNotFound;
-    if (!r.exists) return kFileNotFound;
     struct stat st;
-    if (!StatOf(r, st)) return FromErrno(errno, Op::kPath);
+    if (uint16_t rc = ResolveForAttributes(path, r, st)) return rc;
     attributes = HostAttributes(r.host, st.st_mode);
     return kOk;
 }
 
 uint16_t SetAttributes(const std::string& path, uint8_t attributes) {
     Resolved r;
-    if (uint16_t rc = Resolve(path, false, r)) return rc;
-    if (r.name.empty()) return kPathNotFound;
-    if (!r.exists) return kFileNotFound;
     struct stat st;
-    if (!StatOf(r, st)) return FromErrno(errno, Op::kPath);
+    if (uint16_t rc = ResolveForAttributes(path, r, st)) return rc;
     // The directory and volume bits cannot be set or cleared this way.
     if (attributes & (kAttrVolume | kAttrDirectory)) return kAccessDenied;
     if (!S_ISDIR(st.st_mode)) {
