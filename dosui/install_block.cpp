@@ -8,8 +8,8 @@ namespace dosui {
 
 namespace {
 
-constexpr InstallBlock Shipped() {
-    InstallBlock b{};
+// Every shipped field but the notice text, which each caller writes its own way.
+constexpr void SetShippedFields(InstallBlock& b) {
     const uint8_t keys[8] = {0xDA, 0xED, 0xFF, 0xCF, 0xED, 0xF8, 0x7F, 0x00};
     for (int i = 0; i < 32; ++i) b.KeySet[i] = i < 8 ? keys[i] : 0;
     b.NormalColour = 0x1E;
@@ -17,8 +17,6 @@ constexpr InstallBlock Shipped() {
     b.HiddenColour = 0x11;
     b.SecondaryColour = 0x17;
     b.NoticeLength = kNoticeSize;
-    auto text = notice::Bytes();
-    for (std::size_t i = 0; i < kNoticeSize; ++i) b.Notice[i] = text[i];
     b.VersionLength = kOwnVersionField[0];
     for (int i = 0; i < 5; ++i) b.Version[i] = kOwnVersionField[i + 1];
     b.Monochrome = 0;
@@ -26,6 +24,13 @@ constexpr InstallBlock Shipped() {
     b.QuarterNoteLength = 360;
     b.KeyLeftOfOne = 0x29;
     b.KeyLeftOfZ = 0x2A;
+}
+
+constexpr InstallBlock Shipped() {
+    InstallBlock b{};
+    SetShippedFields(b);
+    auto text = notice::Bytes();
+    for (std::size_t i = 0; i < kNoticeSize; ++i) b.Notice[i] = text[i];
     return b;
 }
 
@@ -42,22 +47,9 @@ void ResetBlock() {
     // Rebuilt field by field: a second shipped copy in the program's data
     // would be a second notice for the installer to find.
     InstallBlock& b = gInstallBlock;
-    const uint8_t keys[8] = {0xDA, 0xED, 0xFF, 0xCF, 0xED, 0xF8, 0x7F, 0x00};
-    for (int i = 0; i < 32; ++i) b.KeySet[i] = i < 8 ? keys[i] : 0;
-    b.NormalColour = 0x1E;
-    b.HighlightColour = 0x71;
-    b.HiddenColour = 0x11;
-    b.SecondaryColour = 0x17;
-    b.NoticeLength = kNoticeSize;
+    SetShippedFields(b);
     auto text = ShippedNotice();
     std::memcpy(b.Notice, text.data(), kNoticeSize);
-    b.VersionLength = kOwnVersionField[0];
-    for (int i = 0; i < 5; ++i) b.Version[i] = kOwnVersionField[i + 1];
-    b.Monochrome = 0;
-    b.reserved = 0;
-    b.QuarterNoteLength = 360;
-    b.KeyLeftOfOne = 0x29;
-    b.KeyLeftOfZ = 0x2A;
 }
 
 std::array<uint8_t, kNoticeSize> ShippedNotice() {
