@@ -42,36 +42,35 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame);
 
-void BM_OneCellChange(benchmark::State& state) {
+// Frames after the first, each after change(cells, n) with n counting up.
+template <typename Change>
+void RenderChanges(benchmark::State& state, Change change) {
     Cells c = BusyScreen();
     terminal::Renderer r;
     terminal::Render(r, FrameOf(c));
     std::size_t bytes = 0;
     uint8_t flip = 0;
     for (auto _ : state) {
-        c[12 * pc::kCols + 40].ch = static_cast<uint8_t>('0' + (flip++ & 7));
+        change(c, flip);
         std::string s = terminal::Render(r, FrameOf(c));
         bytes = s.size();
         benchmark::DoNotOptimize(s);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
+
+void BM_OneCellChange(benchmark::State& state) {
+    RenderChanges(state, [](Cells& c, uint8_t& flip) {
+        c[12 * pc::kCols + 40].ch = static_cast<uint8_t>('0' + (flip++ & 7));
+    });
+}
 BENCHMARK(BM_OneCellChange);
 
 void BM_StatusLineChange(benchmark::State& state) {
-    Cells c = BusyScreen();
-    terminal::Renderer r;
-    terminal::Render(r, FrameOf(c));
-    std::size_t bytes = 0;
-    uint8_t flip = 0;
-    for (auto _ : state) {
+    RenderChanges(state, [](Cells& c, uint8_t& flip) {
         ++flip;
         for (int col = 0; col < pc::kCols; ++col) c[static_cast<std::size_t>(col)] = {static_cast<uint8_t>('a' + (col + flip) % 26), 0x71};
-        std::string s = terminal::Render(r, FrameOf(c));
-        bytes = s.size();
-        benchmark::DoNotOptimize(s);
-    }
-    state.counters["bytes"] = static_cast<double>(bytes);
+    });
 }
 BENCHMARK(BM_StatusLineChange);
 
