@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/showdump/script_record.h"
+
 namespace showfiles {
 
 namespace {
 
-constexpr std::size_t kRecord = 42;
-constexpr std::size_t kText = 24;
-constexpr std::size_t kParams = 18;
 constexpr std::size_t kCompiledRecord = 22;
 
 uint32_t Get16(const std::vector<uint8_t>& b, std::size_t at) {

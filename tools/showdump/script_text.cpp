@@ -3,13 +3,12 @@
 #include <cctype>
 #include <sstream>
 
+#include "tools/showdump/script_record.h"
+
 namespace showfiles {
 
 namespace {
 
-constexpr std::size_t kRecord = 42;
-constexpr std::size_t kText = 24;
-constexpr std::size_t kParams = 18;
 constexpr std::size_t kCodeAt = 13;
 
 int HexDigit(char c) {
