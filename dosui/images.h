@@ -9,12 +9,12 @@ namespace dosui {
 
 enum class ImageId {
     CriticalError,
-    Chooser,           // the file chooser's backdrop
-    InstallerMain,     // the installer's questions
-    CheckingFiles,     // "Now checking files ..."
-    FilesOkay,         // five files can be open
-    FilesAdvice,       // too few file handles: FILES=20
-    FilesError,        // unexpected error while testing
+    Chooser,        // the file chooser's backdrop
+    InstallerMain,  // the installer's questions
+    CheckingFiles,  // "Now checking files ..."
+    FilesOkay,      // five files can be open
+    FilesAdvice,    // too few file handles: FILES=20
+    FilesError,     // unexpected error while testing
 };
 
 struct StoredImage {

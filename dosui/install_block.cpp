@@ -41,7 +41,9 @@ constexpr InstallBlock Shipped() {
 // installer rewrites it inside the executable file.
 __attribute__((used)) constinit InstallBlock gInstallBlock = Shipped();
 
-InstallBlock& Block() { return gInstallBlock; }
+InstallBlock& Block() {
+    return gInstallBlock;
+}
 
 void ResetBlock() {
     // Rebuilt field by field: a second shipped copy in the program's data
@@ -95,7 +97,9 @@ std::string VersionText() {
     return std::string(reinterpret_cast<const char*>(b.Version), n);
 }
 
-bool Monochrome() { return gInstallBlock.Monochrome != 0; }
+bool Monochrome() {
+    return gInstallBlock.Monochrome != 0;
+}
 
 void UseMonochromeColours() {
     InstallBlock& b = gInstallBlock;

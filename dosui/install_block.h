@@ -17,8 +17,8 @@ struct InstallBlock {
     uint8_t HighlightColour;
     uint8_t HiddenColour;
     uint8_t SecondaryColour;
-    uint8_t NoticeLength;  // 37
-    uint8_t Notice[37];    // 35 characters and two zero bytes
+    uint8_t NoticeLength;   // 37
+    uint8_t Notice[37];     // 35 characters and two zero bytes
     uint8_t VersionLength;  // 5
     uint8_t Version[5];     // "1.00" and a zero byte
     uint8_t Monochrome;
@@ -28,8 +28,10 @@ struct InstallBlock {
     uint16_t KeyLeftOfZ;
 };
 static_assert(sizeof(InstallBlock) == 88, "the installation block is 88 bytes");
-static_assert(offsetof(InstallBlock, NoticeLength) == 36 && offsetof(InstallBlock, VersionLength) == 74 &&
-                  offsetof(InstallBlock, Monochrome) == 80 && offsetof(InstallBlock, QuarterNoteLength) == 82 &&
+static_assert(offsetof(InstallBlock, NoticeLength) == 36 &&
+                  offsetof(InstallBlock, VersionLength) == 74 &&
+                  offsetof(InstallBlock, Monochrome) == 80 &&
+                  offsetof(InstallBlock, QuarterNoteLength) == 82 &&
                   offsetof(InstallBlock, KeyLeftOfZ) == 86,
               "installation block fields moved");
 

@@ -9,7 +9,8 @@
 namespace dosui {
 
 bool ReadImageHeader(const uint8_t* image, std::size_t size, ImageHeader& h) {
-    if (image == nullptr || size < kImageHeaderSize || image[0] != 0x53 || image[1] != 3) return false;
+    if (image == nullptr || size < kImageHeaderSize || image[0] != 0x53 || image[1] != 3)
+        return false;
     h.top = image[2];
     h.left = image[3];
     h.bottom = image[4];
@@ -17,11 +18,13 @@ bool ReadImageHeader(const uint8_t* image, std::size_t size, ImageHeader& h) {
     h.fill_background = image[6];
     h.spare = image[7];
     h.mode = image[8];
-    return h.top >= 1 && h.left >= 1 && h.bottom <= pc::kRows && h.right <= pc::kCols && h.top <= h.bottom &&
-           h.left <= h.right;
+    return h.top >= 1 && h.left >= 1 && h.bottom <= pc::kRows && h.right <= pc::kCols &&
+           h.top <= h.bottom && h.left <= h.right;
 }
 
-int WindowCells(const ImageHeader& h) { return (h.bottom - h.top + 1) * (h.right - h.left + 1); }
+int WindowCells(const ImageHeader& h) {
+    return (h.bottom - h.top + 1) * (h.right - h.left + 1);
+}
 
 namespace {
 
@@ -89,7 +92,8 @@ int PaintImageTo(pc::Cell* screen, const uint8_t* image, bool monochrome, bool c
         });
         const int fill_row = h.top == 1 ? pc::kRows : 1;
         const uint8_t fill = cga ? static_cast<uint8_t>((h.fill_background & 0x0F) << 4) : 0x07;
-        for (int col = 0; col < pc::kCols; ++col) screen[(fill_row - 1) * pc::kCols + col] = pc::Cell{' ', attr(fill)};
+        for (int col = 0; col < pc::kCols; ++col)
+            screen[(fill_row - 1) * pc::kCols + col] = pc::Cell{' ', attr(fill)};
     } else {
         WalkItems(items, SIZE_MAX, cells, [&](int i, pc::Cell c) {
             c.attr = attr(c.attr);

@@ -22,7 +22,8 @@ void KeyboardHook() {
 
 void PaintCaptureStep(int row, int phase) {
     kit::WriteAt(row, kCaptureFirstCol, kNormalColour, "   ");
-    kit::WriteAt(row, kCaptureFirstCol + phase, kNormalColour, std::string(1, static_cast<char>(kFullBlock)));
+    kit::WriteAt(row, kCaptureFirstCol + phase, kNormalColour,
+                 std::string(1, static_cast<char>(kFullBlock)));
 }
 
 uint8_t CaptureKey(int row) {

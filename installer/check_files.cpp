@@ -24,7 +24,7 @@ FileCheck CheckFileHandles() {
         if (rc != dos::kOk) break;
         ++opened;
     }
-    FileCheck result = opened == kFilesNeeded          ? FileCheck::Okay
+    FileCheck result = opened == kFilesNeeded         ? FileCheck::Okay
                        : rc == dos::kTooManyOpenFiles ? FileCheck::TooFewHandles
                                                       : FileCheck::UnexpectedError;
     dosui::ImageId box = result == FileCheck::Okay            ? dosui::ImageId::FilesOkay

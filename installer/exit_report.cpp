@@ -13,7 +13,8 @@ constexpr int kBreakCode = 255;
 std::string Hex4(uint32_t value) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out(4, '0');
-    for (int i = 3; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    for (int i = 3; i >= 0; --i, value >>= 4)
+        out[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
     return out;
 }
 
@@ -25,7 +26,8 @@ std::string FaultReport(int exit_code, uint32_t fault_address) {
         out += "USER BREAK\n";
     else
         out += "Critical Error # " + std::to_string(exit_code) + "\n";
-    out += "AT PROGRAM LOCATION " + Hex4(fault_address >> 16) + ":" + Hex4(fault_address & 0xFFFF) + "\n";
+    out += "AT PROGRAM LOCATION " + Hex4(fault_address >> 16) + ":" + Hex4(fault_address & 0xFFFF) +
+           "\n";
     return out;
 }
 

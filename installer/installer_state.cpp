@@ -8,7 +8,9 @@ State gState;
 
 std::atomic<uint8_t> gLastScan{kNoScan};
 
-State& S() { return gState; }
+State& S() {
+    return gState;
+}
 
 void CloseTarget() {
     if (gState.found && gState.file >= 0) dos::Close(gState.file);

@@ -39,7 +39,8 @@ bool AskForPath() {
     kit::Write("MELODECK.EXE not found.  Press a key to enter full path");
     WaitForKey();
     bool escaped = false;
-    kit::LineEntry(">", 1, 1, kPathFieldLength, kHighlightColour, kHighlightColour, escaped, s.target_name);
+    kit::LineEntry(">", 1, 1, kPathFieldLength, kHighlightColour, kHighlightColour, escaped,
+                   s.target_name);
     return !escaped;
 }
 
@@ -106,9 +107,11 @@ bool LocateBlock() {
     }
 
     bool found = SearchPass(0);
-    if (!found || kPieceSize - s.match_index < kMinBytesAfterMatch) found = SearchPass(kSecondPassStart);
+    if (!found || kPieceSize - s.match_index < kMinBytesAfterMatch)
+        found = SearchPass(kSecondPassStart);
     // The fields must lie in what was read, or there is nothing to edit.
-    if (found && s.match_index + dosui::kNoticeSize + kFieldsAfterNotice > s.bytes_read) found = false;
+    if (found && s.match_index + dosui::kNoticeSize + kFieldsAfterNotice > s.bytes_read)
+        found = false;
     if (!found) {
         if (s.read_error != 0)
             dos::WriteStdout("ERROR: Could not read " + s.target_name + " (DOS error " +
@@ -121,10 +124,12 @@ bool LocateBlock() {
 
     const uint8_t* version = s.buffer.data() + s.match_index + dosui::kNoticeSize;
     std::memcpy(s.version_read.data(), version, dosui::kVersionFieldSize);
-    if (!std::equal(s.version_read.begin(), s.version_read.end(), dosui::kOwnVersionField.begin())) {
+    if (!std::equal(s.version_read.begin(), s.version_read.end(),
+                    dosui::kOwnVersionField.begin())) {
         ClearStatusLine(kHighlightColour);
-        kit::Write("ERROR: MDSETUP version is " + VersionForMessage(dosui::kOwnVersionField.data()) +
-                   " and Melodeck version is " + VersionForMessage(s.version_read.data()));
+        kit::Write("ERROR: MDSETUP version is " +
+                   VersionForMessage(dosui::kOwnVersionField.data()) + " and Melodeck version is " +
+                   VersionForMessage(s.version_read.data()));
         WaitForKey();
         CloseTarget();
         return false;

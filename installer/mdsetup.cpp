@@ -29,7 +29,8 @@ void ShowScanCode(int row, int col, uint8_t scan) {
 
 void AskSettings() {
     Settings& set = S().settings;
-    set.monochrome = kit::YesNoEntry("", 5, 52, kHighlightColour, set.monochrome != 0 ? 'Y' : 'N') ? 1 : 0;
+    set.monochrome =
+        kit::YesNoEntry("", 5, 52, kHighlightColour, set.monochrome != 0 ? 'Y' : 'N') ? 1 : 0;
 
     bool escaped = false;
     kit::NumberEntry("", 7, 32, 4, kHighlightColour, kHighlightColour, kShortestQuarterNote,

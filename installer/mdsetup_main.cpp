@@ -2,4 +2,6 @@
 #include "installer/mdsetup.h"
 #include "platform/backends/terminal/terminal.h"
 
-int main(int argc, char** argv) { return terminal::RunDosProgram(installer::MdsetupMain, argc, argv); }
+int main(int argc, char** argv) {
+    return terminal::RunDosProgram(installer::MdsetupMain, argc, argv);
+}

@@ -12,7 +12,9 @@ namespace installer {
 
 namespace {
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Word(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 void PutWord(uint8_t* p, uint16_t value) {
     p[0] = static_cast<uint8_t>(value & 0xFF);
@@ -24,7 +26,9 @@ uint8_t* VersionInBuffer() {
     return s.buffer.data() + s.match_index + dosui::kNoticeSize;
 }
 
-std::string CodeText(uint16_t rc) { return " (error " + std::to_string(rc) + ")"; }
+std::string CodeText(uint16_t rc) {
+    return " (error " + std::to_string(rc) + ")";
+}
 
 constexpr const char* kErrorPrefix = "ERROR: ";
 
@@ -58,7 +62,9 @@ void PutSettings(uint8_t* v, const Settings& settings) {
     PutWord(v + dosui::kKeyLeftOfZFromVersion, settings.key_left_of_z);
 }
 
-void ReadSettings() { S().settings = SettingsAt(VersionInBuffer()); }
+void ReadSettings() {
+    S().settings = SettingsAt(VersionInBuffer());
+}
 
 uint16_t WriteSettings(std::string& problem) {
     State& s = S();
@@ -88,7 +94,8 @@ uint16_t WriteSettings(std::string& problem) {
     std::size_t done = 0;
     uint16_t rc = dos::Seek(file, s.piece_position, dos::kFromStart, at);
     if (rc == dos::kOk) rc = dos::Read(file, now.data(), now.size(), done);
-    if (rc != dos::kOk || done != now.size() || !std::equal(now.begin(), now.end(), s.buffer.begin())) {
+    if (rc != dos::kOk || done != now.size() ||
+        !std::equal(now.begin(), now.end(), s.buffer.begin())) {
         problem = Problem(s.target_name, "changed while MDSETUP ran; nothing changed.");
         CloseTarget();
         return rc != dos::kOk ? rc : static_cast<uint16_t>(dos::kReadError);

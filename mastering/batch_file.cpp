@@ -11,7 +11,10 @@ std::vector<uint8_t> StartBatchText(const std::string& script, bool hide,
     if (!opening_screen.empty()) start += " -c" + opening_screen;
     if (start.size() > kMaxStartLine) return {};
     std::string text = "echo OFF\r\n";
-    text += hide ? std::string("cd \x7F" "SHOW\r\n") : std::string("cd SHOW\r\n");
+    text += hide ? std::string(
+                       "cd \x7F"
+                       "SHOW\r\n")
+                 : std::string("cd SHOW\r\n");
     text += "zenplay " + start + "\r\n";
     text += "cd ..\r\n";
     text += "echo ON\r\n";

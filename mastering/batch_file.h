@@ -17,7 +17,7 @@ std::vector<uint8_t> StartBatchText(const std::string& script, bool hide,
 
 enum : int {
     kBatchWritten = 0,
-    kBatchBadName = -1,     // cannot be created, is a device, or line 3 would not fit
+    kBatchBadName = -1,       // cannot be created, is a device, or line 3 would not fit
     kBatchWrittenShort = -2,  // the destination took fewer bytes than the file holds
 };
 

@@ -34,7 +34,9 @@ struct Answers {
     bool hard_disk = false;
 };
 
-void Print(const std::string& text) { dos::WriteStdout(text); }
+void Print(const std::string& text) {
+    dos::WriteStdout(text);
+}
 
 bool ReadAnswer(std::string& line) {
     if (!dos::ReadLine(line)) return false;
@@ -70,7 +72,9 @@ bool PlaceableName(const std::string& name, std::size_t limit) {
     return !Contains(name, "..");
 }
 
-void LineReporter(uint16_t line) { Print(Format("Script line Nr: %d\n", line)); }
+void LineReporter(uint16_t line) {
+    Print(Format("Script line Nr: %d\n", line));
+}
 
 void MemoryAbortReporter(uint16_t) {
     Print("Insufficient memory - Abort\n");
@@ -170,9 +174,13 @@ Pass AskQuestions(Answers& a) {
 
 }  // namespace
 
-Dialogue& DialogueState() { return g_dialogue; }
+Dialogue& DialogueState() {
+    return g_dialogue;
+}
 
-void ResetDialogue() { g_dialogue = Dialogue{}; }
+void ResetDialogue() {
+    g_dialogue = Dialogue{};
+}
 
 void BuildDriveList() {
     Dialogue& d = g_dialogue;

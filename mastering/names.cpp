@@ -33,11 +33,17 @@ bool PlainCharacters(const std::string& name, bool wildcards) {
 
 }  // namespace
 
-bool IsPlainName(const std::string& name) { return PlainCharacters(name, false); }
+bool IsPlainName(const std::string& name) {
+    return PlainCharacters(name, false);
+}
 
-bool IsPlainPattern(const std::string& pattern) { return PlainCharacters(pattern, true); }
+bool IsPlainPattern(const std::string& pattern) {
+    return PlainCharacters(pattern, true);
+}
 
-std::string BaseName(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string BaseName(const std::string& name) {
+    return name.substr(0, name.find('.'));
+}
 
 std::string Format(const char* format, ...) {
     va_list args;

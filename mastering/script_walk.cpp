@@ -224,7 +224,8 @@ int WalkRecord(uint8_t* record) {
     if (code > kLastCommandCode) return FileAbort(kFileError);
     if (code == kCodeDropped) return 0;
     const CommandFlags flags = FlagsOf(code);
-    if ((!flags.text && !flags.file) || record[0] == ' ') return Emit(0, 0, record + kTextFieldSize);
+    if ((!flags.text && !flags.file) || record[0] == ' ')
+        return Emit(0, 0, record + kTextFieldSize);
     const void* nul = std::memchr(record, 0, kTextFieldSize);
     if (nul == nullptr) return FileAbort(kFileError);
     std::string text(reinterpret_cast<const char*>(record),
@@ -248,7 +249,8 @@ long ReadScript(const std::string& name) {
     std::size_t total = 0;
     while (total < size) {
         std::size_t done = 0;
-        if (dos::Read(h, s.script.data() + total, size - total, done) != dos::kOk || done == 0) break;
+        if (dos::Read(h, s.script.data() + total, size - total, done) != dos::kOk || done == 0)
+            break;
         total += done;
     }
     dos::Close(h);

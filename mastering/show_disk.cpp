@@ -112,18 +112,14 @@ int BuildLibrary() {
 int CopyShowFile(const std::string& name, uint16_t failure_kind) {
     Mastering& s = State();
     switch (CopyFile(name, s.show_dir + name)) {
-        case CopyOutcome::kCopied:
-            dos::WriteStdout(Format("%s copied.\n", name.c_str()));
-            return 0;
+        case CopyOutcome::kCopied: dos::WriteStdout(Format("%s copied.\n", name.c_str())); return 0;
         case CopyOutcome::kMissing:
             dos::WriteStdout(Format("%s NOT copied! %s not in current directory.\n", name.c_str(),
                                     name.c_str()));
             return 0;
         case CopyOutcome::kOpenFailed:
-        case CopyOutcome::kCreateFailed:
-            return FileAbort(failure_kind);
-        case CopyOutcome::kAborted:
-            break;
+        case CopyOutcome::kCreateFailed: return FileAbort(failure_kind);
+        case CopyOutcome::kAborted: break;
     }
     return -1;
 }
@@ -134,14 +130,10 @@ int CopyPrograms() {
         const std::string name = s.programs[i];
         switch (CopyFile(name, s.show_dir + name)) {
             case CopyOutcome::kCopied:
-            case CopyOutcome::kMissing:
-                break;
-            case CopyOutcome::kOpenFailed:
-                return FileAbort(kFileError);
-            case CopyOutcome::kCreateFailed:
-                return DiskSpaceAbort();
-            case CopyOutcome::kAborted:
-                return -1;
+            case CopyOutcome::kMissing: break;
+            case CopyOutcome::kOpenFailed: return FileAbort(kFileError);
+            case CopyOutcome::kCreateFailed: return DiskSpaceAbort();
+            case CopyOutcome::kAborted: return -1;
         }
     }
     return 0;
@@ -172,8 +164,8 @@ int StartNextDisk(std::string& first_script) {
     first_script = s.disk_queue[s.disk_position++];
     const std::string drive = std::string(1, s.drive) + ":";
     if (!s.hard_disk) {
-        dos::WriteStdout(Format("Insert disk into drive %c for DskChg effect. Press ENTER when ready.\n",
-                                s.drive));
+        dos::WriteStdout(Format(
+            "Insert disk into drive %c for DskChg effect. Press ENTER when ready.\n", s.drive));
         uint8_t key = 0;
         do {
             if (!dos::ReadKey(key)) {
@@ -203,7 +195,8 @@ int MasterShow(const std::string& script, char drive, bool hide, bool hard_disk,
     if (!ObtainWorkingStorage()) return MemoryAbort();
 
     const std::string root = std::string(1, drive) + ":";
-    if (MakeShowDirectory(root + (hide ? std::string(1, kHiddenMark) : "") + "SHOW") != 0) return -1;
+    if (MakeShowDirectory(root + (hide ? std::string(1, kHiddenMark) : "") + "SHOW") != 0)
+        return -1;
     s.main_script = UpperAz(script);
     if (!IsPlainName(s.main_script)) return FileAbort(kFileError);
     if (ProduceDisk(s.main_script) != 0) return -1;

@@ -18,7 +18,9 @@ void Call(Reporter reporter, uint16_t argument) {
 
 }  // namespace
 
-Mastering& State() { return g_state; }
+Mastering& State() {
+    return g_state;
+}
 
 void ResetState() {
     ReleaseWorkingStorage();
@@ -27,8 +29,7 @@ void ResetState() {
 
 bool ObtainWorkingStorage() {
     if (g_state.obtained) return true;
-    constexpr uint32_t kFixed =
-        kScriptBufferSize + kTextAreaSize + kCompiledSize + kCopyBufferSize;
+    constexpr uint32_t kFixed = kScriptBufferSize + kTextAreaSize + kCompiledSize + kCopyBufferSize;
     if (!dos::AllocateMemory(kFixed)) return false;
     g_state.held_bytes = kFixed;
     g_state.obtained = true;

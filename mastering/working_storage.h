@@ -17,7 +17,7 @@ struct Mastering {
     uint32_t disk_bytes = 0;  // part of it held by this disk's tables
 
     // Fixed buffers.
-    std::vector<uint8_t> script;    // the show script being walked
+    std::vector<uint8_t> script;  // the show script being walked
     std::vector<uint8_t> text_area;
     std::vector<uint8_t> compiled;  // the compiled script being built
     std::vector<uint8_t> copy;      // every file copy goes through it

@@ -3,4 +3,6 @@
 #include "platform/backends/terminal/terminal.h"
 #include "tune/core/piano/melodeck.h"
 
-int main(int argc, char** argv) { return terminal::RunDosProgram(piano::MelodeckMain, argc, argv); }
+int main(int argc, char** argv) {
+    return terminal::RunDosProgram(piano::MelodeckMain, argc, argv);
+}

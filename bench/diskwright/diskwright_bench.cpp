@@ -28,7 +28,8 @@ struct Show {
 };
 
 void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 const Show& BigShow() {
@@ -53,10 +54,12 @@ const Show& BigShow() {
         Write(s.src + "/MAIN.PRO", std::string(bytes.begin(), bytes.end()));
         for (int n = 1; n < kScripts; ++n) {
             std::string d;
-            for (int k = 0; k < 3; ++k) d += "41 'Pic,f" + std::to_string((n * 3 + k) % kFiles) + ".gx2'\n";
+            for (int k = 0; k < 3; ++k)
+                d += "41 'Pic,f" + std::to_string((n * 3 + k) % kFiles) + ".gx2'\n";
             d += "11 'hello'\nend\n";
             showfiles::BuildScript(d, bytes, error);
-            Write(s.src + "/S" + std::to_string(n) + ".PRO", std::string(bytes.begin(), bytes.end()));
+            Write(s.src + "/S" + std::to_string(n) + ".PRO",
+                  std::string(bytes.begin(), bytes.end()));
         }
         return s;
     }();
@@ -105,10 +108,12 @@ void BM_Diskwright(benchmark::State& state) {
         fs::remove_all(dst);
         fs::create_directories(dst);
         state.ResumeTiming();
-        rss = RunIn(show, {DISKWRIGHT_PROGRAM}, "main\nd\ngo\nn\ny", "C=" + show.src + ";D=" + dst, cpu_ms);
+        rss = RunIn(show, {DISKWRIGHT_PROGRAM}, "main\nd\ngo\nn\ny", "C=" + show.src + ";D=" + dst,
+                    cpu_ms);
     }
     state.counters["cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
-    if (fs::file_size(dst + "/SHOW/ZENTROPE.SLB") < kFiles * kFileSize) state.SkipWithError("library too small");
+    if (fs::file_size(dst + "/SHOW/ZENTROPE.SLB") < kFiles * kFileSize)
+        state.SkipWithError("library too small");
     state.counters["peak_rss_kb"] = static_cast<double>(rss);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
 }

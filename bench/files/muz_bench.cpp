@@ -28,7 +28,8 @@ void FullTune() {
     tune::TuneState& t = tune::Tune();
     t.NoteCount = static_cast<uint16_t>(tune::Capacity());
     for (uint32_t i = 0; i < t.NoteCount; ++i)
-        tune::EntryAt(static_cast<uint16_t>(i)) = tune::MakeNote(1 + i % 8, 1 + i % 12, i % 10, static_cast<uint16_t>(i));
+        tune::EntryAt(static_cast<uint16_t>(i)) =
+            tune::MakeNote(1 + i % 8, 1 + i % 12, i % 10, static_cast<uint16_t>(i));
     t.markers.pos[3] = 100;
     tune::EntryAt(100) = tune::MakeMarkerEntry('3');
 }
@@ -38,7 +39,8 @@ void BM_SaveFullTune(benchmark::State& state) {
     for (auto _ : state) {
         tune::OutputFile out;
         if (tune::CreateOutput("FULL.MUZ", out) != 0) state.SkipWithError("create");
-        if (!tune::WriteTune(out, 0, tune::Tune().NoteCount - 1, false, false)) state.SkipWithError("write");
+        if (!tune::WriteTune(out, 0, tune::Tune().NoteCount - 1, false, false))
+            state.SkipWithError("write");
     }
     state.SetBytesProcessed(state.iterations() * (36 + 4 * int64_t(tune::Tune().NoteCount)));
 }
@@ -54,7 +56,8 @@ void BM_LoadFullTune(benchmark::State& state) {
         tune::Tune().current_note = 0;
         tune::ReadOutcome r = tune::ReadTuneFile(h, false);
         dos::Close(h);
-        if (r.result != tune::ReadOutcome::kLoaded || tune::Tune().NoteCount != count) state.SkipWithError("load");
+        if (r.result != tune::ReadOutcome::kLoaded || tune::Tune().NoteCount != count)
+            state.SkipWithError("load");
     }
     state.SetBytesProcessed(state.iterations() * (36 + 4 * int64_t(count)));
 }

@@ -37,7 +37,8 @@ std::vector<uint8_t> DesktopPicture(int width, int height, int colours) {
     for (const Win& w : wins) {
         for (int y = w.y; y < w.y + w.h && y < height; ++y)
             for (int x = w.x; x < w.x + w.w && x < width; ++x) {
-                const bool border = x == w.x || y == w.y || x == w.x + w.w - 1 || y == w.y + w.h - 1;
+                const bool border =
+                    x == w.x || y == w.y || x == w.x + w.w - 1 || y == w.y + w.h - 1;
                 const bool title = y < w.y + 18;
                 at(x, y) = static_cast<uint8_t>(border ? 0 : title ? 1 % colours : 15 % colours);
             }
@@ -53,7 +54,8 @@ std::vector<uint8_t> DesktopPicture(int width, int height, int colours) {
     }
     for (int i = 0; i < 6; ++i)  // icons
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) at(600 + x % 32 - 8, 20 + i * 70 + y) = static_cast<uint8_t>((x * y + i) % colours);
+            for (int x = 0; x < 32; ++x)
+                at(600 + x % 32 - 8, 20 + i * 70 + y) = static_cast<uint8_t>((x * y + i) % colours);
     return px;
 }
 
@@ -91,8 +93,12 @@ void Capture(benchmark::State& state, bool noise) {
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(path));
 }
 
-void BM_CaptureMode14Desktop(benchmark::State& state) { Capture(state, false); }
-void BM_CaptureMode14Noise(benchmark::State& state) { Capture(state, true); }
+void BM_CaptureMode14Desktop(benchmark::State& state) {
+    Capture(state, false);
+}
+void BM_CaptureMode14Noise(benchmark::State& state) {
+    Capture(state, true);
+}
 
 std::string DesktopPng() {
     const std::string path = (BenchDir() / "desktop.png").string();
@@ -139,8 +145,12 @@ void ImageMagick(benchmark::State& state, const char* extension) {
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(out));
 }
 
-void BM_ImageMagickPcx(benchmark::State& state) { ImageMagick(state, "pcx"); }
-void BM_ImageMagickPng(benchmark::State& state) { ImageMagick(state, "png"); }
+void BM_ImageMagickPcx(benchmark::State& state) {
+    ImageMagick(state, "pcx");
+}
+void BM_ImageMagickPng(benchmark::State& state) {
+    ImageMagick(state, "png");
+}
 
 BENCHMARK(BM_CaptureMode14Desktop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureMode14Noise)->Unit(benchmark::kMillisecond);

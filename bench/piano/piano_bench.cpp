@@ -36,9 +36,15 @@ uint32_t g_hz = 0;
 Clock::time_point g_at;
 
 void Present() {}
-void WaitForInterrupt(uint64_t seen) { pc::BlockUntilInterrupt(seen); }
-void DelayMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-uint32_t TimeOfDay() { return dos::TimeOfDayHundredths(); }
+void WaitForInterrupt(uint64_t seen) {
+    pc::BlockUntilInterrupt(seen);
+}
+void DelayMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+uint32_t TimeOfDay() {
+    return dos::TimeOfDayHundredths();
+}
 void Tone(uint32_t hz) {
     audio::SetTone(hz, audio::NowUs());
     auto now = Clock::now();
@@ -51,8 +57,12 @@ void Tone(uint32_t hz) {
 const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
 
 void Quiet(const std::string&) {}
-bool NoLine(std::string&) { return false; }
-bool NoKey(uint8_t&) { return false; }
+bool NoLine(std::string&) {
+    return false;
+}
+bool NoKey(uint8_t&) {
+    return false;
+}
 const dos::Console kConsole = {Quiet, Quiet, NoLine, NoKey};
 
 void Key(uint8_t scan_byte, bool with_keystroke) {

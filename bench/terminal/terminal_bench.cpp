@@ -16,8 +16,12 @@ Cells BusyScreen() {
     Cells c{};
     for (int i = 0; i < pc::kRows * pc::kCols; ++i) {
         int row = i / pc::kCols, col = i % pc::kCols;
-        uint8_t ch = (row == 0 || row == 24) ? 0xCD : (col == 0 || col == 79) ? 0xBA : static_cast<uint8_t>('A' + (i % 26));
-        c[static_cast<std::size_t>(i)] = {ch, static_cast<uint8_t>(row < 2 ? 0x1E : (col / 10) % 2 ? 0x17 : 0x71)};
+        uint8_t ch = (row == 0 || row == 24)   ? 0xCD
+                     : (col == 0 || col == 79) ? 0xBA
+                                               : static_cast<uint8_t>('A' + (i % 26));
+        c[static_cast<std::size_t>(i)] = {ch, static_cast<uint8_t>(row < 2          ? 0x1E
+                                                                   : (col / 10) % 2 ? 0x17
+                                                                                    : 0x71)};
     }
     return c;
 }
@@ -69,7 +73,9 @@ BENCHMARK(BM_OneCellChange);
 void BM_StatusLineChange(benchmark::State& state) {
     RenderChanges(state, [](Cells& c, uint8_t& flip) {
         ++flip;
-        for (int col = 0; col < pc::kCols; ++col) c[static_cast<std::size_t>(col)] = {static_cast<uint8_t>('a' + (col + flip) % 26), 0x71};
+        for (int col = 0; col < pc::kCols; ++col)
+            c[static_cast<std::size_t>(col)] = {static_cast<uint8_t>('a' + (col + flip) % 26),
+                                                0x71};
     });
 }
 BENCHMARK(BM_StatusLineChange);

@@ -41,7 +41,8 @@ void BM_PlayRangePerEntry(benchmark::State& state) {
     const bool markers = state.range(0) != 0;
     for (uint16_t i = 0; i < n; ++i)
         tune::EntryAt(i) = markers ? tune::MakeMarkerEntry('0')
-                                   : tune::MakeNote(static_cast<uint8_t>(1 + i % 8), static_cast<uint8_t>(1 + i % 13),
+                                   : tune::MakeNote(static_cast<uint8_t>(1 + i % 8),
+                                                    static_cast<uint8_t>(1 + i % 13),
                                                     static_cast<uint8_t>(i % 11), 120);
     tune::Tune().NoteCount = n;
     for (auto _ : state) {

@@ -42,40 +42,46 @@ uint16_t HostClose(FileHandle handle) {
 
 const FileOps kHostOps = {HostCreate, HostWrite, HostClose};
 
-const FileOps& Ops() { return g_files.ops ? *g_files.ops : kHostOps; }
+const FileOps& Ops() {
+    return g_files.ops ? *g_files.ops : kHostOps;
+}
 
 }  // namespace
 
-const FileOps& HostFileOps() { return kHostOps; }
+const FileOps& HostFileOps() {
+    return kHostOps;
+}
 
-FileState& Files() { return g_files; }
-void ResetFiles() { g_files = FileState{}; }
-void SetFileOps(const FileOps* ops) { g_files.ops = ops; }
+FileState& Files() {
+    return g_files;
+}
+void ResetFiles() {
+    g_files = FileState{};
+}
+void SetFileOps(const FileOps* ops) {
+    g_files.ops = ops;
+}
 
 uint16_t DosErrorFromErrno(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-        case ENAMETOOLONG:
-            return dos::kPathNotFound;
+        case ENAMETOOLONG: return dos::kPathNotFound;
         case EMFILE:
-        case ENFILE:
-            return dos::kTooManyOpenFiles;
-        case EBADF:
-            return dos::kInvalidHandle;
+        case ENFILE: return dos::kTooManyOpenFiles;
+        case EBADF: return dos::kInvalidHandle;
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
-        case EIO:
-            return dos::kWriteError;
-        case EROFS:
-            return dos::kWriteProtected;
-        default:
-            return dos::kAccessDenied;  // EACCES, EPERM, EISDIR, ...
+        case EIO: return dos::kWriteError;
+        case EROFS: return dos::kWriteProtected;
+        default: return dos::kAccessDenied;  // EACCES, EPERM, EISDIR, ...
     }
 }
 
-uint16_t CreateFile(const char* name, FileHandle& handle) { return Ops().create(name, handle); }
+uint16_t CreateFile(const char* name, FileHandle& handle) {
+    return Ops().create(name, handle);
+}
 
 uint16_t WriteFile(FileHandle handle, const void* data, std::size_t size) {
     std::size_t done = 0;
@@ -86,6 +92,8 @@ uint16_t WriteFile(FileHandle handle, const void* data, std::size_t size) {
     return dos::kOk;
 }
 
-uint16_t CloseFile(FileHandle handle) { return Ops().close(handle); }
+uint16_t CloseFile(FileHandle handle) {
+    return Ops().close(handle);
+}
 
 }  // namespace capture

@@ -25,7 +25,9 @@ uint16_t WritePacket(void* context, const uint8_t* data, std::size_t size) {
     return error == 0 ? 0 : Status(kStepWrite, error);
 }
 
-uint8_t NextScreenByte(void*) { return ReadNextByte(); }
+uint8_t NextScreenByte(void*) {
+    return ReadNextByte();
+}
 
 }  // namespace
 

@@ -48,6 +48,8 @@ int RowLength(uint8_t palette_form, bool planar, int bits, int width) {
     return (bits * width + 7) / 8;
 }
 
-int RowCount(bool planar, int bits, int height) { return planar ? height * bits : height; }
+int RowCount(bool planar, int bits, int height) {
+    return planar ? height * bits : height;
+}
 
 }  // namespace capture

@@ -18,7 +18,7 @@ constexpr std::size_t kModeBlockLong = 17;
 constexpr std::size_t kImageFlagsSize = 2;
 constexpr uint8_t kImagePlanar = 0x80;
 constexpr uint8_t kPaletteFormMask = 0x0F;
-constexpr uint8_t kPaletteFormRgb = 2;  // 2^bits entries of red, green, blue
+constexpr uint8_t kPaletteFormRgb = 2;             // 2^bits entries of red, green, blue
 constexpr std::size_t kPaletteFormFixedSize = 48;  // form 1
 
 // Limits of the writer's working storage.
@@ -57,6 +57,8 @@ std::size_t ModeBlockLength(uint8_t palette_kind);
 int RowLength(uint8_t palette_form, bool planar, int bits, int width);
 int RowCount(bool planar, int bits, int height);
 // (row length + 7) / 8.
-inline int MapLength(int row_length) { return (row_length + 7) / 8; }
+inline int MapLength(int row_length) {
+    return (row_length + 7) / 8;
+}
 
 }  // namespace capture

@@ -22,7 +22,7 @@ struct Packer {
     void* context = nullptr;
     bool open = false;
     bool is_run = false;
-    int count = 0;        // literal: bytes held; run: the count byte
+    int count = 0;  // literal: bytes held; run: the count byte
     uint8_t run_byte = 0;
     uint8_t packet[1 + kLiteralHold] = {};  // count byte, then the data
     uint16_t status = 0;  // first failure of the sink; nothing is written after it

@@ -7,36 +7,36 @@ namespace capture {
 namespace {
 
 constexpr Rgb Hex(uint32_t v) {
-    return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+               static_cast<uint8_t>(v)};
 }
 
 PaletteState g_palettes;
 
 }  // namespace
 
-const PaletteTable PaletteWin2Eight = {
-    Hex(0x000000), Hex(0xC04040), Hex(0x40C040), Hex(0xC0C040), Hex(0x4040C0), Hex(0xC040C0),
-    Hex(0x40C0C0), Hex(0xC0C0C0), Hex(0x000000), Hex(0xC04040), Hex(0x40C040), Hex(0xC0C040),
-    Hex(0x4040C0), Hex(0xC040C0), Hex(0x40C0C0), Hex(0xC0C0C0)};
+const PaletteTable PaletteWin2Eight = {Hex(0x000000), Hex(0xC04040), Hex(0x40C040), Hex(0xC0C040),
+                                       Hex(0x4040C0), Hex(0xC040C0), Hex(0x40C0C0), Hex(0xC0C0C0),
+                                       Hex(0x000000), Hex(0xC04040), Hex(0x40C040), Hex(0xC0C040),
+                                       Hex(0x4040C0), Hex(0xC040C0), Hex(0x40C0C0), Hex(0xC0C0C0)};
 
 const PaletteTable PaletteWin2Sixteen = {
     Hex(0x000000), Hex(0x800000), Hex(0x008000), Hex(0x808000), Hex(0x000080), Hex(0x800080),
     Hex(0x008080), Hex(0x808080), Hex(0x404040), Hex(0xC04040), Hex(0x40C040), Hex(0xC0C040),
     Hex(0x4040C0), Hex(0xC040C0), Hex(0x40C0C0), Hex(0xC0C0C0)};
 
-const PaletteTable PaletteWin3Ega = {
-    Hex(0x000000), Hex(0x800040), Hex(0x008000), Hex(0x808040), Hex(0x404080), Hex(0x804080),
-    Hex(0x408080), Hex(0x808080), Hex(0x808080), Hex(0xC00000), Hex(0x00C000), Hex(0xC0C040),
-    Hex(0x0040C0), Hex(0xC040C0), Hex(0x40C0C0), Hex(0xC0C0C0)};
+const PaletteTable PaletteWin3Ega = {Hex(0x000000), Hex(0x800040), Hex(0x008000), Hex(0x808040),
+                                     Hex(0x404080), Hex(0x804080), Hex(0x408080), Hex(0x808080),
+                                     Hex(0x808080), Hex(0xC00000), Hex(0x00C000), Hex(0xC0C040),
+                                     Hex(0x0040C0), Hex(0xC040C0), Hex(0x40C0C0), Hex(0xC0C0C0)};
 
-const PaletteTable PaletteWin3Vga = {
-    Hex(0x000000), Hex(0x800040), Hex(0x008000), Hex(0x808040), Hex(0x404080), Hex(0x804080),
-    Hex(0x408080), Hex(0x404040), Hex(0x808080), Hex(0xC00000), Hex(0x00C000), Hex(0xC0C040),
-    Hex(0x0040C0), Hex(0xC040C0), Hex(0x40C0C0), Hex(0xC0C0C0)};
+const PaletteTable PaletteWin3Vga = {Hex(0x000000), Hex(0x800040), Hex(0x008000), Hex(0x808040),
+                                     Hex(0x404080), Hex(0x804080), Hex(0x408080), Hex(0x404040),
+                                     Hex(0x808080), Hex(0xC00000), Hex(0x00C000), Hex(0xC0C040),
+                                     Hex(0x0040C0), Hex(0xC040C0), Hex(0x40C0C0), Hex(0xC0C0C0)};
 
-const std::array<uint8_t, 16> EgaDefaultRegisters = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
-                                                     0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
-                                                     0x3C, 0x3D, 0x3E, 0x3F};
+const std::array<uint8_t, 16> EgaDefaultRegisters = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 const std::array<std::array<uint8_t, 3>, 7> CgaPaletteTable = {{
     {0x02, 0x04, 0x14},
@@ -50,24 +50,28 @@ const std::array<std::array<uint8_t, 3>, 7> CgaPaletteTable = {{
 
 Rgb EgaCodeToRgb(uint8_t code) {
     auto component = [code](int full_bit, int low_bit) {
-        return static_cast<uint8_t>(((code >> full_bit) & 1) * 0x80 + ((code >> low_bit) & 1) * 0x40);
+        return static_cast<uint8_t>(((code >> full_bit) & 1) * 0x80 +
+                                    ((code >> low_bit) & 1) * 0x40);
     };
     return Rgb{component(2, 5), component(1, 4), component(0, 3)};
 }
 
 PaletteKind PaletteKindFor(int mode_id) {
     switch (mode_id) {
-        case 4:
-            return kPaletteCga;
-        case 11: case 13: case 14:
-            return kPaletteTable;
-        default:
-            return kPaletteMonochrome;
+        case 4: return kPaletteCga;
+        case 11:
+        case 13:
+        case 14: return kPaletteTable;
+        default: return kPaletteMonochrome;
     }
 }
 
-PaletteState& Palettes() { return g_palettes; }
-void ResetPalettes() { g_palettes = PaletteState{}; }
+PaletteState& Palettes() {
+    return g_palettes;
+}
+void ResetPalettes() {
+    g_palettes = PaletteState{};
+}
 
 void SETPALETTE(uint16_t colours, uint16_t windows_major, uint16_t mode_id) {
     if (windows_major == 2) {

@@ -8,7 +8,9 @@ RowCoderState g_rows;
 
 }  // namespace
 
-RowCoderState& RowCoder() { return g_rows; }
+RowCoderState& RowCoder() {
+    return g_rows;
+}
 
 bool CodeRows(int row_length, int row_count, ByteSource next, void* context, Packer& packer) {
     if (row_length < 1 || row_length > kMaxRowLength) return false;

@@ -53,10 +53,15 @@ bool DescribeScreen(int mode_id, ScreenDescription& out) {
 
 bool CanReadMode(int mode_id) {
     switch (mode_id) {
-        case 4: case 5: case 7: case 8: case 9: case 11: case 13: case 14:
-            return true;
-        default:
-            return false;
+        case 4:
+        case 5:
+        case 7:
+        case 8:
+        case 9:
+        case 11:
+        case 13:
+        case 14: return true;
+        default: return false;
     }
 }
 

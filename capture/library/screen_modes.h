@@ -10,9 +10,9 @@ enum class MemoryLayout : uint8_t {
     kPackedLinear,
     kPacked2Banks,
     kPacked4Banks,
-    kPlanar4,      // planes 0 to 3
-    kPlanarMaps02, // two planes, read from maps 0 and 2
-    kThreeBlocks,  // three 32 KB blocks (not read)
+    kPlanar4,       // planes 0 to 3
+    kPlanarMaps02,  // two planes, read from maps 0 and 2
+    kThreeBlocks,   // three 32 KB blocks (not read)
 };
 
 struct ModeEntry {

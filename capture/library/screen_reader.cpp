@@ -16,8 +16,7 @@ uint32_t PackedRowStart(const ScreenDescription& s, int row) {
             return static_cast<uint32_t>((row % 2) * 0x2000 + (row / 2) * s.bytes_per_line);
         case MemoryLayout::kPacked4Banks:
             return static_cast<uint32_t>((row % 4) * 0x2000 + (row / 4) * s.bytes_per_line);
-        default:
-            return static_cast<uint32_t>(row * s.bytes_per_line);
+        default: return static_cast<uint32_t>(row * s.bytes_per_line);
     }
 }
 
@@ -45,10 +44,16 @@ void PrepareAdapterMode(int mode_id) {
     if (mode_id == 9) vga::SetMode(kEgaMonochromeKeepingMemory);
 }
 
-uint8_t ActiveDisplayPage() { return vga::GetState().display_page; }
+uint8_t ActiveDisplayPage() {
+    return vga::GetState().display_page;
+}
 
-ReadingState& Reading() { return g_reading; }
-void ResetReading() { g_reading = ReadingState{}; }
+ReadingState& Reading() {
+    return g_reading;
+}
+void ResetReading() {
+    g_reading = ReadingState{};
+}
 
 void BeginReading(const ScreenDescription& screen) {
     g_reading = ReadingState{};

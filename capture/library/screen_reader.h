@@ -18,10 +18,10 @@ uint8_t ActiveDisplayPage();
 
 struct ReadingState {
     ScreenDescription screen;
-    uint32_t offset = 0;     // in the memory segment
-    uint32_t bytes_left = 0; // in the current line (packed) or plane (planar)
-    int row = 0;             // packed: the current image row
-    int plane = 0;           // planar: the current plane
+    uint32_t offset = 0;      // in the memory segment
+    uint32_t bytes_left = 0;  // in the current line (packed) or plane (planar)
+    int row = 0;              // packed: the current image row
+    int plane = 0;            // planar: the current plane
     bool done = true;
 };
 ReadingState& Reading();

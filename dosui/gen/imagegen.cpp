@@ -47,7 +47,8 @@ std::map<std::string, uint8_t>& Glyphs() {
     static std::map<std::string, uint8_t> map;
     if (map.empty()) {
         // Lowest code wins, so a blank is 0x20 and not 0x00 or 0xFF.
-        for (int c = 255; c >= 1; --c) map[pc::Cp437ToUtf8(static_cast<uint8_t>(c))] = static_cast<uint8_t>(c);
+        for (int c = 255; c >= 1; --c)
+            map[pc::Cp437ToUtf8(static_cast<uint8_t>(c))] = static_cast<uint8_t>(c);
     }
     return map;
 }
@@ -72,7 +73,9 @@ std::vector<std::string> Row(const std::string& line, int width, const std::stri
     chars.erase(chars.begin());
     chars.pop_back();
     if (static_cast<int>(chars.size()) != width)
-        Fail(file, n, "row is " + std::to_string(chars.size()) + " cells, window is " + std::to_string(width));
+        Fail(file, n,
+             "row is " + std::to_string(chars.size()) + " cells, window is " +
+                 std::to_string(width));
     return chars;
 }
 
@@ -93,7 +96,8 @@ Art ReadArt(const std::string& path) {
     Art art;
     auto slash = path.find_last_of('/');
     art.name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (art.name.size() > 4 && art.name.substr(art.name.size() - 4) == ".txt") art.name.resize(art.name.size() - 4);
+    if (art.name.size() > 4 && art.name.substr(art.name.size() - 4) == ".txt")
+        art.name.resize(art.name.size() - 4);
 
     std::map<std::string, int> palette;
     std::vector<std::vector<std::string>> text, colours;
@@ -104,8 +108,14 @@ Art ReadArt(const std::string& path) {
         ++n;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (section == 1 || section == 2) {
-            if (line == "colours") { section = 2; continue; }
-            if (line == "end") { section = 3; continue; }
+            if (line == "colours") {
+                section = 2;
+                continue;
+            }
+            if (line == "end") {
+                section = 3;
+                continue;
+            }
             (section == 1 ? text : colours).push_back(Row(line, width, path, n));
             continue;
         }
@@ -124,8 +134,8 @@ Art ReadArt(const std::string& path) {
             art.left = Number(args[1], path, n);
             art.bottom = Number(args[2], path, n);
             art.right = Number(args[3], path, n);
-            if (art.top < 1 || art.left < 1 || art.bottom > 25 || art.right > 80 || art.top > art.bottom ||
-                art.left > art.right)
+            if (art.top < 1 || art.left < 1 || art.bottom > 25 || art.right > 80 ||
+                art.top > art.bottom || art.left > art.right)
                 Fail(path, n, "window off the 80 x 25 screen");
             width = art.right - art.left + 1;
             height = art.bottom - art.top + 1;
@@ -155,9 +165,11 @@ Art ReadArt(const std::string& path) {
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {
             auto g = Glyphs().find(text[r][c]);
-            if (g == Glyphs().end()) Fail(path, r + 1, "no CP437 character for '" + text[r][c] + "'");
+            if (g == Glyphs().end())
+                Fail(path, r + 1, "no CP437 character for '" + text[r][c] + "'");
             auto p = palette.find(colours[r][c]);
-            if (p == palette.end()) Fail(path, r + 1, "colour letter '" + colours[r][c] + "' not in the palette");
+            if (p == palette.end())
+                Fail(path, r + 1, "colour letter '" + colours[r][c] + "' not in the palette");
             art.cells.push_back(Cell{g->second, static_cast<uint8_t>(p->second)});
         }
     }
@@ -235,7 +247,8 @@ int main(int argc, char** argv) {
     }
     src << "\n};\nconst std::size_t kImageStoreSize = " << store.size() << ";\n\n"
         << "const StoredImage kImageTable[] = {\n"
-        << table.str() << "};\nconst std::size_t kImageCount = " << (argc - 2) << ";\n\n}  // namespace dosui::generated\n";
+        << table.str() << "};\nconst std::size_t kImageCount = " << (argc - 2)
+        << ";\n\n}  // namespace dosui::generated\n";
 
     // Written only when it changed, so a rebuild does not recompile it.
     std::string text = src.str();

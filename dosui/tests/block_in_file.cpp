@@ -50,10 +50,13 @@ uint64_t Little(const std::vector<uint8_t>& f, std::size_t at, int bytes) {
 // (PROGBITS, in the file) in a section that stays writable after start-up
 // (not the read-only-after-relocation .data.rel.ro).
 void FindSection(const std::vector<uint8_t>& f, std::size_t at, BlockInFile& out) {
-    if (f.size() < 64 || f[0] != 0x7F || f[1] != 'E' || f[2] != 'L' || f[3] != 'F' || f[4] != 2 || f[5] != 1) return;
+    if (f.size() < 64 || f[0] != 0x7F || f[1] != 'E' || f[2] != 'L' || f[3] != 'F' || f[4] != 2 ||
+        f[5] != 1)
+        return;
     out.elf = true;
     const uint64_t shoff = Little(f, 0x28, 8);
-    const uint64_t shentsize = Little(f, 0x3A, 2), shnum = Little(f, 0x3C, 2), shstrndx = Little(f, 0x3E, 2);
+    const uint64_t shentsize = Little(f, 0x3A, 2), shnum = Little(f, 0x3C, 2),
+                   shstrndx = Little(f, 0x3E, 2);
     if (shentsize < 64 || shstrndx >= shnum || shoff + shnum * shentsize > f.size()) return;
     auto header = [&](uint64_t i) { return static_cast<std::size_t>(shoff + i * shentsize); };
     const uint64_t names = Little(f, header(shstrndx) + 24, 8);
@@ -63,7 +66,8 @@ void FindSection(const std::vector<uint8_t>& f, std::size_t at, BlockInFile& out
         const uint64_t offset = Little(f, h + 24, 8), size = Little(f, h + 32, 8);
         constexpr uint64_t kProgBits = 1, kWrite = 1;
         if (type != kProgBits || at < offset || at + sizeof(InstallBlock) > offset + size) continue;
-        for (std::size_t n = static_cast<std::size_t>(names + Little(f, h, 4)); n < f.size() && f[n] != 0; ++n)
+        for (std::size_t n = static_cast<std::size_t>(names + Little(f, h, 4));
+             n < f.size() && f[n] != 0; ++n)
             out.section += static_cast<char>(f[n]);
         out.writable_data = (flags & kWrite) != 0 && out.section.rfind(".data.rel.ro", 0) != 0;
         return;
@@ -76,7 +80,8 @@ BlockInFile ScanForInstallBlock(const std::string& path) {
     BlockInFile out;
     std::ifstream in(path, std::ios::binary);
     if (!in) return out;
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     out.readable = true;
     const auto notice = ShippedNotice();
     for (auto it = file.begin();;) {

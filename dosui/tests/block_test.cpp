@@ -21,15 +21,18 @@ std::vector<uint8_t> BlockBytes() {
     return std::vector<uint8_t>(p, p + sizeof(InstallBlock));
 }
 
-std::string TempPath(const char* name) { return std::string(::testing::TempDir()) + name; }
+std::string TempPath(const char* name) {
+    return std::string(::testing::TempDir()) + name;
+}
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 class BlockTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { dosui::ResetBlock(); }
     void TearDown() override { dosui::ResetBlock(); }
 };
@@ -54,7 +57,8 @@ TEST_F(BlockTest, ThisExecutableHoldsTheBlockOnceWithEveryShippedValue) {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 // This executable with every section header changed by `change` (type at
@@ -81,7 +85,11 @@ TEST_F(BlockTest, BlockOutsideWritableInitialisedDataIsReported) {
     };
     const Case cases[] = {
         {"read-only", [](uint8_t* h) { h[8] &= static_cast<uint8_t>(~1u); }, "section .data"},
-        {"not stored in the file", [](uint8_t* h) { if (h[4] == 1) h[4] = 8; }, "section "},
+        {"not stored in the file",
+         [](uint8_t* h) {
+             if (h[4] == 1) h[4] = 8;
+         },
+         "section "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,7 +136,8 @@ TEST_F(BlockTest, FieldsSitWhereTheInstallerLooksForThem) {
     auto b = BlockBytes();
     const std::size_t version = dosui::kNoticeOffsetInBlock + dosui::kNoticeSize;
     EXPECT_EQ(version, 74u);
-    EXPECT_TRUE(std::equal(dosui::kOwnVersionField.begin(), dosui::kOwnVersionField.end(), b.begin() + version));
+    EXPECT_TRUE(std::equal(dosui::kOwnVersionField.begin(), dosui::kOwnVersionField.end(),
+                           b.begin() + version));
     Block().Monochrome = 1;
     Block().QuarterNoteLength = 0x1234;
     Block().KeyLeftOfOne = 0x0156;

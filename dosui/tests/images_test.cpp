@@ -1,3 +1,5 @@
+#include "dosui/images.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "dosui/images.h"
 #include "dosui/paint_image.h"
 #include "dosui/tests/screen_support.h"
 
@@ -21,15 +22,19 @@ struct Window {
 
 // Every screen the programs paint, with its window.
 const Window kWindows[] = {
-    {"page01", 21, 1, 25, 80}, {"page02", 21, 1, 25, 80}, {"page03", 21, 1, 25, 80},
-    {"page04", 21, 1, 25, 80}, {"page05", 21, 1, 25, 80}, {"page06", 2, 1, 20, 80},
-    {"page07", 2, 1, 20, 80},  {"page08", 2, 1, 20, 80},  {"page09", 2, 1, 20, 80},
-    {"page10", 2, 1, 20, 80},  {"page11", 2, 1, 25, 80},  {"page12", 2, 1, 25, 80},
-    {"page13", 2, 1, 20, 80},  {"page17", 14, 1, 25, 80}, {"page18", 14, 1, 25, 80},
-    {"page19", 14, 1, 25, 80}, {"page20", 15, 2, 24, 79}, {"page21", 14, 1, 25, 80},
-    {"critical_error", 2, 1, 15, 50}, {"chooser", 2, 1, 25, 80}, {"installer_main", 2, 1, 25, 80},
-    {"installer_checking", 18, 20, 20, 60}, {"installer_okay", 18, 3, 24, 78},
-    {"installer_files20", 18, 3, 24, 78}, {"installer_error", 18, 3, 24, 78},
+    {"page01", 21, 1, 25, 80},          {"page02", 21, 1, 25, 80},
+    {"page03", 21, 1, 25, 80},          {"page04", 21, 1, 25, 80},
+    {"page05", 21, 1, 25, 80},          {"page06", 2, 1, 20, 80},
+    {"page07", 2, 1, 20, 80},           {"page08", 2, 1, 20, 80},
+    {"page09", 2, 1, 20, 80},           {"page10", 2, 1, 20, 80},
+    {"page11", 2, 1, 25, 80},           {"page12", 2, 1, 25, 80},
+    {"page13", 2, 1, 20, 80},           {"page17", 14, 1, 25, 80},
+    {"page18", 14, 1, 25, 80},          {"page19", 14, 1, 25, 80},
+    {"page20", 15, 2, 24, 79},          {"page21", 14, 1, 25, 80},
+    {"critical_error", 2, 1, 15, 50},   {"chooser", 2, 1, 25, 80},
+    {"installer_main", 2, 1, 25, 80},   {"installer_checking", 18, 20, 20, 60},
+    {"installer_okay", 18, 3, 24, 78},  {"installer_files20", 18, 3, 24, 78},
+    {"installer_error", 18, 3, 24, 78},
 };
 
 TEST(StoredImages, EveryImageDecodesToItsWindowAndEndsWhereTheNextBegins) {
@@ -44,7 +49,8 @@ TEST(StoredImages, EveryImageDecodesToItsWindowAndEndsWhereTheNextBegins) {
         EXPECT_EQ(table[i].offset, expected_offset);
         std::vector<pc::Cell> cells;
         // Decoding may run on to the end of the store: it must stop by itself.
-        const std::size_t used = dosui::DecodeImage(store + table[i].offset, store_size - table[i].offset, cells);
+        const std::size_t used =
+            dosui::DecodeImage(store + table[i].offset, store_size - table[i].offset, cells);
         EXPECT_EQ(used, table[i].size);
         dosui::ImageHeader h;
         ASSERT_TRUE(dosui::ReadImageHeader(store + table[i].offset, table[i].size, h));
@@ -78,9 +84,10 @@ TEST(StoredImages, PagesWithoutAnImage) {
         if (n >= 14 && n <= 16) continue;
         EXPECT_NE(dosui::PageImage(n), nullptr) << n;
     }
-    for (auto id : {dosui::ImageId::CriticalError, dosui::ImageId::Chooser, dosui::ImageId::InstallerMain,
-                    dosui::ImageId::CheckingFiles, dosui::ImageId::FilesOkay, dosui::ImageId::FilesAdvice,
-                    dosui::ImageId::FilesError})
+    for (auto id :
+         {dosui::ImageId::CriticalError, dosui::ImageId::Chooser, dosui::ImageId::InstallerMain,
+          dosui::ImageId::CheckingFiles, dosui::ImageId::FilesOkay, dosui::ImageId::FilesAdvice,
+          dosui::ImageId::FilesError})
         EXPECT_NE(dosui::Image(id), nullptr);
 }
 
@@ -96,7 +103,8 @@ std::set<uint8_t> Colours(const uint8_t* image) {
 TEST(StoredImages, EditorScreensUseTheEditorColours) {
     const std::set<uint8_t> editor = {0x17, 0x1E, 0x70};
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 19, 20, 21}) {
-        for (uint8_t a : Colours(dosui::PageImage(n))) EXPECT_TRUE(editor.count(a)) << "page " << n << " colour " << int(a);
+        for (uint8_t a : Colours(dosui::PageImage(n)))
+            EXPECT_TRUE(editor.count(a)) << "page " << n << " colour " << int(a);
     }
     auto critical = Colours(dosui::Image(dosui::ImageId::CriticalError));
     EXPECT_EQ(critical, (std::set<uint8_t>{0x47, 0x4E}));
@@ -109,20 +117,26 @@ TEST(StoredImages, FramesAndTitlesAreBlackOnGrey) {
         int page, top, left, bottom, right;
     };
     const Frame frames[] = {
-        {1, 21, 1, 25, 80},  {2, 21, 1, 25, 80},  {3, 21, 1, 25, 80},  {4, 21, 1, 25, 80},  {5, 21, 1, 25, 80},
-        {6, 2, 1, 20, 80},   {7, 2, 1, 20, 80},   {8, 2, 1, 20, 80},   {9, 2, 1, 20, 80},   {10, 2, 1, 20, 80},
-        {11, 2, 1, 25, 80},  {12, 14, 1, 25, 80}, {13, 2, 1, 20, 71},  {13, 2, 75, 20, 77}, {17, 14, 1, 25, 80},
-        {18, 14, 1, 25, 80}, {19, 14, 1, 25, 80}, {21, 14, 1, 25, 80},
+        {1, 21, 1, 25, 80},  {2, 21, 1, 25, 80},  {3, 21, 1, 25, 80},  {4, 21, 1, 25, 80},
+        {5, 21, 1, 25, 80},  {6, 2, 1, 20, 80},   {7, 2, 1, 20, 80},   {8, 2, 1, 20, 80},
+        {9, 2, 1, 20, 80},   {10, 2, 1, 20, 80},  {11, 2, 1, 25, 80},  {12, 14, 1, 25, 80},
+        {13, 2, 1, 20, 71},  {13, 2, 75, 20, 77}, {17, 14, 1, 25, 80}, {18, 14, 1, 25, 80},
+        {19, 14, 1, 25, 80}, {21, 14, 1, 25, 80},
     };
     for (const Frame& f : frames) {
         Screen s = Painted(dosui::PageImage(f.page));
-        for (auto [r, c] : {std::pair{f.top, f.left}, {f.top, f.right}, {f.bottom, f.left}, {f.bottom, f.right}}) {
+        for (auto [r, c] : {std::pair{f.top, f.left},
+                            {f.top, f.right},
+                            {f.bottom, f.left},
+                            {f.bottom, f.right}}) {
             EXPECT_EQ(s.at(r, c).attr, 0x70) << "page " << f.page << " at " << r << "," << c;
             const uint8_t ch = s.at(r, c).ch;
-            EXPECT_TRUE(ch >= 0xB3 && ch <= 0xDA) << "page " << f.page << " at " << r << "," << c << ": " << int(ch);
+            EXPECT_TRUE(ch >= 0xB3 && ch <= 0xDA)
+                << "page " << f.page << " at " << r << "," << c << ": " << int(ch);
         }
     }
-    const std::pair<int, int> titles[] = {{1, 22}, {2, 22}, {3, 22}, {4, 22}, {5, 22}, {18, 15}, {19, 15}, {21, 15}};
+    const std::pair<int, int> titles[] = {{1, 22}, {2, 22},  {3, 22},  {4, 22},
+                                          {5, 22}, {18, 15}, {19, 15}, {21, 15}};
     for (auto [page, row] : titles) {
         Screen s = Painted(dosui::PageImage(page));
         const int col = static_cast<int>(s.Row(row).find_first_not_of(" \xB3\xBA")) + 1;
@@ -140,8 +154,11 @@ const Spot kSpots[] = {
     {"page11", 14, 11, "version     "},  // version text at column 19
     {"page11", 24, 17, "       bytes free -- You can record       notes."},
     {"page12", 11, 8, "Melodeck                                       "},  // notice at 18
-    {"page12", 3, 70, "legato"}, {"page12", 5, 62, "Rec"}, {"page12", 11, 59, "Play"},
-    {"page12", 11, 67, "Erase"}, {"page12", 7, 67, " "},
+    {"page12", 3, 70, "legato"},
+    {"page12", 5, 62, "Rec"},
+    {"page12", 11, 59, "Play"},
+    {"page12", 11, 67, "Erase"},
+    {"page12", 7, 67, " "},
     {"page17", 15, 6, "Greatest Common Divisor =      "},
     {"page18", 15, 58, "GCD =      "},
     {"page18", 20, 35, "Your GCD is too small -- for a .-voice"},
@@ -160,14 +177,19 @@ const Spot kSpots[] = {
     {"installer_main", 7, 3, "Default Quarter Note length:      "},
     {"installer_main", 9, 3, "Press the key to the left of the top-row 1 key:                  "},
     {"installer_main", 14, 3, "Press the key to the left of the Z key:                  "},
-    {"installer_main", 11, 6, "   "}, {"installer_main", 16, 6, "   "},
+    {"installer_main", 11, 6, "   "},
+    {"installer_main", 16, 6, "   "},
     {"installer_checking", 19, 29, "Now checking files ..."},
     {"installer_okay", 18, 37, " OKAY! "},
     {"chooser", 2, 37, " TUNES "},
-    {"page01", 22, 2, "NOTE EDITING"}, {"page02", 22, 2, "GLOBAL EDITING"},
-    {"page03", 22, 2, "BLOCK EDITING"}, {"page04", 22, 2, "KEYPAD"}, {"page05", 22, 2, "FILE & MISC."},
-    {"page12", 5, 72, "\x18"}, {"page12", 9, 72, "\x19"},  // the octave arrows
-    {"page13", 2, 73, "\x0D#"},                            // a note sign over the row numbers
+    {"page01", 22, 2, "NOTE EDITING"},
+    {"page02", 22, 2, "GLOBAL EDITING"},
+    {"page03", 22, 2, "BLOCK EDITING"},
+    {"page04", 22, 2, "KEYPAD"},
+    {"page05", 22, 2, "FILE & MISC."},
+    {"page12", 5, 72, "\x18"},
+    {"page12", 9, 72, "\x19"},   // the octave arrows
+    {"page13", 2, 73, "\x0D#"},  // a note sign over the row numbers
 };
 
 TEST(StoredImages, HelpPanelsNameTheirTwoKeysInTheFirstColumn) {
@@ -192,24 +214,35 @@ TEST(StoredImages, TextsSitWhereTheProgramsWriteNextToThem) {
     }
 }
 
-bool Contains(Screen& s, const std::string& text) { return s.All().find(text) != std::string::npos; }
+bool Contains(Screen& s, const std::string& text) {
+    return s.All().find(text) != std::string::npos;
+}
 
 TEST(StoredImages, HelpTextsNamedForThePages) {
     const std::map<int, std::vector<std::string>> texts = {
-        {1, {"<w>hole  <q>uarter   <-> rest", "<e>ighth <3>2nd      <t>riplet", "<f>lat  <l>ess <d>own", "<a>djust"}},
-        {2, {"~Tempo  ~Quarter-note set ~Zap rests   ~Play tune", "~Octave ~Staccato         ~Identicalize", "<Alt>X"}},
+        {1,
+         {"<w>hole  <q>uarter   <-> rest", "<e>ighth <3>2nd      <t>riplet",
+          "<f>lat  <l>ess <d>own", "<a>djust"}},
+        {2,
+         {"~Tempo  ~Quarter-note set ~Zap rests   ~Play tune",
+          "~Octave ~Staccato         ~Identicalize", "<Alt>X"}},
         {3, {"~Un-mark block  ~Move block", "~Retrieve File", "~Play block"}},
         {4, {"PgUp,PgDn Screen up/down", "<Ctrl>PgUp,PgDn Tune top/bottom"}},
         {5, {"(F3) ~Retrieve File", "toggle ad~Vance", "e~Xamine", "Melodeck"}},
-        {8, {"[F2]  File save", "[F3]  Retrieve file", "[F7]  Begin block", "[F8]  End Block",
-             "[F9]  Single-note play", "[F10] Tune or block play"}},
+        {8,
+         {"[F2]  File save", "[F3]  Retrieve file", "[F7]  Begin block", "[F8]  End Block",
+          "[F9]  Single-note play", "[F10] Tune or block play"}},
         {10, {"TUNEWEAVE"}},
-        {12, {"<Scroll Lock> = legato on/off", "<Home> = recording on/off, <Ins> = playback, <Del> = erase",
-              "Press <End> to end the program", "Press F1 for tune editing",
-              "F2 saves current tune, F3 loads a tune from disk",
-              "F5 merges 2-4 tunes \"Fugue Style\" (each note must be the same length)",
-              "F6 merges 2-4 tunes \"Harmony Style\" (each tune the same total length)"}},
-        {18, {"Greatest Common Divisor ERROR"}}, {19, {"Tune Length ERROR"}}, {20, {"Note Length ERROR"}},
+        {12,
+         {"<Scroll Lock> = legato on/off",
+          "<Home> = recording on/off, <Ins> = playback, <Del> = erase",
+          "Press <End> to end the program", "Press F1 for tune editing",
+          "F2 saves current tune, F3 loads a tune from disk",
+          "F5 merges 2-4 tunes \"Fugue Style\" (each note must be the same length)",
+          "F6 merges 2-4 tunes \"Harmony Style\" (each tune the same total length)"}},
+        {18, {"Greatest Common Divisor ERROR"}},
+        {19, {"Tune Length ERROR"}},
+        {20, {"Note Length ERROR"}},
     };
     for (const auto& [page, lines] : texts) {
         Screen s = Painted(dosui::PageImage(page));
@@ -228,12 +261,13 @@ struct KeyCell {
     const char* name;
 };
 const KeyCell kKeyCells[] = {
-    {3, 4, "A#"}, {3, 12, "C#"}, {3, 16, "D#"}, {3, 24, "F#"}, {3, 28, "G#"}, {3, 32, "A#"}, {3, 40, "C#"},
-    {3, 44, "D#"}, {3, 52, "F#"}, {5, 5, "B"}, {5, 9, "C"}, {5, 13, "D"}, {5, 17, "E"}, {5, 21, "F"},
-    {5, 25, "G"}, {5, 29, "A"}, {5, 33, "B"}, {5, 37, "C"}, {5, 41, "D"}, {5, 45, "E"}, {5, 49, "F"},
-    {5, 53, "G"}, {7, 10, "F#"}, {7, 14, "G#"}, {7, 18, "A#"}, {7, 26, "C#"}, {7, 30, "D#"}, {7, 38, "F#"},
-    {7, 42, "G#"}, {7, 46, "A#"}, {9, 9, "F"}, {9, 13, "G"}, {9, 17, "A"}, {9, 21, "B"}, {9, 25, "C"},
-    {9, 29, "D"}, {9, 33, "E"}, {9, 37, "F"}, {9, 41, "G"}, {9, 45, "A"}, {9, 49, "B"}, {9, 53, "C"},
+    {3, 4, "A#"},  {3, 12, "C#"}, {3, 16, "D#"}, {3, 24, "F#"}, {3, 28, "G#"}, {3, 32, "A#"},
+    {3, 40, "C#"}, {3, 44, "D#"}, {3, 52, "F#"}, {5, 5, "B"},   {5, 9, "C"},   {5, 13, "D"},
+    {5, 17, "E"},  {5, 21, "F"},  {5, 25, "G"},  {5, 29, "A"},  {5, 33, "B"},  {5, 37, "C"},
+    {5, 41, "D"},  {5, 45, "E"},  {5, 49, "F"},  {5, 53, "G"},  {7, 10, "F#"}, {7, 14, "G#"},
+    {7, 18, "A#"}, {7, 26, "C#"}, {7, 30, "D#"}, {7, 38, "F#"}, {7, 42, "G#"}, {7, 46, "A#"},
+    {9, 9, "F"},   {9, 13, "G"},  {9, 17, "A"},  {9, 21, "B"},  {9, 25, "C"},  {9, 29, "D"},
+    {9, 33, "E"},  {9, 37, "F"},  {9, 41, "G"},  {9, 45, "A"},  {9, 49, "B"},  {9, 53, "C"},
 };
 
 std::string Trim(std::string s) {
@@ -246,10 +280,13 @@ TEST(StoredImages, MainScreenKeyCellsCarryTheirNotesAtTheLabelPositions) {
     Screen s = Painted(dosui::PageImage(12));
     for (const KeyCell& k : kKeyCells) {
         EXPECT_EQ(Trim(s.Text(k.row, k.col, 3)), k.name) << k.row << "," << k.col;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.at(k.row, k.col + i).attr, 0x1E) << k.row << "," << k.col + i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.at(k.row, k.col + i).attr, 0x1E) << k.row << "," << k.col + i;
         // Bars on both sides separate the cells.
-        EXPECT_NE(std::string("\xB3\xBA").find(static_cast<char>(s.at(k.row, k.col - 1).ch)), std::string::npos);
-        EXPECT_NE(std::string("\xB3\xBA").find(static_cast<char>(s.at(k.row, k.col + 3).ch)), std::string::npos);
+        EXPECT_NE(std::string("\xB3\xBA").find(static_cast<char>(s.at(k.row, k.col - 1).ch)),
+                  std::string::npos);
+        EXPECT_NE(std::string("\xB3\xBA").find(static_cast<char>(s.at(k.row, k.col + 3).ch)),
+                  std::string::npos);
     }
     // Between B and C the bar is double.
     EXPECT_EQ(static_cast<uint8_t>(s.at(5, 8).ch), 0xBA);

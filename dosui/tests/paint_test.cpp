@@ -16,18 +16,29 @@ namespace {
 using dosui_test::Painted;
 using dosui_test::Screen;
 
-std::vector<uint8_t> Header(int top, int left, int bottom, int right, uint8_t fill = 0, uint8_t mode = 9) {
-    return {0x53, 3, static_cast<uint8_t>(top), static_cast<uint8_t>(left), static_cast<uint8_t>(bottom),
-            static_cast<uint8_t>(right), fill, 0x70, mode, 0, 0, 0};
+std::vector<uint8_t> Header(int top, int left, int bottom, int right, uint8_t fill = 0,
+                            uint8_t mode = 9) {
+    return {0x53,
+            3,
+            static_cast<uint8_t>(top),
+            static_cast<uint8_t>(left),
+            static_cast<uint8_t>(bottom),
+            static_cast<uint8_t>(right),
+            fill,
+            0x70,
+            mode,
+            0,
+            0,
+            0};
 }
 
 // A 2 x 3 window holding a run, a literal block (with the two attribute
 // values that cannot stand alone) and a single cell.
 std::vector<uint8_t> SixCells() {
     auto img = Header(3, 5, 4, 7);
-    img.insert(img.end(), {2, 0xFF, 'A', 0x12,                              // run of 2
+    img.insert(img.end(), {2, 0xFF, 'A', 0x12,                        // run of 2
                            3, 0x00, 'B', 0x00, 'C', 0xFF, 'D', 0x34,  // literal block
-                           'E', 0x56});                                      // one cell
+                           'E', 0x56});                               // one cell
     return img;
 }
 
@@ -72,9 +83,9 @@ TEST(Painter, ARunLongerThanTheWindowStopsAtItsEnd) {
 
 TEST(Painter, MonochromeConversionOfEveryAttribute) {
     // Named cases first, then the rule for all 256.
-    const std::pair<uint8_t, uint8_t> named[] = {{0x1E, 0x0F}, {0x17, 0x07}, {0x70, 0x70}, {0x71, 0x70},
-                                                 {0x47, 0x07}, {0x4E, 0x0F}, {0xF1, 0x70}, {0x00, 0x07},
-                                                 {0x9C, 0x0F}, {0x08, 0x0F}};
+    const std::pair<uint8_t, uint8_t> named[] = {
+        {0x1E, 0x0F}, {0x17, 0x07}, {0x70, 0x70}, {0x71, 0x70}, {0x47, 0x07},
+        {0x4E, 0x0F}, {0xF1, 0x70}, {0x00, 0x07}, {0x9C, 0x0F}, {0x08, 0x0F}};
     for (auto [in, out] : named) EXPECT_EQ(dosui::MonochromeAttribute(in), out) << int(in);
     for (int a = 0; a < 256; ++a) {
         const uint8_t m = dosui::MonochromeAttribute(static_cast<uint8_t>(a));
@@ -93,7 +104,8 @@ TEST(Painter, MonochromeConversionOfEveryAttribute) {
 
 std::vector<uint8_t> FullScreenImage(int top, uint8_t fill) {
     auto img = Header(top, 1, top + 23, 80, fill);
-    for (int i = 0; i < 1920 / 240; ++i) img.insert(img.end(), {240, 0xFF, static_cast<uint8_t>('a' + i), 0x1E});
+    for (int i = 0; i < 1920 / 240; ++i)
+        img.insert(img.end(), {240, 0xFF, static_cast<uint8_t>('a' + i), 0x1E});
     return img;
 }
 
@@ -106,11 +118,13 @@ TEST(Painter, TwentyFourRowImagesStreamFromTheTopRowAndFillTheOtherRow) {
         uint8_t fill_attr;
     };
     const Case cases[] = {
-        {2, 3, false, false, 1, 0x07}, {2, 3, false, true, 1, 0x30}, {2, 7, true, true, 1, 0x70},
-        {2, 3, true, true, 1, 0x07},   {1, 5, false, true, 25, 0x50}, {1, 5, false, false, 25, 0x07},
+        {2, 3, false, false, 1, 0x07}, {2, 3, false, true, 1, 0x30},
+        {2, 7, true, true, 1, 0x70},   {2, 3, true, true, 1, 0x07},
+        {1, 5, false, true, 25, 0x50}, {1, 5, false, false, 25, 0x07},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "top " << c.top << " cga " << c.cga << " mono " << c.mono);
+        SCOPED_TRACE(::testing::Message()
+                     << "top " << c.top << " cga " << c.cga << " mono " << c.mono);
         auto img = FullScreenImage(c.top, c.fill);
         Screen s = Painted(img.data(), c.mono, c.cga);
         for (int col = 1; col <= 80; ++col) {
@@ -127,7 +141,8 @@ TEST(Painter, TwentyFourRowImagesStreamFromTheTopRowAndFillTheOtherRow) {
 
 TEST(Painter, ModeByteGoesToTheModeControlRegister) {
     pc::Reset();
-    for (auto [mode, written] : std::vector<std::pair<uint8_t, uint8_t>>{{9, 9}, {41, 41}, {5, 41}, {0, 41}, {9, 9}}) {
+    for (auto [mode, written] :
+         std::vector<std::pair<uint8_t, uint8_t>>{{9, 9}, {41, 41}, {5, 41}, {0, 41}, {9, 9}}) {
         auto img = SixCells();
         img[8] = mode;
         dosui::PaintImage(img.data(), false);
@@ -138,7 +153,7 @@ TEST(Painter, ModeByteGoesToTheModeControlRegister) {
 }
 
 class ShowPageTest : public ::testing::Test {
-protected:
+   protected:
     void TearDown() override {
         vm::Stop();
         dosui::ResetBlock();

@@ -39,7 +39,7 @@ int CaptureProgram(const std::vector<std::string>&) {
 }
 
 class Capture : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { vm::Start(CaptureProgram); }
     void TearDown() override { vm::Stop(); }
     void Go() {

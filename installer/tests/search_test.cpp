@@ -16,7 +16,7 @@ namespace {
 using installer::S;
 
 class Search : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         scratch = MakeScratch();
         ASSERT_FALSE(scratch.dir.empty());
@@ -115,7 +115,8 @@ TEST_F(Search, FieldsAreReadAtTheirDistancesFromTheVersion) {
     uint8_t w[14];
     std::copy(v, v + 14, w);
     installer::PutSettings(w, {0xA1, 0xB3B2, 0xC5C4, 0xD7D6});
-    const uint8_t expected[14] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0xA1, 0x17, 0xB2, 0xB3, 0xC4, 0xC5, 0xD6, 0xD7};
+    const uint8_t expected[14] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0xA1,
+                                  0x17, 0xB2, 0xB3, 0xC4, 0xC5, 0xD6, 0xD7};
     for (int i = 0; i < 14; ++i) EXPECT_EQ(w[i], expected[i]) << "byte " << i;
 }
 

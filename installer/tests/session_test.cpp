@@ -19,8 +19,8 @@ extern char** environ;
 namespace installer_test {
 namespace {
 
-constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kY = 0x15, kEnter = 0x1C, kLeftShift = 0x2A, kBackquote = 0x29,
-                  kBackslash = 0x2B, kN = 0x31, kSpace = 0x39;
+constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kY = 0x15, kEnter = 0x1C, kLeftShift = 0x2A,
+                  kBackquote = 0x29, kBackslash = 0x2B, kN = 0x31, kSpace = 0x39;
 // Longer than a step of the key capture, so each key arrives on its own.
 constexpr uint32_t kGapMs = 500;
 
@@ -56,10 +56,12 @@ BlockValues DefaultAnswersBlock() {
     return b;
 }
 
-bool ScreenHas(const std::string& text) { return vm::ScreenText().find(text) != std::string::npos; }
+bool ScreenHas(const std::string& text) {
+    return vm::ScreenText().find(text) != std::string::npos;
+}
 
 class Session : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         scratch = MakeScratch();
         ASSERT_FALSE(scratch.dir.empty());
@@ -112,9 +114,10 @@ TEST_F(Session, AnswersLandInTheFourFieldsAndNowhereElse) {
     EXPECT_EQ(now.size(), before.size());
     EXPECT_EQ(Differences(expected, now), std::vector<std::size_t>{});
     FieldOffsets f = FieldsFor(at);
-    EXPECT_EQ(Differences(before, now),
-              (std::vector<std::size_t>{f.monochrome, f.quarter_note_length, f.quarter_note_length + 1,
-                                        f.key_left_of_one, f.key_left_of_z}));
+    EXPECT_EQ(
+        Differences(before, now),
+        (std::vector<std::size_t>{f.monochrome, f.quarter_note_length, f.quarter_note_length + 1,
+                                  f.key_left_of_one, f.key_left_of_z}));
 }
 
 TEST_F(Session, TheWriteGoesBackToThePieceTheBlockWasFoundIn) {
@@ -224,8 +227,8 @@ TEST_F(Session, QuarterNoteLengthIsKeptWithinItsRange) {
         uint16_t stored;
     };
     const Case table[] = {
-        {"60", true, 60},    {"8191", true, 8191}, {"59", false, 777},
-        {"8192", false, 777}, {"6x", false, 777},  {"", true, 777},
+        {"60", true, 60},     {"8191", true, 8191}, {"59", false, 777},
+        {"8192", false, 777}, {"6x", false, 777},   {"", true, 777},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.typed);
@@ -276,7 +279,8 @@ TEST_F(Session, AnotherVersionIsReportedAndLeftAlone) {
         std::vector<uint8_t> before = TargetFile(5000, 700, v);
         Put(before);
         Start();
-        std::string expected = std::string("ERROR: MDSETUP version is 1.00 and Melodeck version is ") + c.shown;
+        std::string expected =
+            std::string("ERROR: MDSETUP version is 1.00 and Melodeck version is ") + c.shown;
         EXPECT_EQ(TextAt(1, 1, static_cast<int>(expected.size())), expected);
         EXPECT_EQ(vm::AttrAt(1, 1), 0x70);
         EXPECT_FALSE(vm::Ended());
@@ -332,7 +336,8 @@ TEST_F(Session, AMissingTargetIsAskedForByPath) {
     std::vector<uint8_t> expected = before;
     const BlockValues after = DefaultAnswersBlock();
     PutBlock(expected, 4000, after);
-    EXPECT_EQ(Differences(expected, ReadFile(Path("GAMES/TUNES/MELO.EXE"))), std::vector<std::size_t>{});
+    EXPECT_EQ(Differences(expected, ReadFile(Path("GAMES/TUNES/MELO.EXE"))),
+              std::vector<std::size_t>{});
 }
 
 TEST_F(Session, EscAtThePathPromptEndsQuietly) {
@@ -353,8 +358,8 @@ TEST_F(Session, TheOpenFileTestShowsItsBox) {
         const char* box;
     };
     const Case table[] = {
-        {"4", kY, "FILES=20"}, {"4", kN, "FILES=20"}, {"5", kY, "OKAY!"},
-        {"5", kN, "OKAY!"},  // the target is closed before the test
+        {"4", kY, "FILES=20"}, {"4", kN, "FILES=20"},
+        {"5", kY, "OKAY!"},    {"5", kN, "OKAY!"},  // the target is closed before the test
         {"0", kN, "FILES=20"},
     };
     for (const Case& c : table) {
@@ -423,8 +428,8 @@ TEST_F(Session, ARefusalNamesTheFileWholeOnRowOne) {
     };
     const Case table[] = {
         {"T", "C:\\T\\MELODECK.EXE", "C:\\T\\MELODECK.EXE"},
-        {"A2345678/B2345678/C2345678/D2345678/E2345678", "C:\\A2345678\\B2345678\\C2345678\\D2345678\\E2345678\\MELODECK.EXE",
-         "MELODECK.EXE"},
+        {"A2345678/B2345678/C2345678/D2345678/E2345678",
+         "C:\\A2345678\\B2345678\\C2345678\\D2345678\\E2345678\\MELODECK.EXE", "MELODECK.EXE"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.typed);
@@ -441,7 +446,8 @@ TEST_F(Session, ARefusalNamesTheFileWholeOnRowOne) {
         ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << vm::ScreenText();
         Answer({});
         vm::Run();
-        const std::string msg = std::string("ERROR: ") + c.named + " is read-only; nothing changed.  Press a key.";
+        const std::string msg =
+            std::string("ERROR: ") + c.named + " is read-only; nothing changed.  Press a key.";
         EXPECT_EQ(TextAt(1, 1, 80), msg + std::string(80 - msg.size(), ' '));
         Key(kSpace);
         vm::Run();
@@ -469,7 +475,8 @@ TEST_F(Session, ARunningTargetIsReportedAndUnchanged) {
     Start();
     Answer({});
     vm::Run();
-    const std::string msg = "ERROR: MELODECK.EXE is running or not writable; nothing changed.  Press a key.";
+    const std::string msg =
+        "ERROR: MELODECK.EXE is running or not writable; nothing changed.  Press a key.";
     std::string row = TextAt(1, 1, 80);
     Key(kSpace);
     vm::Run();
@@ -502,7 +509,8 @@ TEST_F(Session, AFileChangedUnderneathIsNotWritten) {
         Put(altered);
         Answer({});
         vm::Run();
-        const std::string msg = "ERROR: MELODECK.EXE changed while MDSETUP ran; nothing changed.  Press a key.";
+        const std::string msg =
+            "ERROR: MELODECK.EXE changed while MDSETUP ran; nothing changed.  Press a key.";
         EXPECT_EQ(TextAt(1, 1, 80), msg + std::string(80 - msg.size(), ' '));
         Key(kSpace);
         vm::Run();

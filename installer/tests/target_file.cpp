@@ -27,10 +27,12 @@ void PutBlock(std::vector<uint8_t>& bytes, std::size_t notice_at, const BlockVal
         tail.push_back(static_cast<uint8_t>(w & 0xFF));
         tail.push_back(static_cast<uint8_t>(w >> 8));
     }
-    for (std::size_t i = 0; i < tail.size() && notice_at + i < bytes.size(); ++i) bytes[notice_at + i] = tail[i];
+    for (std::size_t i = 0; i < tail.size() && notice_at + i < bytes.size(); ++i)
+        bytes[notice_at + i] = tail[i];
 }
 
-std::vector<uint8_t> TargetFile(std::size_t size, std::size_t notice_at, const BlockValues& values) {
+std::vector<uint8_t> TargetFile(std::size_t size, std::size_t notice_at,
+                                const BlockValues& values) {
     std::vector<uint8_t> out = Filler(size);
     PutBlock(out, notice_at, values);
     return out;
@@ -44,7 +46,8 @@ FieldOffsets FieldsFor(std::size_t notice_at) {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 

@@ -25,7 +25,8 @@ std::vector<uint8_t> Filler(std::size_t size);
 // The notice, version field and the fields after it written at notice_at
 // (the 37 bytes before are the rest of the block: key set and colours).
 void PutBlock(std::vector<uint8_t>& bytes, std::size_t notice_at, const BlockValues& values = {});
-std::vector<uint8_t> TargetFile(std::size_t size, std::size_t notice_at, const BlockValues& values = {});
+std::vector<uint8_t> TargetFile(std::size_t size, std::size_t notice_at,
+                                const BlockValues& values = {});
 
 // File offsets of the edited fields for a notice at notice_at.
 struct FieldOffsets {

@@ -24,9 +24,20 @@ std::set<int> Codes(std::initializer_list<std::pair<int, int>> ranges) {
 }
 
 TEST(CommandTable, FlagsOfEveryCode) {
-    const std::set<int> file_only = Codes({{0, 10}, {26, 26}, {34, 34}, {47, 51}, {53, 53}, {55, 56}});
-    const std::set<int> text_only = Codes({{11, 19}, {25, 25}, {27, 28}, {31, 32}, {37, 38}, {40, 40},
-                                           {42, 46}, {54, 54}, {57, 58}, {60, 60}, {62, 63}, {65, 71},
+    const std::set<int> file_only =
+        Codes({{0, 10}, {26, 26}, {34, 34}, {47, 51}, {53, 53}, {55, 56}});
+    const std::set<int> text_only = Codes({{11, 19},
+                                           {25, 25},
+                                           {27, 28},
+                                           {31, 32},
+                                           {37, 38},
+                                           {40, 40},
+                                           {42, 46},
+                                           {54, 54},
+                                           {57, 58},
+                                           {60, 60},
+                                           {62, 63},
+                                           {65, 71},
                                            {73, 73}});
     const std::set<int> both = {33, 36, 39, 41, 52, 61, 64};
     for (int code = 0; code <= 73; ++code) {
@@ -46,10 +57,14 @@ TEST(Names, AnswerDefaults) {
         const char* out;
     };
     const Case cases[] = {
-        {ScriptNameDefault, "DEMO", "DEMO.PRO"},   {ScriptNameDefault, "DEMO.SCR", "DEMO.SCR"},
-        {ScriptNameDefault, "DEMO.", "DEMO."},     {BatchNameDefault, "GO", "GO.BAT"},
-        {BatchNameDefault, "GO.CMD", "GO.CMD.BAT"}, {BatchNameDefault, "RUN.BATCH", "RUN.BATCH"},
-        {OpeningScreenDefault, "logo", "logo.GX2"}, {OpeningScreenDefault, "", ""},
+        {ScriptNameDefault, "DEMO", "DEMO.PRO"},
+        {ScriptNameDefault, "DEMO.SCR", "DEMO.SCR"},
+        {ScriptNameDefault, "DEMO.", "DEMO."},
+        {BatchNameDefault, "GO", "GO.BAT"},
+        {BatchNameDefault, "GO.CMD", "GO.CMD.BAT"},
+        {BatchNameDefault, "RUN.BATCH", "RUN.BATCH"},
+        {OpeningScreenDefault, "logo", "logo.GX2"},
+        {OpeningScreenDefault, "", ""},
         {OpeningScreenDefault, "Logo.pcx", "Logo.pcx"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.apply(c.in), c.out) << c.in;
@@ -60,8 +75,8 @@ TEST(Names, PlainNamesStayInTheCurrentDirectory) {
         if (std::string(ok) == "X..") continue;  // ".." anywhere is refused
         EXPECT_TRUE(IsPlainName(ok)) << ok;
     }
-    for (const char* bad : {"", ".", "..", "X..", "..\\A", "A\\B", "A/B", "C:A", "ABCDEFGHIJ.XYZ", "*.GX2",
-                            "A?.GX2", "A\tB"}) {
+    for (const char* bad : {"", ".", "..", "X..", "..\\A", "A\\B", "A/B", "C:A", "ABCDEFGHIJ.XYZ",
+                            "*.GX2", "A?.GX2", "A\tB"}) {
         EXPECT_FALSE(IsPlainName(bad)) << bad;
     }
     EXPECT_TRUE(IsPlainPattern("*.*"));
@@ -69,7 +84,9 @@ TEST(Names, PlainNamesStayInTheCurrentDirectory) {
     EXPECT_EQ(UpperAz("abz\x81-Q"), "ABZ\x81-Q");
 }
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 TEST(StartBatch, LinesByteForByte) {
     EXPECT_EQ(Text(StartBatchText("DEMO.PRO", false, "LOGO.GX2")),
@@ -78,12 +95,12 @@ TEST(StartBatch, LinesByteForByte) {
               std::string("echo OFF\r\ncd \x7F") + "SHOW\r\nzenplay A\r\ncd ..\r\necho ON\r\n");
     // Line 3 holds at most 79 characters behind "zenplay ".
     const std::string screen76(76 - 3, 's');
-    EXPECT_FALSE(StartBatchText("ABC.PRO", false, screen76).empty());     // 3 + 3 + 73 = 79
-    EXPECT_TRUE(StartBatchText("ABCD.PRO", false, screen76).empty());     // 80
+    EXPECT_FALSE(StartBatchText("ABC.PRO", false, screen76).empty());  // 3 + 3 + 73 = 79
+    EXPECT_TRUE(StartBatchText("ABCD.PRO", false, screen76).empty());  // 80
 }
 
 class DriveListTest : public ::testing::Test {
-protected:
+   protected:
     void TearDown() override { testing::RemoveScratch(show_); }
     testing::ScratchShow show_;
 };

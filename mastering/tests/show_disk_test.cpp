@@ -1,4 +1,6 @@
 // The mastering routine with floppy disk changes, and the copy loop.
+#include "mastering/show_disk.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 
 #include "mastering/dialogue.h"
 #include "mastering/file_copy.h"
-#include "mastering/show_disk.h"
 #include "mastering/tests/support.h"
 #include "mastering/working_storage.h"
 #include "platform/dos/dos.h"
@@ -26,10 +27,12 @@ void SwapFloppy() {
     fs::create_directories(g_root + "/floppy");
 }
 
-std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string Text(const std::vector<uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+}
 
 class ShowDiskTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         show_ = testing::MakeScratch("A=@/floppy");
         g_root = show_.root;
@@ -42,7 +45,9 @@ protected:
         testing::RestoreConsole();
         testing::RemoveScratch(show_);
     }
-    void Put(const std::string& name, const std::string& bytes) { testing::WriteFile(show_.src + "/" + name, bytes); }
+    void Put(const std::string& name, const std::string& bytes) {
+        testing::WriteFile(show_.src + "/" + name, bytes);
+    }
     testing::ScratchShow show_;
 };
 
@@ -50,33 +55,42 @@ TEST_F(ShowDiskTest, TwoDiskChangesOnAFloppyPromptAndReuseTheDirectoryName) {
     Put("ZENPLAY.EXE", "MZ");
     Put("A.GX2", "a");
     Put("B.GX2", "bb");
-    testing::WriteFile(show_.src + "/MAIN.PRO", testing::Script("62 'two.pro'\n62 'three.pro'\n1 'a.gx2'\nend\n"));
+    testing::WriteFile(show_.src + "/MAIN.PRO",
+                       testing::Script("62 'two.pro'\n62 'three.pro'\n1 'a.gx2'\nend\n"));
     testing::WriteFile(show_.src + "/TWO.PRO", testing::Script("1 'b.gx2'\nend\n"));
     testing::WriteFile(show_.src + "/THREE.PRO", testing::Script("end\n"));
     // Other keys are ignored until Enter; the disk is swapped at the first
     // key of each prompt.
-    testing::Console().keys = "\r" "x\r";
+    testing::Console().keys =
+        "\r"
+        "x\r";
     int keys_seen = 0;
     static int* seen = &keys_seen;
     testing::Console().on_key = [] {
-        if (testing::Console().next_key == 0 || testing::Console().keys[testing::Console().next_key - 1] == '\r') SwapFloppy();
+        if (testing::Console().next_key == 0 ||
+            testing::Console().keys[testing::Console().next_key - 1] == '\r')
+            SwapFloppy();
         ++*seen;
     };
     const uint32_t free_before = dos::TotalFreeMemory();
     ASSERT_EQ(MasterShow("main.pro", 'A', true, false, DialogueReporters(), "", 'C'), 0);
     EXPECT_EQ(dos::TotalFreeMemory(), free_before) << "working storage given back";
     EXPECT_EQ(keys_seen, 3);
-    const std::string prompt = "Insert disk into drive A for DskChg effect. Press ENTER when ready.\n";
+    const std::string prompt =
+        "Insert disk into drive A for DskChg effect. Press ENTER when ready.\n";
     EXPECT_EQ(testing::Console().out,
-              "Processing: MAIN.PRO\nScript line Nr: 1\nScript line Nr: 2\nScript line Nr: 3\nScript line Nr: 4\n"
+              "Processing: MAIN.PRO\nScript line Nr: 1\nScript line Nr: 2\nScript line Nr: "
+              "3\nScript line Nr: 4\n"
               "Lib: A.GX2\nZENPLAY.EXE copied.\n" +
-                  prompt + "Processing: TWO.PRO\nScript line Nr: 1\nScript line Nr: 2\nLib: B.GX2\n" + prompt +
-                  "Processing: THREE.PRO\nScript line Nr: 1\n");
+                  prompt +
+                  "Processing: TWO.PRO\nScript line Nr: 1\nScript line Nr: 2\nLib: B.GX2\n" +
+                  prompt + "Processing: THREE.PRO\nScript line Nr: 1\n");
     const std::string dir = "\x7FSHOW";
     // disk1 is the first disk, disk2 the second; the third is still in the drive.
     EXPECT_EQ(testing::ListFolder(show_.root + "/disk1/" + dir),
               (std::vector<std::string>{"MAIN.PR2", "ZENPLAY.EXE", "ZENTROPE.SLB"}));
-    EXPECT_EQ(testing::ListFolder(show_.root + "/disk2/" + dir), (std::vector<std::string>{"TWO.PR2", "ZENTROPE.SLB"}));
+    EXPECT_EQ(testing::ListFolder(show_.root + "/disk2/" + dir),
+              (std::vector<std::string>{"TWO.PR2", "ZENTROPE.SLB"}));
     EXPECT_EQ(testing::ListFolder(show_.root + "/floppy/" + dir),
               (std::vector<std::string>{"THREE.PR2", "ZENTROPE.SLB"}));
     EXPECT_EQ(Text(testing::ReadFile(show_.root + "/disk2/" + dir + "/ZENTROPE.SLB")),
@@ -115,7 +129,8 @@ TEST_F(ShowDiskTest, ACopyEndsWhenTheSourceRunsOut) {
 TEST_F(ShowDiskTest, LargeFilesGoThroughTheBufferInChunks) {
     ASSERT_TRUE(ObtainWorkingStorage());
     std::string big(65519 * 2 + 17, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     Put("BIG.BIN", big);
     EXPECT_EQ(CopyFile("BIG.BIN", "D:BIG.BIN"), CopyOutcome::kCopied);
     EXPECT_EQ(Text(testing::ReadFile(show_.dst + "/BIG.BIN")), big);

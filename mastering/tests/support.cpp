@@ -26,7 +26,8 @@ ScratchShow MakeScratch(const std::string& extra_drives) {
     fs::create_directories(show.dst);
     std::string drives = "C=" + show.src + ";D=" + show.dst;
     std::string extra = extra_drives;
-    for (std::size_t at; (at = extra.find('@')) != std::string::npos;) extra.replace(at, 1, show.root);
+    for (std::size_t at; (at = extra.find('@')) != std::string::npos;)
+        extra.replace(at, 1, show.root);
     // Each extra mapping gets its folder.
     for (std::size_t from = 0; from < extra.size();) {
         std::size_t end = extra.find(';', from);
@@ -51,7 +52,8 @@ void RemoveScratch(const ScratchShow& show) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -60,15 +62,19 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
-bool Exists(const std::string& path) { return fs::exists(path); }
+bool Exists(const std::string& path) {
+    return fs::exists(path);
+}
 
 std::vector<std::string> ListFolder(const std::string& path) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(path, ec)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path, ec))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -80,7 +86,8 @@ std::vector<uint8_t> Script(const std::string& description) {
     return bytes;
 }
 
-std::vector<uint8_t> CompiledScript(const std::vector<Compiled>& records, const std::string& text_area) {
+std::vector<uint8_t> CompiledScript(const std::vector<Compiled>& records,
+                                    const std::string& text_area) {
     std::vector<uint8_t> out = {0xF0, 0xF0};
     for (const Compiled& r : records) {
         out.push_back(static_cast<uint8_t>(r.file & 0xFF));
@@ -99,8 +106,12 @@ namespace {
 
 FakeConsole g_fake;
 
-void FakeStdout(const std::string& text) { g_fake.out += text; }
-void FakeScreen(const std::string& text) { g_fake.screen += text; }
+void FakeStdout(const std::string& text) {
+    g_fake.out += text;
+}
+void FakeScreen(const std::string& text) {
+    g_fake.screen += text;
+}
 bool FakeLine(std::string& line) {
     if (g_fake.next_line >= g_fake.lines.size()) return false;
     line = g_fake.lines[g_fake.next_line++];
@@ -117,13 +128,17 @@ const dos::Console kFake = {FakeStdout, FakeScreen, FakeLine, FakeKey};
 
 }  // namespace
 
-FakeConsole& Console() { return g_fake; }
+FakeConsole& Console() {
+    return g_fake;
+}
 
 void UseFakeConsole() {
     g_fake = FakeConsole{};
     dos::SetConsole(&kFake);
 }
 
-void RestoreConsole() { dos::SetConsole(nullptr); }
+void RestoreConsole() {
+    dos::SetConsole(nullptr);
+}
 
 }  // namespace mastering::testing

@@ -41,7 +41,8 @@ struct Compiled {
     std::size_t record;
     uint8_t code;
 };
-std::vector<uint8_t> CompiledScript(const std::vector<Compiled>& records, const std::string& text_area);
+std::vector<uint8_t> CompiledScript(const std::vector<Compiled>& records,
+                                    const std::string& text_area);
 
 // Console stand-in.
 struct FakeConsole {

@@ -23,14 +23,28 @@ struct Events {
 };
 Events g_events;
 
-void OnLine(uint16_t n) { g_events.lines.push_back(n); }
-void OnMemory(uint16_t) { g_events.aborts.push_back("memory"); ReleaseWorkingStorage(); }
-void OnFile(uint16_t kind) { g_events.aborts.push_back("file" + std::to_string(kind)); ReleaseWorkingStorage(); }
-void OnDisk(uint16_t) { g_events.aborts.push_back("disk"); ReleaseWorkingStorage(); }
-void OnDir(uint16_t) { g_events.aborts.push_back("dir"); ReleaseWorkingStorage(); }
+void OnLine(uint16_t n) {
+    g_events.lines.push_back(n);
+}
+void OnMemory(uint16_t) {
+    g_events.aborts.push_back("memory");
+    ReleaseWorkingStorage();
+}
+void OnFile(uint16_t kind) {
+    g_events.aborts.push_back("file" + std::to_string(kind));
+    ReleaseWorkingStorage();
+}
+void OnDisk(uint16_t) {
+    g_events.aborts.push_back("disk");
+    ReleaseWorkingStorage();
+}
+void OnDir(uint16_t) {
+    g_events.aborts.push_back("dir");
+    ReleaseWorkingStorage();
+}
 
 class WalkTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         show_ = testing::MakeScratch();
         testing::UseFakeConsole();
@@ -46,7 +60,9 @@ protected:
         testing::RestoreConsole();
         testing::RemoveScratch(show_);
     }
-    void Put(const std::string& name, const std::string& bytes) { testing::WriteFile(show_.src + "/" + name, bytes); }
+    void Put(const std::string& name, const std::string& bytes) {
+        testing::WriteFile(show_.src + "/" + name, bytes);
+    }
     int Walk(const std::string& description, const std::string& name = "MAIN.PRO") {
         testing::WriteFile(show_.src + "/" + name, Script(description));
         return WalkScript(name);
@@ -72,7 +88,8 @@ TEST_F(WalkTest, SkippedAndDroppedRecordsAreCountedButLeaveNoRecord) {
 TEST_F(WalkTest, TextStartingWithBlankAndCodesWithoutFlagsStoreNothing) {
     // 41 would name a file and store a text; the leading blank stops both.
     ASSERT_EQ(Walk("41 ' T,NOWHERE.GX2'\n20 'ignored'\n13 ' prog.exe'\nend\n"), 0);
-    EXPECT_EQ(State().compiled, CompiledScript({{0, 0, 0, 41}, {0, 0, 1, 20}, {0, 0, 2, 13}}, ".CLEAR "));
+    EXPECT_EQ(State().compiled,
+              CompiledScript({{0, 0, 0, 41}, {0, 0, 1, 20}, {0, 0, 2, 13}}, ".CLEAR "));
     EXPECT_TRUE(State().file_table.empty());
     EXPECT_TRUE(State().programs.empty());
 }
@@ -102,8 +119,9 @@ TEST_F(WalkTest, SharedFileNumbersExactNamesAndRunningOffsets) {
     EXPECT_EQ(State().offsets, (std::vector<uint32_t>{0, 5, 7}));
     EXPECT_EQ(State().running_offset, 12u);
     EXPECT_EQ(State().compiled,
-              CompiledScript({{1, 0, 0, 1}, {2, 7, 1, 41}, {1, 22, 2, 61}, {2, 35, 3, 33}, {3, 44, 4, 41}},
-                             ".CLEAR TITLE,LOGO.GX2 PIC.GX2,MORE LOGO.GX2 \"T\",pic.gx2 "));
+              CompiledScript(
+                  {{1, 0, 0, 1}, {2, 7, 1, 41}, {1, 22, 2, 61}, {2, 35, 3, 33}, {3, 44, 4, 41}},
+                  ".CLEAR TITLE,LOGO.GX2 PIC.GX2,MORE LOGO.GX2 \"T\",pic.gx2 "));
 }
 
 TEST_F(WalkTest, ProgramCommands) {
@@ -116,8 +134,9 @@ TEST_F(WalkTest, ProgramCommands) {
               0);
     // A code-18 record naming an .EXE carries 13 in its parameter block.
     EXPECT_EQ(State().compiled,
-              CompiledScript({{0, 7, 0, 13}, {0, 21, 1, 18}, {0, 29, 2, 13}, {0, 44, 3, 18}, {0, 55, 4, 13}},
-                             ".CLEAR SETUP.EXE /q \rDIR /W \rTOOL.COM  Arg \rRUN.BAT x \rSETUP.EXE again \r"));
+              CompiledScript(
+                  {{0, 7, 0, 13}, {0, 21, 1, 18}, {0, 29, 2, 13}, {0, 44, 3, 18}, {0, 55, 4, 13}},
+                  ".CLEAR SETUP.EXE /q \rDIR /W \rTOOL.COM  Arg \rRUN.BAT x \rSETUP.EXE again \r"));
     EXPECT_EQ(State().programs, (std::vector<std::string>{"SETUP.EXE", "TOOL.COM", "RUN.BAT"}));
 }
 
@@ -139,15 +158,17 @@ TEST_F(WalkTest, FileListsAddKnownAndNewFilesAndWriteListFiles) {
               0);
     // 48 lists only B (file 1): list 1.FOF is file 2. 47 adds A and C
     // (3 and 4) and keeps B: list 4.FOF is file 5.
-    EXPECT_EQ(State().file_table, (std::vector<std::string>{"B.GX2", "1.FOF", "A.GX2", "C.GX2", "4.FOF"}));
+    EXPECT_EQ(State().file_table,
+              (std::vector<std::string>{"B.GX2", "1.FOF", "A.GX2", "C.GX2", "4.FOF"}));
     EXPECT_EQ(State().offsets, (std::vector<uint32_t>{0, 1, 5, 8, 12}));
     EXPECT_EQ(State().running_offset, 20u);
     EXPECT_EQ(testing::ReadFile(show_.src + "/1.FOF"), (std::vector<uint8_t>{1, 0, 0xFF, 0xFF}));
     EXPECT_EQ(testing::ReadFile(show_.src + "/4.FOF"),
               (std::vector<uint8_t>{3, 0, 1, 0, 4, 0, 0xFF, 0xFF}));
     EXPECT_EQ(State().list_files, (std::vector<std::string>{"1.FOF", "4.FOF"}));
-    EXPECT_EQ(State().compiled,
-              CompiledScript({{1, 0, 0, 1}, {0, 0, 1, 48}, {2, 0, 2, 48}, {5, 0, 3, 47}}, ".CLEAR "));
+    EXPECT_EQ(
+        State().compiled,
+        CompiledScript({{1, 0, 0, 1}, {0, 0, 1, 48}, {2, 0, 2, 48}, {5, 0, 3, 47}}, ".CLEAR "));
 }
 
 TEST_F(WalkTest, ChainsAndDiskChangesAreQueuedOnce) {
@@ -162,7 +183,11 @@ TEST_F(WalkTest, ChainsAndDiskChangesAreQueuedOnce) {
     EXPECT_EQ(State().script_queue, (std::vector<std::string>{"MAIN.PRO", "NEXT.PRO"}));
     EXPECT_EQ(State().disk_queue, (std::vector<std::string>{"DISK2.PRO"}));
     EXPECT_EQ(State().compiled,
-              CompiledScript({{0, 7, 0, 16}, {0, 16, 1, 16}, {0, 25, 2, 16}, {0, 34, 3, 62}, {0, 44, 4, 62},
+              CompiledScript({{0, 7, 0, 16},
+                              {0, 16, 1, 16},
+                              {0, 25, 2, 16},
+                              {0, 34, 3, 62},
+                              {0, 44, 4, 62},
                               {0, 53, 5, 62}},
                              ".CLEAR NEXT.PR2 MAIN.PR2 NEXT.PR2 DISK2.PR2 MAIN.PR2 DISK2.PR2 "));
 }
@@ -179,7 +204,8 @@ TEST_F(WalkTest, FullScriptBufferIsAccepted) {
 
 std::string Texts(int count, int length) {
     std::string out;
-    for (int i = 0; i < count; ++i) out += "11 '" + std::string(static_cast<std::size_t>(length), 'a' + i % 26) + "'\n";
+    for (int i = 0; i < count; ++i)
+        out += "11 '" + std::string(static_cast<std::size_t>(length), 'a' + i % 26) + "'\n";
     return out;
 }
 
@@ -244,33 +270,34 @@ std::string Repeat(const std::string& line, int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, WalkRefusalTest,
-    ::testing::Values(
-        Refusal{"NoEndRecord", "11 'a'\n", "file0", 1},
-        Refusal{"CutShortRecord", "11 'a'\nraw 0102\n", "file0", 2},
-        Refusal{"CodeAbove73", "11 'a'\n74 'b'\nend\n", "file0", 2},
-        Refusal{"TextWithoutNul", "11 'abcdefghijklmnopqrstuvwx'\nend\n", "file0", 1},
-        Refusal{"EmptyProgramCommand", "13 ''\nend\n", "file0", 1},
-        Refusal{"EmptyDosCommand", "18 ''\nend\n", "file0", 1},
-        Refusal{"WildcardProgram", "13 'a*.exe'\nend\n", "file0", 1},
-        Refusal{"CommandLineOver21", "13 'p.exe 1234567890123456'\nend\n", "file0", 1},
-        Refusal{"ProgramNameOver13", "13 'abcdefghij.exe'\nend\n", "file0", 1},
-        Refusal{"ProgramWithPath", "13 '..\\\\evil.exe'\nend\n", "file0", 1},
-        Refusal{"FileNameOver13", "1 'abcdefghijk.gx2'\nend\n", "file0", 1},
-        Refusal{"FileWithDrive", "1 'c:pic.gx2'\nend\n", "file0", 1},
-        Refusal{"FileWithBackslash", "1 'sub\\\\pic.gx2'\nend\n", "file0", 1},
-        Refusal{"FileWithSlash", "1 'sub/pic.gx2'\nend\n", "file0", 1},
-        Refusal{"FileDotDot", "1 '..'\nend\n", "file0", 1},
-        Refusal{"FileAfterMissingComma", "41 'PIC.GX2'\nend\n", "file0", 1},
-        Refusal{"FileBeforeMissingComma", "61 'PIC.GX2'\nend\n", "file0", 1},
-        Refusal{"EmptyFileAfterComma", "41 'title,'\nend\n", "file0", 1},
-        Refusal{"MissingFile", "1 'pic.gx2'\n1 'none.gx2'\nend\n", "file0", 2},
-        Refusal{"PatternMatchesNothing", "47 '*.xyz'\nend\n", "file0", 1},
-        Refusal{"PatternWithDirectory", "47 '..\\\\*.*'\nend\n", "file0", 1},
-        Refusal{"ChainWithoutPro", "16 'next.scr'\nend\n", "file0", 1},
-        Refusal{"ChainOutside", "16 '..\\\\x.pro'\nend\n", "file0", 1},
-        Refusal{"DiskChangeWithDrive", "62 'a:x.pro'\nend\n", "file0", 1},
-        Refusal{"TextAreaOverflow", Repeat("11 'abcdefghijklmnopqrst'\n", 400) + "end\n", "file0", 400},
-        Refusal{"ScriptOverBuffer", Repeat("20 'x'\n", 401) + "end\n", "file0", 0}),
+    ::testing::Values(Refusal{"NoEndRecord", "11 'a'\n", "file0", 1},
+                      Refusal{"CutShortRecord", "11 'a'\nraw 0102\n", "file0", 2},
+                      Refusal{"CodeAbove73", "11 'a'\n74 'b'\nend\n", "file0", 2},
+                      Refusal{"TextWithoutNul", "11 'abcdefghijklmnopqrstuvwx'\nend\n", "file0", 1},
+                      Refusal{"EmptyProgramCommand", "13 ''\nend\n", "file0", 1},
+                      Refusal{"EmptyDosCommand", "18 ''\nend\n", "file0", 1},
+                      Refusal{"WildcardProgram", "13 'a*.exe'\nend\n", "file0", 1},
+                      Refusal{"CommandLineOver21", "13 'p.exe 1234567890123456'\nend\n", "file0",
+                              1},
+                      Refusal{"ProgramNameOver13", "13 'abcdefghij.exe'\nend\n", "file0", 1},
+                      Refusal{"ProgramWithPath", "13 '..\\\\evil.exe'\nend\n", "file0", 1},
+                      Refusal{"FileNameOver13", "1 'abcdefghijk.gx2'\nend\n", "file0", 1},
+                      Refusal{"FileWithDrive", "1 'c:pic.gx2'\nend\n", "file0", 1},
+                      Refusal{"FileWithBackslash", "1 'sub\\\\pic.gx2'\nend\n", "file0", 1},
+                      Refusal{"FileWithSlash", "1 'sub/pic.gx2'\nend\n", "file0", 1},
+                      Refusal{"FileDotDot", "1 '..'\nend\n", "file0", 1},
+                      Refusal{"FileAfterMissingComma", "41 'PIC.GX2'\nend\n", "file0", 1},
+                      Refusal{"FileBeforeMissingComma", "61 'PIC.GX2'\nend\n", "file0", 1},
+                      Refusal{"EmptyFileAfterComma", "41 'title,'\nend\n", "file0", 1},
+                      Refusal{"MissingFile", "1 'pic.gx2'\n1 'none.gx2'\nend\n", "file0", 2},
+                      Refusal{"PatternMatchesNothing", "47 '*.xyz'\nend\n", "file0", 1},
+                      Refusal{"PatternWithDirectory", "47 '..\\\\*.*'\nend\n", "file0", 1},
+                      Refusal{"ChainWithoutPro", "16 'next.scr'\nend\n", "file0", 1},
+                      Refusal{"ChainOutside", "16 '..\\\\x.pro'\nend\n", "file0", 1},
+                      Refusal{"DiskChangeWithDrive", "62 'a:x.pro'\nend\n", "file0", 1},
+                      Refusal{"TextAreaOverflow",
+                              Repeat("11 'abcdefghijklmnopqrst'\n", 400) + "end\n", "file0", 400},
+                      Refusal{"ScriptOverBuffer", Repeat("20 'x'\n", 401) + "end\n", "file0", 0}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(WalkTest, MissingScriptIsAFileError) {
@@ -284,7 +311,8 @@ TEST_F(WalkTest, ForeignFileSharingAListFileNameIsNotOverwritten) {
     Put("1.FOF", "user data");
     EXPECT_EQ(Walk("47 'a.gx2'\nend\n"), -1);
     EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"file0"}));
-    EXPECT_EQ(testing::ReadFile(show_.src + "/1.FOF"), (std::vector<uint8_t>{'u', 's', 'e', 'r', ' ', 'd', 'a', 't', 'a'}));
+    EXPECT_EQ(testing::ReadFile(show_.src + "/1.FOF"),
+              (std::vector<uint8_t>{'u', 's', 'e', 'r', ' ', 'd', 'a', 't', 'a'}));
 }
 
 TEST_F(WalkTest, TablesThatCannotGrowAreAMemoryAbort) {

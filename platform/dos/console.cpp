@@ -83,7 +83,8 @@ bool RealReadKey(uint8_t& key) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     g_cooked = saved;
-    struct sigaction restore {}, old_int {}, old_term {}, old_hup {};
+    struct sigaction restore {
+    }, old_int{}, old_term{}, old_hup{};
     restore.sa_handler = RestoreAndDie;
     sigemptyset(&restore.sa_mask);
     sigaction(SIGINT, &restore, &old_int);

@@ -173,8 +173,7 @@ uint16_t ChangeDir(const std::string& path) {
     std::vector<std::string> parts = r.dir_parts;
     if (!r.name.empty()) {
         struct stat st;
-        if (!r.exists || !StatOf(r, st) || !S_ISDIR(st.st_mode))
-            return kPathNotFound;
+        if (!r.exists || !StatOf(r, st) || !S_ISDIR(st.st_mode)) return kPathNotFound;
         parts.push_back(r.host_name);
     }
     S().drives[r.drive].cwd = parts;

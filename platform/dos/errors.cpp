@@ -8,17 +8,14 @@ namespace dos::internal {
 
 uint16_t FromErrno(int error, Op op) {
     switch (error) {
-        case 0:
-            return kOk;
+        case 0: return kOk;
         case ENOENT:
             return op == Op::kPath ? kFileNotFound : (op == Op::kRead ? kReadError : kWriteError);
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP:
-            return kPathNotFound;
+        case ELOOP: return kPathNotFound;
         case EMFILE:
-        case ENFILE:
-            return kTooManyOpenFiles;
+        case ENFILE: return kTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EEXIST:
@@ -26,23 +23,17 @@ uint16_t FromErrno(int error, Op op) {
         case EISDIR:
         case EBUSY:
         case ETXTBSY:
-        case EXDEV:
-            return kAccessDenied;
-        case EBADF:
-            return op == Op::kPath ? kInvalidHandle : kAccessDenied;
-        case EROFS:
-            return kWriteProtected;
+        case EXDEV: return kAccessDenied;
+        case EBADF: return op == Op::kPath ? kInvalidHandle : kAccessDenied;
+        case EROFS: return kWriteProtected;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
-            return kWriteError;
+        case EFBIG: return kWriteError;
         case ENXIO:
         case ENODEV:
-        case ENOMEDIUM:
-            return kDriveNotReady;
+        case ENOMEDIUM: return kDriveNotReady;
         case EIO:
-        default:
-            return op == Op::kWrite ? kWriteError : kReadError;
+        default: return op == Op::kWrite ? kWriteError : kReadError;
     }
 }
 

@@ -56,12 +56,9 @@ bool WritableByMode(unsigned mode) {
 
 int OpenFlags(OpenMode mode) {
     switch (mode) {
-        case kWrite:
-            return O_WRONLY;
-        case kReadWrite:
-            return O_RDWR;
-        default:
-            return O_RDONLY;
+        case kWrite: return O_WRONLY;
+        case kReadWrite: return O_RDWR;
+        default: return O_RDONLY;
     }
 }
 

@@ -21,8 +21,8 @@ constexpr std::size_t kMaxDirs = 16;
 constexpr std::size_t kMaxNamesPerDir = 4096;
 constexpr std::size_t kMaxNames = 8192;
 
-constexpr uint32_t kWatchMask =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 unsigned char Fold(unsigned char c) {
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -44,8 +44,7 @@ bool WatchableFileSystem(const std::string& dir_host) {
         case 0x2011BAB0:  // exfat
         case 0x794C7630:  // overlay
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -164,7 +163,8 @@ void EvictOldest() {
 // Watches the folder first and lists it after, so that no change falls
 // between the two: an event for a change the listing already shows only
 // repeats it.
-std::map<std::string, CachedDir>::iterator Fill(const std::string& dir_host, const struct stat& st) {
+std::map<std::string, CachedDir>::iterator Fill(const std::string& dir_host,
+                                                const struct stat& st) {
     NameCache& c = C();
     if (!WatchableFileSystem(dir_host)) return c.dirs.end();
     while (c.dirs.size() >= kMaxDirs) EvictOldest();

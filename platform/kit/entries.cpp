@@ -89,7 +89,8 @@ bool ParseWholeNumber(const std::string& text, int64_t& number) {
 void ShowInvalidNumber(int row, int col, std::size_t length, uint8_t attr) {
     if (row < 1 || row > pc::kRows || col < 1 || col > pc::kCols) return;
     std::array<pc::Cell, pc::kCols> under{};
-    for (int c = 1; c <= pc::kCols; ++c) under[static_cast<std::size_t>(c - 1)] = pc::CellAt(row, c);
+    for (int c = 1; c <= pc::kCols; ++c)
+        under[static_cast<std::size_t>(c - 1)] = pc::CellAt(row, c);
     std::string message = kInvalidNumber;
     message.resize(std::max(length, message.size()), ' ');
     message.resize(std::min(message.size(), static_cast<std::size_t>(pc::kCols + 1 - col)));
@@ -97,7 +98,8 @@ void ShowInvalidNumber(int row, int col, std::size_t length, uint8_t attr) {
     pc::CursorState cursor = pc::GetCursor();
     pc::ShowCursor(false);
     ReadWholeKey();
-    for (int c = 1; c <= pc::kCols; ++c) pc::CellAt(row, c) = under[static_cast<std::size_t>(c - 1)];
+    for (int c = 1; c <= pc::kCols; ++c)
+        pc::CellAt(row, c) = under[static_cast<std::size_t>(c - 1)];
     pc::SetCursor(cursor);
 }
 
@@ -115,7 +117,9 @@ KeySet KeysOf(std::string_view chars) {
     return keys;
 }
 
-KeySet AnyKey() { return KeySet{}.set(); }
+KeySet AnyKey() {
+    return KeySet{}.set();
+}
 
 uint8_t KeyEntry(const std::string& prompt, int row, int col, uint8_t colour,
                  const KeySet& accepted) {
@@ -126,7 +130,8 @@ uint8_t KeyEntry(const std::string& prompt, int row, int col, uint8_t colour,
     int code = 0;
     for (;;) {
         Key key = ReadWholeKey();
-        code = key.ch == 0 ? ExtendedKey(key.scan) : static_cast<uint8_t>(UpCase(static_cast<char>(key.ch)));
+        code = key.ch == 0 ? ExtendedKey(key.scan)
+                           : static_cast<uint8_t>(UpCase(static_cast<char>(key.ch)));
         if (accepted.test(static_cast<std::size_t>(code))) break;
     }
     RestoreCursor(saved);
@@ -196,8 +201,14 @@ void NumberEntry(const std::string& prompt, int row, int col, int width, uint8_t
     RestoreCursor(saved);
 }
 
-void SetLineEntryUpperCase(bool on) { state.upper_case = on; }
-bool LineEntryUpperCase() { return state.upper_case; }
-void ResetEntries() { state = EntriesState{}; }
+void SetLineEntryUpperCase(bool on) {
+    state.upper_case = on;
+}
+bool LineEntryUpperCase() {
+    return state.upper_case;
+}
+void ResetEntries() {
+    state = EntriesState{};
+}
 
 }  // namespace kit

@@ -14,7 +14,9 @@ namespace kit {
 // Keys of a key entry: a character code, or 128 plus the scan code of an
 // extended key. Letters are tested as capitals.
 using KeySet = std::bitset<256>;
-constexpr int ExtendedKey(uint8_t scan) { return 128 + scan; }
+constexpr int ExtendedKey(uint8_t scan) {
+    return 128 + scan;
+}
 KeySet KeysOf(std::string_view chars);
 KeySet AnyKey();
 

@@ -51,10 +51,16 @@ void Window(int left, int top, int right, int bottom) {
     pc::MoveCursor(top, left);
 }
 
-void FullWindow() { Window(1, 1, pc::kCols, pc::kRows); }
+void FullWindow() {
+    Window(1, 1, pc::kCols, pc::kRows);
+}
 
-void SetTextColour(uint8_t attr) { state.attr = attr; }
-uint8_t TextColour() { return state.attr; }
+void SetTextColour(uint8_t attr) {
+    state.attr = attr;
+}
+uint8_t TextColour() {
+    return state.attr;
+}
 
 void GotoXY(int x, int y) {
     int row = state.top + y - 1;
@@ -63,8 +69,12 @@ void GotoXY(int x, int y) {
     pc::MoveCursor(row, col);
 }
 
-int WhereX() { return pc::GetCursor().col - state.left + 1; }
-int WhereY() { return pc::GetCursor().row - state.top + 1; }
+int WhereX() {
+    return pc::GetCursor().col - state.left + 1;
+}
+int WhereY() {
+    return pc::GetCursor().row - state.top + 1;
+}
 
 void ClearScreen() {
     for (int row = state.top; row <= state.bottom; ++row) {
@@ -98,12 +108,8 @@ void Write(const std::string& text) {
     for (char c : text) {
         auto ch = static_cast<uint8_t>(c);
         switch (ch) {
-            case '\r':
-                col = state.left;
-                break;
-            case '\n':
-                line_feed();
-                break;
+            case '\r': col = state.left; break;
+            case '\n': line_feed(); break;
             case '\b':
                 if (col > state.left) --col;
                 break;
@@ -123,7 +129,9 @@ void Write(const std::string& text) {
     pc::MoveCursor(row, col);
 }
 
-void WriteLine(const std::string& text) { Write(text + "\r\n"); }
+void WriteLine(const std::string& text) {
+    Write(text + "\r\n");
+}
 
 void WriteAt(int row, int col, uint8_t attr, const std::string& text) {
     if (!OnScreen(row, col)) return;
@@ -155,10 +163,16 @@ void RestoreCursor(const CursorShape& cursor) {
                                   cursor.visible});
 }
 
-void HideCursor() { pc::ShowCursor(false); }
-void ShowCursor() { pc::ShowCursor(true); }
+void HideCursor() {
+    pc::ShowCursor(false);
+}
+void ShowCursor() {
+    pc::ShowCursor(true);
+}
 
-bool KeyPressed() { return state.scan_pending || pc::KeyWaiting(); }
+bool KeyPressed() {
+    return state.scan_pending || pc::KeyWaiting();
+}
 
 uint8_t ReadKey() {
     if (state.scan_pending) {
@@ -173,9 +187,15 @@ uint8_t ReadKey() {
     return key.ch;
 }
 
-void Sound(uint32_t hz) { pc::Sound(hz); }
-void NoSound() { pc::NoSound(); }
-void Delay(uint32_t ms) { pc::Delay(ms); }
+void Sound(uint32_t hz) {
+    pc::Sound(hz);
+}
+void NoSound() {
+    pc::NoSound();
+}
+void Delay(uint32_t ms) {
+    pc::Delay(ms);
+}
 
 void Beep() {
     pc::Sound(kBeepHz);
@@ -201,6 +221,8 @@ void RestoreScreen() {
     pc::SetCursor(cursor);
 }
 
-void SetDirectVideo(bool direct) { state.direct_video = direct; }
+void SetDirectVideo(bool direct) {
+    state.direct_video = direct;
+}
 
 }  // namespace kit

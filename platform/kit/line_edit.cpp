@@ -49,32 +49,17 @@ EditOutcome ApplyExtended(LineEdit& edit, uint8_t scan) {
         case kScanRight:
             if (edit.cursor < edit.text.size()) ++edit.cursor;
             break;
-        case kScanHome:
-            edit.cursor = 0;
-            break;
-        case kScanEnd:
-            edit.cursor = edit.text.size();
-            break;
-        case kScanCtrlLeft:
-            edit.cursor = WordLeft(edit.text, edit.cursor);
-            break;
-        case kScanCtrlRight:
-            edit.cursor = WordRight(edit.text, edit.cursor);
-            break;
-        case kScanIns:
-            edit.insert = !edit.insert;
-            break;
+        case kScanHome: edit.cursor = 0; break;
+        case kScanEnd: edit.cursor = edit.text.size(); break;
+        case kScanCtrlLeft: edit.cursor = WordLeft(edit.text, edit.cursor); break;
+        case kScanCtrlRight: edit.cursor = WordRight(edit.text, edit.cursor); break;
+        case kScanIns: edit.insert = !edit.insert; break;
         case kScanDel:
             if (edit.cursor < edit.text.size()) edit.text.erase(edit.cursor, 1);
             break;
-        case kScanCtrlEnd:
-            EraseRange(edit, edit.cursor, edit.text.size());
-            break;
-        case kScanCtrlHome:
-            EraseRange(edit, 0, edit.cursor);
-            break;
-        default:
-            break;
+        case kScanCtrlEnd: EraseRange(edit, edit.cursor, edit.text.size()); break;
+        case kScanCtrlHome: EraseRange(edit, 0, edit.cursor); break;
+        default: break;
     }
     return EditOutcome::kEditing;
 }
@@ -88,7 +73,9 @@ Key ReadWholeKey() {
     return key;
 }
 
-bool IsPrintable(uint8_t ch) { return ch >= 32 && ch != 127; }
+bool IsPrintable(uint8_t ch) {
+    return ch >= 32 && ch != 127;
+}
 
 LineEdit StartLineEdit(const std::string& text, std::size_t max_length, bool upper_case) {
     LineEdit edit;
@@ -112,39 +99,25 @@ EditOutcome ApplyEditKey(LineEdit& edit, Key key) {
         return EditOutcome::kEditing;
     }
     switch (key.ch) {
-        case kCharReturn:
-            return EditOutcome::kAccepted;
-        case kCharEsc:
-            return EditOutcome::kEscaped;
+        case kCharReturn: return EditOutcome::kAccepted;
+        case kCharEsc: return EditOutcome::kEscaped;
         case kCharBackspace:
             if (edit.cursor > 0) EraseRange(edit, edit.cursor - 1, edit.cursor);
             break;
         case kCharCtrlBackspace:
-        case kCharCtrlW:
-            EraseRange(edit, WordLeft(edit.text, edit.cursor), edit.cursor);
-            break;
+        case kCharCtrlW: EraseRange(edit, WordLeft(edit.text, edit.cursor), edit.cursor); break;
         case kCharCtrlT:
             edit.text.erase(edit.cursor, WordRight(edit.text, edit.cursor) - edit.cursor);
             break;
-        case kCharCtrlY:
-            EraseRange(edit, 0, edit.text.size());
-            break;
-        case kCharCtrlU:
-            return ApplyExtended(edit, kScanCtrlHome);
-        case kCharCtrlG:
-            return ApplyExtended(edit, kScanDel);
-        case kCharCtrlS:
-            return ApplyExtended(edit, kScanLeft);
-        case kCharCtrlD:
-            return ApplyExtended(edit, kScanRight);
-        case kCharCtrlA:
-            return ApplyExtended(edit, kScanCtrlLeft);
-        case kCharCtrlF:
-            return ApplyExtended(edit, kScanCtrlRight);
-        case kCharCtrlV:
-            return ApplyExtended(edit, kScanIns);
-        default:
-            break;  // other control characters do nothing
+        case kCharCtrlY: EraseRange(edit, 0, edit.text.size()); break;
+        case kCharCtrlU: return ApplyExtended(edit, kScanCtrlHome);
+        case kCharCtrlG: return ApplyExtended(edit, kScanDel);
+        case kCharCtrlS: return ApplyExtended(edit, kScanLeft);
+        case kCharCtrlD: return ApplyExtended(edit, kScanRight);
+        case kCharCtrlA: return ApplyExtended(edit, kScanCtrlLeft);
+        case kCharCtrlF: return ApplyExtended(edit, kScanCtrlRight);
+        case kCharCtrlV: return ApplyExtended(edit, kScanIns);
+        default: break;  // other control characters do nothing
     }
     return EditOutcome::kEditing;
 }

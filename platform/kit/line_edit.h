@@ -48,10 +48,10 @@ enum : uint8_t {
     kCharEsc = 27,
     kCharBackspace = 8,
     kCharCtrlBackspace = 127,
-    kCharCtrlA = 1,  // word left
-    kCharCtrlD = 4,  // right
-    kCharCtrlF = 6,  // word right
-    kCharCtrlG = 7,  // delete at the cursor
+    kCharCtrlA = 1,   // word left
+    kCharCtrlD = 4,   // right
+    kCharCtrlF = 6,   // word right
+    kCharCtrlG = 7,   // delete at the cursor
     kCharCtrlS = 19,  // left
     kCharCtrlT = 20,  // delete to the next word
     kCharCtrlU = 21,  // delete to the start

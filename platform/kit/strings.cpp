@@ -10,7 +10,9 @@ std::string SetExtension(const std::string& name, const std::string& extension) 
     return name + "." + extension;
 }
 
-char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string UpperCase(std::string text) {
     for (char& c : text) c = UpCase(c);

@@ -10,18 +10,16 @@ struct CharKey {
     char shifted;
 };
 constexpr CharKey kCharKeys[] = {
-    {0x02, '1', '!'},  {0x03, '2', '@'},  {0x04, '3', '#'},  {0x05, '4', '$'},
-    {0x06, '5', '%'},  {0x07, '6', '^'},  {0x08, '7', '&'},  {0x09, '8', '*'},
-    {0x0A, '9', '('},  {0x0B, '0', ')'},  {0x0C, '-', '_'},  {0x0D, '=', '+'},
-    {0x10, 'q', 'Q'},  {0x11, 'w', 'W'},  {0x12, 'e', 'E'},  {0x13, 'r', 'R'},
-    {0x14, 't', 'T'},  {0x15, 'y', 'Y'},  {0x16, 'u', 'U'},  {0x17, 'i', 'I'},
-    {0x18, 'o', 'O'},  {0x19, 'p', 'P'},  {0x1A, '[', '{'},  {0x1B, ']', '}'},
-    {0x1E, 'a', 'A'},  {0x1F, 's', 'S'},  {0x20, 'd', 'D'},  {0x21, 'f', 'F'},
-    {0x22, 'g', 'G'},  {0x23, 'h', 'H'},  {0x24, 'j', 'J'},  {0x25, 'k', 'K'},
-    {0x26, 'l', 'L'},  {0x27, ';', ':'},  {0x28, '\'', '"'}, {0x29, '`', '~'},
-    {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'},  {0x2D, 'x', 'X'},  {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'},  {0x30, 'b', 'B'},  {0x31, 'n', 'N'},  {0x32, 'm', 'M'},
-    {0x33, ',', '<'},  {0x34, '.', '>'},  {0x35, '/', '?'},  {0x39, ' ', ' '},
+    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
+    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
+    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
+    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
+    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
+    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
+    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
+    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
+    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
+    {0x34, '.', '>'}, {0x35, '/', '?'},  {0x39, ' ', ' '},
 };
 
 const CharKey* FindCharKey(uint8_t scan) {
@@ -30,7 +28,9 @@ const CharKey* FindCharKey(uint8_t scan) {
     return nullptr;
 }
 
-bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+bool IsLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
 
 // Extended keys: the scan code the BIOS reports plain, with Shift, Ctrl, Alt.
 struct ExtKey {
@@ -71,7 +71,10 @@ bool KeystrokeFor(uint8_t scan, Modifiers mods, Keystroke& out) {
                 case ']': out.ch = 0x1D; return true;
                 case '-': out.ch = 0x1F; return true;
                 case '6': out.ch = 0x1E; return true;
-                case '2': out.ch = 0; out.scan = 0x03; return true;
+                case '2':
+                    out.ch = 0;
+                    out.scan = 0x03;
+                    return true;
                 case ' ': out.ch = ' '; return true;
                 default: return false;
             }
@@ -89,7 +92,10 @@ bool KeystrokeFor(uint8_t scan, Modifiers mods, Keystroke& out) {
         case kScanEsc: out.ch = 27; return true;
         case kScanBackspace: out.ch = mods.ctrl ? 0x7F : 8; return true;
         case kScanTab:
-            if (mods.shift) { out.ch = 0; return true; }
+            if (mods.shift) {
+                out.ch = 0;
+                return true;
+            }
             out.ch = 9;
             return true;
         case kScanEnter: out.ch = mods.ctrl ? 10 : 13; return true;

@@ -20,9 +20,13 @@ constexpr std::size_t kBiosQueueSize = 15;
 constexpr uint8_t kModeControlAtStart = 0x29;
 
 void NoPresent() {}
-void NoInputMeansBreak(uint64_t) { RequestBreak(); }
+void NoInputMeansBreak(uint64_t) {
+    RequestBreak();
+}
 void NoDelay(uint32_t) {}
-uint32_t HostTimeOfDay() { return dos::TimeOfDayHundredths(); }
+uint32_t HostTimeOfDay() {
+    return dos::TimeOfDayHundredths();
+}
 void NoTone(uint32_t) {}
 const Machine kNullMachine = {NoPresent, NoInputMeansBreak, NoDelay, HostTimeOfDay, NoTone};
 
@@ -57,34 +61,62 @@ void CheckBreak() {
 
 }  // namespace
 
-Cell* TextBuffer() { return g.cells; }
-int VideoMode() { return g.video_mode; }
-void SetVideoMode(int mode) { g.video_mode = mode; }
-bool IsCgaDisplay() { return false; }  // the terminal stands in for a VGA colour display
+Cell* TextBuffer() {
+    return g.cells;
+}
+int VideoMode() {
+    return g.video_mode;
+}
+void SetVideoMode(int mode) {
+    g.video_mode = mode;
+}
+bool IsCgaDisplay() {
+    return false;
+}  // the terminal stands in for a VGA colour display
 
-void WriteModeControl(uint8_t value) { g.mode_control = value; }
-uint8_t ModeControl() { return g.mode_control; }
+void WriteModeControl(uint8_t value) {
+    g.mode_control = value;
+}
+uint8_t ModeControl() {
+    return g.mode_control;
+}
 
-Cell* MultitaskerShadowBuffer(Cell* buffer) { return buffer; }
+Cell* MultitaskerShadowBuffer(Cell* buffer) {
+    return buffer;
+}
 void MultitaskerUpdate(Cell*, int) {}
 
-CursorState GetCursor() { return g.cursor; }
-void SetCursor(const CursorState& cursor) { g.cursor = cursor; }
+CursorState GetCursor() {
+    return g.cursor;
+}
+void SetCursor(const CursorState& cursor) {
+    g.cursor = cursor;
+}
 void MoveCursor(int row1, int col1) {
     g.cursor.row = row1;
     g.cursor.col = col1;
 }
-void ShowCursor(bool visible) { g.cursor.visible = visible; }
+void ShowCursor(bool visible) {
+    g.cursor.visible = visible;
+}
 
 void InstallKeyboardHook(KeyboardHook hook) {
     std::lock_guard<std::recursive_mutex> lock(g_irq);
     g.hook = hook;
 }
-void RemoveKeyboardHook() { InstallKeyboardHook(nullptr); }
-uint8_t ReadKeyboardPort() { return g.port; }
+void RemoveKeyboardHook() {
+    InstallKeyboardHook(nullptr);
+}
+uint8_t ReadKeyboardPort() {
+    return g.port;
+}
 
-void DisableInterrupts() { g_irq.lock(); }
-void EnableInterrupts() { g_irq.unlock(); }
+void DisableInterrupts() {
+    g_irq.lock();
+}
+void EnableInterrupts() {
+    g_irq.unlock();
+}
 
 bool KeyWaiting() {
     CheckBreak();
@@ -125,8 +157,12 @@ void WaitForInterrupt() {
     g.seen_interrupts = g_interrupts.load();
 }
 
-void Sound(uint32_t hz) { g.machine->tone(hz); }
-void NoSound() { g.machine->tone(0); }
+void Sound(uint32_t hz) {
+    g.machine->tone(hz);
+}
+void NoSound() {
+    g.machine->tone(0);
+}
 void Delay(uint32_t ms) {
     CheckBreak();
     g.machine->present();
@@ -134,12 +170,18 @@ void Delay(uint32_t ms) {
     CheckBreak();
 }
 
-uint32_t TimeOfDayHundredths() { return g.machine->time_of_day_hundredths(); }
+uint32_t TimeOfDayHundredths() {
+    return g.machine->time_of_day_hundredths();
+}
 
 // ---- backends -------------------------------------------------------------------
 
-void SetMachine(const Machine* machine) { g.machine = machine ? machine : &kNullMachine; }
-const Machine* CurrentMachine() { return g.machine; }
+void SetMachine(const Machine* machine) {
+    g.machine = machine ? machine : &kNullMachine;
+}
+const Machine* CurrentMachine() {
+    return g.machine;
+}
 
 void DeliverKey(const KeyEvent& event) {
     {
@@ -148,7 +190,8 @@ void DeliverKey(const KeyEvent& event) {
             g.port = event.scan_byte;
             if (g.hook) g.hook();
         }
-        if (event.has_keystroke && g.bios.size() < kBiosQueueSize) g.bios.push_back(event.keystroke);
+        if (event.has_keystroke && g.bios.size() < kBiosQueueSize)
+            g.bios.push_back(event.keystroke);
     }
     {
         std::lock_guard<std::mutex> lock(g_wait_mutex);
@@ -165,12 +208,16 @@ void RequestBreak() {
     g_wait.notify_all();
 }
 
-uint64_t InterruptCount() { return g_interrupts.load(); }
+uint64_t InterruptCount() {
+    return g_interrupts.load();
+}
 
 void BlockUntilInterrupt(uint64_t seen) {
     std::unique_lock<std::mutex> lock(g_wait_mutex);
     uint64_t wakeups = g_wakeups;
-    g_wait.wait(lock, [&] { return g_interrupts.load() != seen || g_break.load() || g_wakeups != wakeups; });
+    g_wait.wait(lock, [&] {
+        return g_interrupts.load() != seen || g_break.load() || g_wakeups != wakeups;
+    });
 }
 
 void WakeWaiters() {

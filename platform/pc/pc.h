@@ -23,7 +23,9 @@ static_assert(sizeof(Cell) == 2, "a text cell is two bytes, as in adapter memory
 
 // The text buffer (B800:0000 or B000:0000), row-major, 0-based.
 Cell* TextBuffer();
-inline Cell& CellAt(int row1, int col1) { return TextBuffer()[(row1 - 1) * kCols + (col1 - 1)]; }
+inline Cell& CellAt(int row1, int col1) {
+    return TextBuffer()[(row1 - 1) * kCols + (col1 - 1)];
+}
 
 // BIOS video mode: 3 (colour text) or 7 (monochrome text).
 int VideoMode();
@@ -34,7 +36,9 @@ bool IsCgaDisplay();
 // backgrounds.
 void WriteModeControl(uint8_t value);
 uint8_t ModeControl();
-inline bool BlinkEnabled() { return (ModeControl() & 0x20) != 0; }
+inline bool BlinkEnabled() {
+    return (ModeControl() & 0x20) != 0;
+}
 
 // Video BIOS 0xFE: shadow buffer of a multitasker; with none, the buffer
 // itself. 0xFF: tells a multitasker to update `cells` cells; none here.

@@ -24,7 +24,9 @@ long MonoWindowOffset(uint16_t segment, uint16_t offset) {
 
 }  // namespace
 
-Adapter& State() { return g_adapter; }
+Adapter& State() {
+    return g_adapter;
+}
 
 void Reset() {
     for (auto& plane : g_adapter.planes) plane.fill(0);
@@ -60,35 +62,21 @@ void WriteMemory(uint16_t segment, uint16_t offset, uint8_t value) {
 void WritePort(uint16_t port, uint8_t value) {
     g_adapter.port_log.push_back({port, value});
     switch (port) {
-        case kSequencerIndex:
-            g_adapter.sequencer_index = value & 7;
-            break;
-        case kSequencerData:
-            g_adapter.sequencer[g_adapter.sequencer_index] = value;
-            break;
-        case kGraphicsIndex:
-            g_adapter.graphics_index = value & 15;
-            break;
-        case kGraphicsData:
-            g_adapter.graphics[g_adapter.graphics_index] = value;
-            break;
-        default:
-            break;  // no other register is modelled
+        case kSequencerIndex: g_adapter.sequencer_index = value & 7; break;
+        case kSequencerData: g_adapter.sequencer[g_adapter.sequencer_index] = value; break;
+        case kGraphicsIndex: g_adapter.graphics_index = value & 15; break;
+        case kGraphicsData: g_adapter.graphics[g_adapter.graphics_index] = value; break;
+        default: break;  // no other register is modelled
     }
 }
 
 uint8_t ReadPort(uint16_t port) {
     switch (port) {
-        case kSequencerIndex:
-            return g_adapter.sequencer_index;
-        case kSequencerData:
-            return g_adapter.sequencer[g_adapter.sequencer_index];
-        case kGraphicsIndex:
-            return g_adapter.graphics_index;
-        case kGraphicsData:
-            return g_adapter.graphics[g_adapter.graphics_index];
-        default:
-            return 0xFF;
+        case kSequencerIndex: return g_adapter.sequencer_index;
+        case kSequencerData: return g_adapter.sequencer[g_adapter.sequencer_index];
+        case kGraphicsIndex: return g_adapter.graphics_index;
+        case kGraphicsData: return g_adapter.graphics[g_adapter.graphics_index];
+        default: return 0xFF;
     }
 }
 
@@ -106,18 +94,21 @@ VideoState GetState() {
     VideoState s;
     s.mode = g_adapter.bios_mode;
     switch (s.mode) {
-        case 0: case 1: case 4: case 5: case 0x0D: case 0x13:
-            s.columns = 40;
-            break;
-        default:
-            s.columns = 80;
-            break;
+        case 0:
+        case 1:
+        case 4:
+        case 5:
+        case 0x0D:
+        case 0x13: s.columns = 40; break;
+        default: s.columns = 80; break;
     }
     s.display_page = g_adapter.display_page;
     return s;
 }
 
-void SelectPage(uint8_t page) { g_adapter.display_page = page; }
+void SelectPage(uint8_t page) {
+    g_adapter.display_page = page;
+}
 
 bool LayoutFor(int mode_id, ScreenLayout& l) {
     l = ScreenLayout{};
@@ -147,8 +138,7 @@ bool LayoutFor(int mode_id, ScreenLayout& l) {
         case 14:
             l = {14, 640, 480, 16, 4, 80, kSegmentA000, Layout::kPlanar, 1, 0x12, {1, 2, 4, 8}};
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -24,7 +24,7 @@ constexpr uint16_t kSequencerData = 0x3C5;
 constexpr uint16_t kGraphicsIndex = 0x3CE;
 constexpr uint16_t kGraphicsData = 0x3CF;
 // Register indexes behind them.
-constexpr uint8_t kMapMaskRegister = 2;     // sequencer
+constexpr uint8_t kMapMaskRegister = 2;        // sequencer
 constexpr uint8_t kReadMapSelectRegister = 4;  // graphics controller
 
 // Video BIOS set-mode flag: keep the adapter memory as it is.
@@ -92,15 +92,15 @@ void SelectPage(uint8_t page);
 enum class Layout : uint8_t { kPacked, kPlanar };
 struct ScreenLayout {
     int mode_id = 0;
-    int width = 0;   // in picture pixels
+    int width = 0;  // in picture pixels
     int height = 0;
     int colours = 0;
-    int bits = 0;    // bits per pixel (packed) or planes (planar)
+    int bits = 0;  // bits per pixel (packed) or planes (planar)
     int bytes_per_line = 0;
     uint16_t segment = 0;
     Layout layout = Layout::kPacked;
-    int banks = 1;   // packed: interleave of 0x2000-byte banks
-    uint8_t bios_mode = 0;  // the mode the display driver runs the adapter in
+    int banks = 1;                         // packed: interleave of 0x2000-byte banks
+    uint8_t bios_mode = 0;                 // the mode the display driver runs the adapter in
     std::array<uint8_t, 4> plane_masks{};  // planar: map mask for each picture bit
 };
 // The layouts of the screens a capture can read (ids 4, 5, 7, 8, 9, 11, 13

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using mastering::testing::Compiled;
 using mastering::testing::CompiledScript;
 using mastering::testing::ReadFile;
-using mastering::testing::Script;
 using mastering::testing::ScratchShow;
+using mastering::testing::Script;
 
 struct Outcome {
     int status = -1;
@@ -32,7 +32,9 @@ struct Outcome {
     std::string err;
 };
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // Starts the program in the show's source folder with its own session (no
 // controlling terminal, so the banner goes to standard error).
@@ -95,16 +97,19 @@ std::string Lines(const char* prefix, int count) {
     return out;
 }
 
-std::string Questions(const std::string& hide_key, const std::string& summary, const std::string& yes_key) {
+std::string Questions(const std::string& hide_key, const std::string& summary,
+                      const std::string& yes_key) {
     return "\n\nEnter the script file to master: Enter the destination drive: "
            "Enter the .BAT file that will start the show: Hide files? " +
            hide_key + "\n\nEnter custom opening screen file name (ENTER for none): " + summary +
            "\nIs above information correct? " + yes_key + "\n";
 }
 
-std::string Summary(const std::string& script, const std::string& batch, bool hidden, const std::string& screen) {
-    std::string out = "\n\nScript file to master is : " + script + "\nTo start the show type: " + batch +
-                      "\nThe mastered files will be " + (hidden ? "HIDDEN" : "NOT HIDDEN") + "\n";
+std::string Summary(const std::string& script, const std::string& batch, bool hidden,
+                    const std::string& screen) {
+    std::string out = "\n\nScript file to master is : " + script +
+                      "\nTo start the show type: " + batch + "\nThe mastered files will be " +
+                      (hidden ? "HIDDEN" : "NOT HIDDEN") + "\n";
     if (!screen.empty()) out += "Custom Opening Screen File is: " + screen + "\n";
     return out;
 }
@@ -128,7 +133,7 @@ std::string AllBytes(std::size_t n) {
 }
 
 class DiskwrightTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { show_ = mastering::testing::MakeScratch(); }
     void TearDown() override { mastering::testing::RemoveScratch(show_); }
     void Put(const std::string& name, const std::string& bytes) {
@@ -158,25 +163,25 @@ TEST_F(DiskwrightTest, MastersAShowWithFilesListsProgramsAndAChain) {
     Put("ZENPLAY.EXE", "MZ player");
     Put("SETUP.EXE", "MZ setup");
     PutScript("DEMO.PRO",
-              "11 'welcome to the show'\n"   //  0 text WELCOME at 7
-              "skip 'old'\n"                 //  1
-              "29 'dropped'\n"               //  2
-              "41 'Title,pic.gx2'\n"         //  3 text at 15, file 1
-              "1 'PIC.GX2'\n"                //  4 file 1 again
-              "1 ' pic.gx2'\n"               //  5 leading blank: nothing
-              "18 'setup.exe /q'\n"          //  6 becomes 13, at 29
-              "18 'DIR /W'\n"                //  7 stays 18, at 43
-              "1 'clear'\n"                  //  8 CLEAR
-              "48 '*.*'\n"                   //  9 no list
-              "48 '*.gx2'\n"                 // 10 only PIC: 1.FOF is file 2
-              "47 'snd?.voc'\n"              // 11 SND1, SND2 are 3 and 4: 4.FOF is file 5
-              "16 'next.pro'\n"              // 12 at 51
-              "12 '\"Mixed Case\"'\n"        // 13 at 60
+              "11 'welcome to the show'\n"  //  0 text WELCOME at 7
+              "skip 'old'\n"                //  1
+              "29 'dropped'\n"              //  2
+              "41 'Title,pic.gx2'\n"        //  3 text at 15, file 1
+              "1 'PIC.GX2'\n"               //  4 file 1 again
+              "1 ' pic.gx2'\n"              //  5 leading blank: nothing
+              "18 'setup.exe /q'\n"         //  6 becomes 13, at 29
+              "18 'DIR /W'\n"               //  7 stays 18, at 43
+              "1 'clear'\n"                 //  8 CLEAR
+              "48 '*.*'\n"                  //  9 no list
+              "48 '*.gx2'\n"                // 10 only PIC: 1.FOF is file 2
+              "47 'snd?.voc'\n"             // 11 SND1, SND2 are 3 and 4: 4.FOF is file 5
+              "16 'next.pro'\n"             // 12 at 51
+              "12 '\"Mixed Case\"'\n"       // 13 at 60
               "end\n");
     PutScript("NEXT.PRO",
-              "16 'demo.pro'\n"   // back to the first script: not walked again
-              "33 'snd1.voc'\n"   // shares file 3
-              "13 'tool.com'\n"   // not in the current directory: skipped quietly
+              "16 'demo.pro'\n"  // back to the first script: not walked again
+              "33 'snd1.voc'\n"  // shares file 3
+              "13 'tool.com'\n"  // not in the current directory: skipped quietly
               "end\n");
     const Tree before = Snapshot(show_.src);
 
@@ -190,21 +195,23 @@ TEST_F(DiskwrightTest, MastersAShowWithFilesListsProgramsAndAChain) {
                            "ZENPLAY.EXE copied.\nlogo.GX2 copied.\n");
     EXPECT_EQ(run.err.rfind(kBanner, 0), 0u) << run.err;
 
-    EXPECT_EQ(Dst("GO.BAT"), "echo OFF\r\ncd SHOW\r\nzenplay DEMO -clogo.GX2\r\ncd ..\r\necho ON\r\n");
+    EXPECT_EQ(Dst("GO.BAT"),
+              "echo OFF\r\ncd SHOW\r\nzenplay DEMO -clogo.GX2\r\ncd ..\r\necho ON\r\n");
     EXPECT_EQ(ReadFile(show_.dst + "/SHOW/DEMO.PR2"),
-              CompiledScript({{0, 7, 0, 11},
-                              {1, 15, 3, 41},
-                              {1, 0, 4, 1},
-                              {0, 0, 5, 1},
-                              {0, 29, 6, 13},
-                              {0, 43, 7, 18},
-                              {0, 1, 8, 1},
-                              {0, 0, 9, 48},
-                              {2, 0, 10, 48},
-                              {5, 0, 11, 47},
-                              {0, 51, 12, 16},
-                              {0, 60, 13, 12}},
-                             ".CLEAR WELCOME TITLE,PIC.GX2 SETUP.EXE /q \rDIR /W \rNEXT.PR2 \"Mixed Case\" "));
+              CompiledScript(
+                  {{0, 7, 0, 11},
+                   {1, 15, 3, 41},
+                   {1, 0, 4, 1},
+                   {0, 0, 5, 1},
+                   {0, 29, 6, 13},
+                   {0, 43, 7, 18},
+                   {0, 1, 8, 1},
+                   {0, 0, 9, 48},
+                   {2, 0, 10, 48},
+                   {5, 0, 11, 47},
+                   {0, 51, 12, 16},
+                   {0, 60, 13, 12}},
+                  ".CLEAR WELCOME TITLE,PIC.GX2 SETUP.EXE /q \rDIR /W \rNEXT.PR2 \"Mixed Case\" "));
     EXPECT_EQ(ReadFile(show_.dst + "/SHOW/NEXT.PR2"),
               CompiledScript({{0, 7, 0, 16}, {3, 16, 1, 33}, {0, 25, 2, 13}},
                              ".CLEAR DEMO.PR2 SND1.VOC TOOL.COM \r"));
@@ -216,8 +223,13 @@ TEST_F(DiskwrightTest, MastersAShowWithFilesListsProgramsAndAChain) {
     EXPECT_EQ(Dst("SHOW/LOGO.GX2"), "logo-screen");
     EXPECT_EQ(Dst("SHOW/SETUP.EXE"), "MZ setup");
     // Exactly these, and the sources as they were: the list files are gone.
-    Tree expected_dst = {{"GO.BAT", ""}, {"SHOW", ""}, {"SHOW/DEMO.PR2", ""}, {"SHOW/NEXT.PR2", ""},
-                         {"SHOW/ZENTROPE.SLB", ""}, {"SHOW/ZENPLAY.EXE", ""}, {"SHOW/LOGO.GX2", ""},
+    Tree expected_dst = {{"GO.BAT", ""},
+                         {"SHOW", ""},
+                         {"SHOW/DEMO.PR2", ""},
+                         {"SHOW/NEXT.PR2", ""},
+                         {"SHOW/ZENTROPE.SLB", ""},
+                         {"SHOW/ZENPLAY.EXE", ""},
+                         {"SHOW/LOGO.GX2", ""},
                          {"SHOW/SETUP.EXE", ""}};
     Tree got = Snapshot(show_.dst);
     for (auto& [k, v] : got) v = "";
@@ -264,7 +276,8 @@ TEST_F(DiskwrightTest, OntoTheCurrentDriveNothingIsCopied) {
     const Outcome run = RunDiskwright(show_, "demo\nc:\ngo\nnLOGO\ny");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Questions("n", Summary("DEMO.PRO", "GO.BAT", false, "LOGO.GX2"), "y") +
-                           "Processing: DEMO.PRO\n" + Lines("Script line Nr: ", 3) + "Lib: PIC.GX2\n");
+                           "Processing: DEMO.PRO\n" + Lines("Script line Nr: ", 3) +
+                           "Lib: PIC.GX2\n");
     const std::vector<std::string> show = mastering::testing::ListFolder(show_.src + "/SHOW");
     EXPECT_EQ(show, (std::vector<std::string>{"DEMO.PR2", "ZENTROPE.SLB"}));
     EXPECT_EQ(Text(ReadFile(show_.src + "/SHOW/ZENTROPE.SLB")), Library({0, 12, 14}, {"pp"}));
@@ -276,9 +289,9 @@ TEST_F(DiskwrightTest, DiskChangesOnAHardDiskGetDirectoriesOfTheirOwn) {
     Put("B.GX2", "bb");
     Put("X.EXE", "MZx");
     PutScript("MAIN.PRO",
-              "62 'disk2.pro'\n"   // a further disk
-              "16 'disk2.pro'\n"   // and chained here too: compiled on both
-              "62 'main.pro'\n"    // the main script: ignored
+              "62 'disk2.pro'\n"  // a further disk
+              "16 'disk2.pro'\n"  // and chained here too: compiled on both
+              "62 'main.pro'\n"   // the main script: ignored
               "1 'a.gx2'\n"
               "end\n");
     PutScript("DISK2.PRO", "1 'b.gx2'\n13 'x.exe'\n62 'disk3.pro'\nend\n");
@@ -289,13 +302,16 @@ TEST_F(DiskwrightTest, DiskChangesOnAHardDiskGetDirectoriesOfTheirOwn) {
                            "Processing: MAIN.PRO\n" + Lines("Script line Nr: ", 5) +
                            "Processing: DISK2.PRO\n" + Lines("Script line Nr: ", 4) +
                            "Lib: A.GX2\nLib: B.GX2\nZENPLAY.EXE copied.\n"
-                           "Processing: DISK2.PRO\n" + Lines("Script line Nr: ", 4) + "Lib: B.GX2\n" +
-                           "Processing: DISK3.PRO\n" + Lines("Script line Nr: ", 2) + "Lib: A.GX2\n");
+                           "Processing: DISK2.PRO\n" +
+                           Lines("Script line Nr: ", 4) + "Lib: B.GX2\n" +
+                           "Processing: DISK3.PRO\n" + Lines("Script line Nr: ", 2) +
+                           "Lib: A.GX2\n");
     const std::vector<uint8_t> disk2 =
         CompiledScript({{1, 0, 0, 1}, {0, 7, 1, 13}, {0, 14, 2, 62}}, ".CLEAR X.EXE \rDISK3.PR2 ");
     // On the first disk B.GX2 is file 2: the walk there started with A.GX2.
-    EXPECT_EQ(ReadFile(show_.dst + "/SHOW/DISK2.PR2"),
-              CompiledScript({{2, 0, 0, 1}, {0, 7, 1, 13}, {0, 14, 2, 62}}, ".CLEAR X.EXE \rDISK3.PR2 "));
+    EXPECT_EQ(
+        ReadFile(show_.dst + "/SHOW/DISK2.PR2"),
+        CompiledScript({{2, 0, 0, 1}, {0, 7, 1, 13}, {0, 14, 2, 62}}, ".CLEAR X.EXE \rDISK3.PR2 "));
     EXPECT_EQ(ReadFile(show_.dst + "/DISK2/DISK2.PR2"), disk2);
     EXPECT_EQ(Dst("SHOW/ZENTROPE.SLB"), Library({0, 16, 20, 22}, {"aaaa", "bb"}));
     EXPECT_EQ(Dst("DISK2/ZENTROPE.SLB"), Library({0, 12, 14}, {"bb"}));
@@ -312,10 +328,11 @@ TEST_F(DiskwrightTest, AnsweringNoAsksEverythingAgain) {
     PutScript("TWO.PRO", "end\n");
     const Outcome run = RunDiskwright(show_, "one\nd\nfirst\nYlogo\nntwo\nd\nsecond\nn\ny");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, Questions("Y", Summary("ONE.PRO", "FIRST.BAT", true, "logo.GX2"), "n") +
-                           Questions("n", Summary("TWO.PRO", "SECOND.BAT", false, ""), "y").substr(2) +
-                           "Processing: TWO.PRO\nScript line Nr: 1\n"
-                           "ZENPLAY.EXE NOT copied! ZENPLAY.EXE not in current directory.\n");
+    EXPECT_EQ(run.out,
+              Questions("Y", Summary("ONE.PRO", "FIRST.BAT", true, "logo.GX2"), "n") +
+                  Questions("n", Summary("TWO.PRO", "SECOND.BAT", false, ""), "y").substr(2) +
+                  "Processing: TWO.PRO\nScript line Nr: 1\n"
+                  "ZENPLAY.EXE NOT copied! ZENPLAY.EXE not in current directory.\n");
     EXPECT_FALSE(fs::exists(show_.dst + "/FIRST.BAT"));
     EXPECT_TRUE(fs::exists(show_.dst + "/SECOND.BAT"));
 }
@@ -332,11 +349,12 @@ struct DialogueAbort {
     const char* name;
     std::string drives;  // beyond C: and D:
     std::string input;
-    std::string tail;    // stdout after the last question shown
+    std::string tail;  // stdout after the last question shown
     int status;
 };
 
-class DialogueAbortTest : public DiskwrightTest, public ::testing::WithParamInterface<DialogueAbort> {};
+class DialogueAbortTest : public DiskwrightTest,
+                          public ::testing::WithParamInterface<DialogueAbort> {};
 
 TEST_P(DialogueAbortTest, EndsWithItsMessageAndWritesNothing) {
     const DialogueAbort& c = GetParam();
@@ -359,25 +377,37 @@ const std::string kLong80(80, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Answers, DialogueAbortTest,
     ::testing::Values(
-        DialogueAbort{"DriveNotMapped", "", "demo\nq:\ngo\nn", "Hide files? n\nInvalid drive: Q does not exist - Abort\n", 255},
-        DialogueAbort{"EmptyDestination", "", "demo\n\ngo\nn", "Hide files? n\nInvalid drive:   does not exist - Abort\n", 255},
-        DialogueAbort{"BWithOneFloppy", "A=@/a", "demo\nb\ngo\nn", "Invalid drive: B does not exist - Abort\n", 255},
-        DialogueAbort{"EndOfInputAtAQuestion", "", "demo\nd\ngo\n", "Hide files? \nEnd of input - Abort\n", 255},
+        DialogueAbort{"DriveNotMapped", "", "demo\nq:\ngo\nn",
+                      "Hide files? n\nInvalid drive: Q does not exist - Abort\n", 255},
+        DialogueAbort{"EmptyDestination", "", "demo\n\ngo\nn",
+                      "Hide files? n\nInvalid drive:   does not exist - Abort\n", 255},
+        DialogueAbort{"BWithOneFloppy", "A=@/a", "demo\nb\ngo\nn",
+                      "Invalid drive: B does not exist - Abort\n", 255},
+        DialogueAbort{"EndOfInputAtAQuestion", "", "demo\nd\ngo\n",
+                      "Hide files? \nEnd of input - Abort\n", 255},
         DialogueAbort{"EndOfInputAtTheBlankDisk", "A=@/a", "demo\na\ngo\nn\ny\n\n",
                       "Press ENTER when ready.\n\nEnd of input - Abort\n", 255},
-        DialogueAbort{"ScriptNameWithDirectory", "", "sub\\demo\nd\ngo\nn", "Invalid filename - Abort.\n", 255},
-        DialogueAbort{"ScriptNameOver13", "", "verylongname.pro\nd\ngo\nn", "Invalid filename - Abort.\n", 255},
-        DialogueAbort{"BatchNameOutside", "", "demo\nd\n..\\go\nn", "Invalid filename - Abort.\n", 255},
-        DialogueAbort{"BatchNameOver79", "", "demo\nd\n" + std::string(76, 'g') + "\nn", "Invalid filename - Abort.\n", 255},
+        DialogueAbort{"ScriptNameWithDirectory", "", "sub\\demo\nd\ngo\nn",
+                      "Invalid filename - Abort.\n", 255},
+        DialogueAbort{"ScriptNameOver13", "", "verylongname.pro\nd\ngo\nn",
+                      "Invalid filename - Abort.\n", 255},
+        DialogueAbort{"BatchNameOutside", "", "demo\nd\n..\\go\nn", "Invalid filename - Abort.\n",
+                      255},
+        DialogueAbort{"BatchNameOver79", "", "demo\nd\n" + std::string(76, 'g') + "\nn",
+                      "Invalid filename - Abort.\n", 255},
         DialogueAbort{"ScreenNameOver89", "", "demo\nd\ngo\nn" + std::string(90, 's') + "\n",
                       "(ENTER for none): Invalid filename - Abort.\n", 255},
-        DialogueAbort{"BatchNameIsADevice", "", "demo\nd\nnul\nn\ny", "correct? y\nInvalid filename - Abort.\n", 255},
-        DialogueAbort{"BatchNameWithDrive", "", "demo\nd\nc:go\nn", "Hide files? n\nInvalid filename - Abort.\n", 255},
+        DialogueAbort{"BatchNameIsADevice", "", "demo\nd\nnul\nn\ny",
+                      "correct? y\nInvalid filename - Abort.\n", 255},
+        DialogueAbort{"BatchNameWithDrive", "", "demo\nd\nc:go\nn",
+                      "Hide files? n\nInvalid filename - Abort.\n", 255},
         DialogueAbort{"ScreenNameWithSlash", "", "demo\nd\ngo\nn../logo\n",
                       "(ENTER for none): Invalid filename - Abort.\n", 255},
         DialogueAbort{"StartLineOver79", "", "demo\nd\ngo\nn" + std::string(72, 's') + "\ny",
                       "correct? y\nInvalid filename - Abort.\n", 255}),
-    [](const ::testing::TestParamInfo<DialogueAbort>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DialogueAbort>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(DiskwrightTest, FloppyDestinationWaitsForEnterOnly) {
     mastering::testing::RemoveScratch(show_);
@@ -385,9 +415,10 @@ TEST_F(DiskwrightTest, FloppyDestinationWaitsForEnterOnly) {
     PutScript("DEMO.PRO", "end\n");
     const Outcome run = RunDiskwright(show_, "demo\na:\ngo\nn\ny\n x\r");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("correct? y\n\nInsert a blank disk into drive A. Press ENTER when ready.\n"
-                           "Processing: DEMO.PRO\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("correct? y\n\nInsert a blank disk into drive A. Press ENTER when ready.\n"
+                     "Processing: DEMO.PRO\n"),
+        std::string::npos)
         << run.out;
     EXPECT_TRUE(fs::exists(show_.root + "/floppy/GO.BAT"));
     EXPECT_TRUE(fs::exists(show_.root + "/floppy/SHOW/DEMO.PR2"));
@@ -445,37 +476,47 @@ const char kFileAbort[] = "Error in processing file - Abort\nError - Master Abor
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptAbortTest,
-    ::testing::Values(
-        ScriptAbort{"ParentDirectoryFile", "1 'pic.gx2'\n1 '..\\\\src\\\\pic.gx2'\nend\n",
-                    std::string("Script line Nr: 2\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"ChainOutside", "16 '..\\\\evil.pro'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"ProgramWithDrive", "13 'c:x.exe'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"FileWithSlash", "1 'sub/pic.gx2'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"DiskChangeWithDrive", "62 'c:x.pro'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"PatternOutside", "47 '../*.*'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"CodeAbove73", "1 'pic.gx2'\n74 'x'\nend\n", std::string("Script line Nr: 2\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"TextWithoutNul", "11 'abcdefghijklmnopqrstuvwx'\nend\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"NoEndRecord", "1 'pic.gx2'\n", std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
-        ScriptAbort{"MissingChainedScript", "16 'gone.pro'\nend\n",
-                    std::string("Processing: GONE.PRO\n") + kFileAbort, "GONE.PR2"}),
+    ::testing::Values(ScriptAbort{"ParentDirectoryFile",
+                                  "1 'pic.gx2'\n1 '..\\\\src\\\\pic.gx2'\nend\n",
+                                  std::string("Script line Nr: 2\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"ChainOutside", "16 '..\\\\evil.pro'\nend\n",
+                                  std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"ProgramWithDrive", "13 'c:x.exe'\nend\n",
+                                  std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"FileWithSlash", "1 'sub/pic.gx2'\nend\n",
+                                  std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"DiskChangeWithDrive", "62 'c:x.pro'\nend\n",
+                                  std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"PatternOutside", "47 '../*.*'\nend\n",
+                                  std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"CodeAbove73", "1 'pic.gx2'\n74 'x'\nend\n",
+                                  std::string("Script line Nr: 2\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"TextWithoutNul", "11 'abcdefghijklmnopqrstuvwx'\nend\n",
+                                  std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"NoEndRecord", "1 'pic.gx2'\n",
+                                  std::string("Script line Nr: 1\n") + kFileAbort, "DEMO.PR2"},
+                      ScriptAbort{"MissingChainedScript", "16 'gone.pro'\nend\n",
+                                  std::string("Processing: GONE.PRO\n") + kFileAbort, "GONE.PR2"}),
     [](const ::testing::TestParamInfo<ScriptAbort>& info) { return std::string(info.param.name); });
 
 // A destination that fills up: a small tmpfs mounted on drive E: (needs
 // root; skipped otherwise). Each case makes a different step write short.
 struct FullDisk {
     const char* name;
-    std::size_t member;     // A.GX2, the one library member
-    std::size_t player;     // ZENPLAY.EXE
-    std::size_t program;    // SETUP.EXE, a program of the script
-    std::string progress;   // what is printed before the abort
-    const char* cut;        // the file written short
+    std::size_t member;               // A.GX2, the one library member
+    std::size_t player;               // ZENPLAY.EXE
+    std::size_t program;              // SETUP.EXE, a program of the script
+    std::string progress;             // what is printed before the abort
+    const char* cut;                  // the file written short
     std::vector<std::string> absent;  // files never started
 };
 
-void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FullDisk& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FullDiskTest : public DiskwrightTest, public ::testing::WithParamInterface<FullDisk> {
-protected:
+   protected:
     void TearDown() override {
         if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
         DiskwrightTest::TearDown();
@@ -486,7 +527,8 @@ protected:
 // Different bytes per file and per position, so a copy from the wrong place shows.
 std::string Pattern(std::size_t n, unsigned seed) {
     std::string out(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + i / 251 + seed * 17) & 0xFF);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<char>((i * 131 + i / 251 + seed * 17) & 0xFF);
     return out;
 }
 
@@ -511,12 +553,14 @@ TEST_P(FullDiskTest, StopsAtTheShortWriteWithTheDiskSpaceAbort) {
     const Outcome run = RunDiskwright(show_, "demo\ne\ngo\nn\ny");
 
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.out, Questions("n", Summary("DEMO.PRO", "GO.BAT", false, ""), "y") +
-                           "Processing: DEMO.PRO\n" + Lines("Script line Nr: ", 3) + c.progress +
-                           "Insufficient disk space to write file - Abort\nError - Master Aborted.\n");
+    EXPECT_EQ(run.out,
+              Questions("n", Summary("DEMO.PRO", "GO.BAT", false, ""), "y") +
+                  "Processing: DEMO.PRO\n" + Lines("Script line Nr: ", 3) + c.progress +
+                  "Insufficient disk space to write file - Abort\nError - Master Aborted.\n");
     const std::map<std::string, std::string> whole = {
         {"GO.BAT", "echo OFF\r\ncd SHOW\r\nzenplay DEMO\r\ncd ..\r\necho ON\r\n"},
-        {"SHOW/DEMO.PR2", Text(CompiledScript({{1, 0, 0, 1}, {0, 7, 1, 13}}, ".CLEAR SETUP.EXE \r"))},
+        {"SHOW/DEMO.PR2",
+         Text(CompiledScript({{1, 0, 0, 1}, {0, 7, 1, 13}}, ".CLEAR SETUP.EXE \r"))},
         {"SHOW/ZENTROPE.SLB", Library({0, 12, static_cast<uint32_t>(12 + c.member)}, {member})},
         {"SHOW/ZENPLAY.EXE", player},
         {"SHOW/SETUP.EXE", program},
@@ -548,10 +592,21 @@ TEST_P(FullDiskTest, StopsAtTheShortWriteWithTheDiskSpaceAbort) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, FullDiskTest,
     ::testing::Values(
-        FullDisk{"LibraryMember", 300000, 10, 10, "Lib: A.GX2\n", "SHOW/ZENTROPE.SLB",
+        FullDisk{"LibraryMember",
+                 300000,
+                 10,
+                 10,
+                 "Lib: A.GX2\n",
+                 "SHOW/ZENTROPE.SLB",
                  {"SHOW/ZENPLAY.EXE", "SHOW/SETUP.EXE"}},
-        FullDisk{"Player", 100000, 200000, 10, "Lib: A.GX2\n", "SHOW/ZENPLAY.EXE", {"SHOW/SETUP.EXE"}},
-        FullDisk{"Program", 60000, 60000, 200000, "Lib: A.GX2\nZENPLAY.EXE copied.\n", "SHOW/SETUP.EXE",
+        FullDisk{
+            "Player", 100000, 200000, 10, "Lib: A.GX2\n", "SHOW/ZENPLAY.EXE", {"SHOW/SETUP.EXE"}},
+        FullDisk{"Program",
+                 60000,
+                 60000,
+                 200000,
+                 "Lib: A.GX2\nZENPLAY.EXE copied.\n",
+                 "SHOW/SETUP.EXE",
                  {}}),
     [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
 
@@ -574,31 +629,46 @@ TEST_P(NoHandleTest, TheFailedCopyEndsTheRunWithItsReporter) {
     for (const std::string& name : c.sources) Put(name, "bytes of " + name);
     PutScript("DEMO.PRO", c.script);
     const Tree before = Snapshot(show_.src);
-    const Outcome run = RunDiskwright(show_, "demo\nd\ngo\nn" + c.screen_answer + "\ny", {{"DOS_FILES", "1"}});
+    const Outcome run =
+        RunDiskwright(show_, "demo\nd\ngo\nn" + c.screen_answer + "\ny", {{"DOS_FILES", "1"}});
     EXPECT_EQ(run.status, 255);
     ASSERT_GE(run.out.size(), c.tail.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - c.tail.size()), c.tail) << run.out;
     // What came before the failed copy is whole; the copy itself never began.
     EXPECT_EQ(Dst("SHOW/ZENTROPE.SLB"), Library({0, 8}, {}));
     EXPECT_EQ(ReadFile(show_.dst + "/SHOW/DEMO.PR2"), CompiledScript(c.compiled, c.text_area));
-    for (const std::string& name : c.sources) EXPECT_FALSE(fs::exists(show_.dst + "/SHOW/" + name)) << name;
+    for (const std::string& name : c.sources)
+        EXPECT_FALSE(fs::exists(show_.dst + "/SHOW/" + name)) << name;
     EXPECT_EQ(Snapshot(show_.src), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Copies, NoHandleTest,
     ::testing::Values(
-        NoHandle{"Player", {"ZENPLAY.EXE"}, "end\n", "",
-                 "Script line Nr: 1\nFile: ZENPLAY.EXE not found in current directory\nError - Master Aborted.\n",
-                 {}, ".CLEAR "},
-        NoHandle{"OpeningScreen", {"LOGO.GX2"}, "end\n", "logo",
+        NoHandle{"Player",
+                 {"ZENPLAY.EXE"},
+                 "end\n",
+                 "",
+                 "Script line Nr: 1\nFile: ZENPLAY.EXE not found in current directory\nError - "
+                 "Master Aborted.\n",
+                 {},
+                 ".CLEAR "},
+        NoHandle{"OpeningScreen",
+                 {"LOGO.GX2"},
+                 "end\n",
+                 "logo",
                  "ZENPLAY.EXE NOT copied! ZENPLAY.EXE not in current directory.\n"
                  "Error in processing file - Abort\nError - Master Aborted.\n",
-                 {}, ".CLEAR "},
-        NoHandle{"Program", {"P.EXE"}, "13 'p.exe'\nend\n", "",
+                 {},
+                 ".CLEAR "},
+        NoHandle{"Program",
+                 {"P.EXE"},
+                 "13 'p.exe'\nend\n",
+                 "",
                  "ZENPLAY.EXE NOT copied! ZENPLAY.EXE not in current directory.\n"
                  "Insufficient disk space to write file - Abort\nError - Master Aborted.\n",
-                 {{0, 7, 0, 13}}, ".CLEAR P.EXE \r"}),
+                 {{0, 7, 0, 13}},
+                 ".CLEAR P.EXE \r"}),
     [](const ::testing::TestParamInfo<NoHandle>& info) { return std::string(info.param.name); });
 
 // A destination already full when the start batch file is written: the run

@@ -66,8 +66,8 @@ struct Tmux {
 };
 
 bool StartTmux(const Tmux& t, const std::string& command) {
-    return std::system((t.Command() + "-f /dev/null new-session -d -x 80 -y 25 -s " + t.session + " " +
-                        Quote(command) + " >/dev/null 2>&1")
+    return std::system((t.Command() + "-f /dev/null new-session -d -x 80 -y 25 -s " + t.session +
+                        " " + Quote(command) + " >/dev/null 2>&1")
                            .c_str()) == 0;
 }
 
@@ -75,13 +75,18 @@ void SendKeys(const Tmux& t, const std::string& keys) {
     Shell(t.Command() + "send-keys -t " + t.session + " " + keys + " 2>/dev/null");
 }
 
-void StopTmux(const Tmux& t) { Shell(t.Command() + "kill-server 2>/dev/null"); }
+void StopTmux(const Tmux& t) {
+    Shell(t.Command() + "kill-server 2>/dev/null");
+}
 
-std::string Bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string Bytes(const std::vector<uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+}
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
@@ -93,9 +98,10 @@ std::string LineStarting(const std::string& text, const std::string& prefix) {
 }
 
 class DiskwrightInTmux : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
-        if (Shell("command -v tmux >/dev/null && echo yes") != "yes\n") GTEST_SKIP() << "needs tmux";
+        if (Shell("command -v tmux >/dev/null && echo yes") != "yes\n")
+            GTEST_SKIP() << "needs tmux";
         if (!fs::exists(Diskwright())) GTEST_SKIP() << "diskwright must be built";
         std::string pattern = (fs::temp_directory_path() / "diskwright-tmux-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -118,16 +124,16 @@ protected:
     // land in files.
     void Start(const std::string& redirect = "") {
         const std::string drives = "A=" + dir_ + "/floppy;C=" + dir_ + "/src";
-        const std::string command = "cd " + Quote(dir_ + "/src") + " && DOS_DRIVES=" + Quote(drives) + " " +
-                                    Quote(Diskwright()) + " " + redirect + "; echo \"exit=$?\" > " +
-                                    Quote(dir_ + "/exit") + "; stty -a > " + Quote(dir_ + "/stty") +
-                                    "; exec sleep 600";
+        const std::string command =
+            "cd " + Quote(dir_ + "/src") + " && DOS_DRIVES=" + Quote(drives) + " " +
+            Quote(Diskwright()) + " " + redirect + "; echo \"exit=$?\" > " + Quote(dir_ + "/exit") +
+            "; stty -a > " + Quote(dir_ + "/stty") + "; exec sleep 600";
         ASSERT_TRUE(StartTmux(tmux_, command));
     }
     // Everything the terminal has shown, scrolled-off lines included.
     std::string Transcript() {
-        return Shell("tmux -S " + Quote(tmux_.socket) + " capture-pane -p -S - -t " + tmux_.session +
-                     " 2>/dev/null");
+        return Shell("tmux -S " + Quote(tmux_.socket) + " capture-pane -p -S - -t " +
+                     tmux_.session + " 2>/dev/null");
     }
     // The terminal drops the blanks at the end of a line.
     bool Shows(const std::string& text, std::size_t times = 1) {
@@ -139,8 +145,10 @@ protected:
         const std::string tty = Shell(tmux_.Command() + "display-message -p -t " + tmux_.session +
                                       " '#{pane_tty}' 2>/dev/null");
         const std::string path = tty.substr(0, tty.find('\n'));
-        return WaitFor([&] { return Shell("stty -a -F " + Quote(path) + " 2>/dev/null").find("-icanon") !=
-                                    std::string::npos; });
+        return WaitFor([&] {
+            return Shell("stty -a -F " + Quote(path) + " 2>/dev/null").find("-icanon") !=
+                   std::string::npos;
+        });
     }
     std::string ExitLine() {
         WaitFor([&] { return ReadText(dir_ + "/exit").find('\n') != std::string::npos; });
@@ -183,11 +191,13 @@ TEST_F(DiskwrightInTmux, TypedAnswersKeysAndTwoFloppyDiskChanges) {
     ASSERT_TRUE(ReadsKeys());
     SendKeys(tmux_, "z y");
     ASSERT_TRUE(Shows("Insert a blank disk into drive A. Press ENTER when ready."));
-    EXPECT_EQ(LineStarting(Transcript(), "Is above information"), "Is above information correct? y");
+    EXPECT_EQ(LineStarting(Transcript(), "Is above information"),
+              "Is above information correct? y");
     // Only Enter goes on.
     ASSERT_TRUE(ReadsKeys());
     SendKeys(tmux_, "q Space Enter");
-    const std::string change = "Insert disk into drive A for DskChg effect. Press ENTER when ready.";
+    const std::string change =
+        "Insert disk into drive A for DskChg effect. Press ENTER when ready.";
     ASSERT_TRUE(Shows(change)) << Transcript();
     SwapDisk(1);
     ASSERT_TRUE(ReadsKeys());
@@ -202,14 +212,16 @@ TEST_F(DiskwrightInTmux, TypedAnswersKeysAndTwoFloppyDiskChanges) {
     std::string expected_progress =
         "Press ENTER when ready.\nProcessing: MAIN.PRO\nScript line Nr: 1\nScript line Nr: 2\n"
         "Script line Nr: 3\nScript line Nr: 4\nLib: PIC.GX2\nZENPLAY.EXE copied.\n" +
-        change + "\nProcessing: TWO.PRO\nScript line Nr: 1\nScript line Nr: 2\nLib: PIC.GX2\n" + change +
-        "\nProcessing: THREE.PRO\nScript line Nr: 1\n";
+        change + "\nProcessing: TWO.PRO\nScript line Nr: 1\nScript line Nr: 2\nLib: PIC.GX2\n" +
+        change + "\nProcessing: THREE.PRO\nScript line Nr: 1\n";
     EXPECT_NE(shown.find(expected_progress), std::string::npos) << shown;
 
     // Disk 1: batch file, show directory with its script, library and player.
-    EXPECT_EQ(ReadText(dir_ + "/disk1/GO.BAT"), "echo OFF\r\ncd SHOW\r\nzenplay MAIN\r\ncd ..\r\necho ON\r\n");
+    EXPECT_EQ(ReadText(dir_ + "/disk1/GO.BAT"),
+              "echo OFF\r\ncd SHOW\r\nzenplay MAIN\r\ncd ..\r\necho ON\r\n");
     EXPECT_EQ(ListFolder(dir_ + "/disk1"), (std::vector<std::string>{"GO.BAT", "SHOW"}));
-    EXPECT_EQ(ListFolder(dir_ + "/disk1/SHOW"), (std::vector<std::string>{"MAIN.PR2", "ZENPLAY.EXE", "ZENTROPE.SLB"}));
+    EXPECT_EQ(ListFolder(dir_ + "/disk1/SHOW"),
+              (std::vector<std::string>{"MAIN.PR2", "ZENPLAY.EXE", "ZENTROPE.SLB"}));
     EXPECT_EQ(mastering::testing::ReadFile(dir_ + "/disk1/SHOW/MAIN.PR2"),
               CompiledScript({{1, 7, 0, 41}, {0, 21, 1, 62}, {0, 29, 2, 62}},
                              ".CLEAR TITLE,PIC.GX2 TWO.PR2 THREE.PR2 "));
@@ -219,10 +231,13 @@ TEST_F(DiskwrightInTmux, TypedAnswersKeysAndTwoFloppyDiskChanges) {
     // Disk 2 and the disk still in the drive: the same directory name, their
     // own script and library, no batch file and no player.
     EXPECT_EQ(ListFolder(dir_ + "/disk2"), (std::vector<std::string>{"SHOW"}));
-    EXPECT_EQ(ListFolder(dir_ + "/disk2/SHOW"), (std::vector<std::string>{"TWO.PR2", "ZENTROPE.SLB"}));
-    EXPECT_EQ(mastering::testing::ReadFile(dir_ + "/disk2/SHOW/TWO.PR2"), CompiledScript({{1, 0, 0, 1}}, ".CLEAR "));
+    EXPECT_EQ(ListFolder(dir_ + "/disk2/SHOW"),
+              (std::vector<std::string>{"TWO.PR2", "ZENTROPE.SLB"}));
+    EXPECT_EQ(mastering::testing::ReadFile(dir_ + "/disk2/SHOW/TWO.PR2"),
+              CompiledScript({{1, 0, 0, 1}}, ".CLEAR "));
     EXPECT_EQ(ReadText(dir_ + "/disk2/SHOW/ZENTROPE.SLB"), library);
-    EXPECT_EQ(ListFolder(dir_ + "/floppy/SHOW"), (std::vector<std::string>{"THREE.PR2", "ZENTROPE.SLB"}));
+    EXPECT_EQ(ListFolder(dir_ + "/floppy/SHOW"),
+              (std::vector<std::string>{"THREE.PR2", "ZENTROPE.SLB"}));
     EXPECT_EQ(ReadText(dir_ + "/floppy/SHOW/ZENTROPE.SLB"), std::string("\0\0\0\0\x08\0\0\0", 8));
 
     // The key reads left the terminal as they found it.

@@ -16,19 +16,22 @@ namespace {
 
 using namespace melodeck_e2e;
 
-std::string Mdsetup() { return BuildDir() + "/bin/mdsetup"; }
+std::string Mdsetup() {
+    return BuildDir() + "/bin/mdsetup";
+}
 
 std::vector<std::size_t> NoticeOffsets(const std::string& file) {
     const auto notice = dosui::ShippedNotice();
     const std::string needle(notice.begin(), notice.end());
     std::vector<std::size_t> out;
-    for (std::size_t at = file.find(needle); at != std::string::npos; at = file.find(needle, at + 1))
+    for (std::size_t at = file.find(needle); at != std::string::npos;
+         at = file.find(needle, at + 1))
         out.push_back(at);
     return out;
 }
 
 class InTmux : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         if (Shell("command -v tmux >/dev/null && echo yes") != "yes") GTEST_SKIP() << "needs tmux";
         if (!std::filesystem::exists(Mdsetup()) || !std::filesystem::exists(Melodeck()))
@@ -52,8 +55,8 @@ protected:
         tmux.socket = dir + "/tmux" + std::to_string(++runs) + ".sock";
         std::remove((dir + "/exit").c_str());
         std::string run = "exec env SDL_AUDIODRIVER=dummy " + env + " " + program;
-        std::string command = "cd " + Quote(dir) + " && sh -c " + Quote(run) + "; echo \"exit=$?\" > " +
-                              Quote(dir + "/exit") + "; exec sleep 600";
+        std::string command = "cd " + Quote(dir) + " && sh -c " + Quote(run) +
+                              "; echo \"exit=$?\" > " + Quote(dir + "/exit") + "; exec sleep 600";
         ASSERT_TRUE(StartTmux(tmux, command));
     }
     bool ScreenHas(const std::string& text) {
@@ -130,8 +133,10 @@ TEST_F(InTmux, MdsetupPatchesACopyThatThenStartsWithTheNewSettings) {
     EXPECT_EQ(fields, std::string("\x01\x00\x3C\x00\x01\x00\x2B\x00", 8));
 
     bool shipped_blue = false, patched_blue = true;
-    std::vector<Segment> shipped = PlayKeys(dir + "/shipped", {"Escape", "'\\'", "'`'"}, shipped_blue);
-    std::vector<Segment> patched = PlayKeys(dir + "/melodeck", {"Escape", "'\\'", "'`'"}, patched_blue);
+    std::vector<Segment> shipped =
+        PlayKeys(dir + "/shipped", {"Escape", "'\\'", "'`'"}, shipped_blue);
+    std::vector<Segment> patched =
+        PlayKeys(dir + "/melodeck", {"Escape", "'\\'", "'`'"}, patched_blue);
     EXPECT_TRUE(shipped_blue);
     EXPECT_FALSE(patched_blue);
     // Shipped: only the back-quote key plays. Patched: Esc plays its note,
@@ -153,9 +158,10 @@ TEST_F(InTmux, RefusedWritesAreSaidInWordsAndChangeNothing) {
         const char* box;
     };
     const Case table[] = {
-        {"running", true, "4", "ERROR: MELODECK is running or not writable; nothing changed.  Press a key.",
-         "FILES=20"},
-        {"read-only", false, "5", "ERROR: MELODECK is read-only; nothing changed.  Press a key.", "OKAY!"},
+        {"running", true, "4",
+         "ERROR: MELODECK is running or not writable; nothing changed.  Press a key.", "FILES=20"},
+        {"read-only", false, "5", "ERROR: MELODECK is read-only; nothing changed.  Press a key.",
+         "OKAY!"},
     };
     const std::string shipped = ReadText(dir + "/shipped");
     for (const Case& c : table) {
@@ -164,13 +170,16 @@ TEST_F(InTmux, RefusedWritesAreSaidInWordsAndChangeNothing) {
         other.socket = dir + "/other.sock";
         other.session = "running";
         if (c.running) {
-            ASSERT_TRUE(StartTmux(other, "cd " + Quote(dir) + " && SDL_AUDIODRIVER=dummy ./melodeck; sleep 600"));
-            ASSERT_TRUE(WaitFor([&] { return Capture(other).find("bytes free") != std::string::npos; }))
-                << Capture(other);
+            ASSERT_TRUE(StartTmux(
+                other, "cd " + Quote(dir) + " && SDL_AUDIODRIVER=dummy ./melodeck; sleep 600"));
+            ASSERT_TRUE(WaitFor([&] {
+                return Capture(other).find("bytes free") != std::string::npos;
+            })) << Capture(other);
         } else {
-            std::filesystem::permissions(dir + "/melodeck", std::filesystem::perms::owner_read |
-                                                                std::filesystem::perms::group_read |
-                                                                std::filesystem::perms::others_read);
+            std::filesystem::permissions(dir + "/melodeck",
+                                         std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
         }
         Run(Quote(Mdsetup()), std::string("DOS_FILES=") + c.files);
         ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << Capture(tmux);
@@ -197,7 +206,8 @@ TEST_F(InTmux, RefusedWritesAreSaidInWordsAndChangeNothing) {
 TEST_F(InTmux, EscAtThePathPromptLeavesQuietly) {
     std::filesystem::remove(dir + "/melodeck");
     Run(Quote(Mdsetup()));
-    ASSERT_TRUE(ScreenHas("MELODECK.EXE not found.  Press a key to enter full path")) << Capture(tmux);
+    ASSERT_TRUE(ScreenHas("MELODECK.EXE not found.  Press a key to enter full path"))
+        << Capture(tmux);
     SendKeys(tmux, "Space");
     ASSERT_TRUE(ScreenHas(">MELODECK.EXE")) << Capture(tmux);
     SendKeys(tmux, "Escape");

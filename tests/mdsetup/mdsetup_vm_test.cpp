@@ -20,7 +20,8 @@ namespace {
 
 using namespace installer_test;
 
-constexpr uint8_t kEsc = 0x01, kY = 0x15, kEnter = 0x1C, kBackquote = 0x29, kBackslash = 0x2B, kSpace = 0x39;
+constexpr uint8_t kEsc = 0x01, kY = 0x15, kEnter = 0x1C, kBackquote = 0x29, kBackslash = 0x2B,
+                  kSpace = 0x39;
 
 std::string BuiltMelodeck() {
     const char* dir = std::getenv("ZEN_BUILD_DIR");
@@ -32,7 +33,8 @@ std::vector<std::size_t> NoticeOffsets(const std::vector<uint8_t>& file) {
     std::vector<std::size_t> out;
     const uint8_t* p = file.data();
     const uint8_t* end = file.data() + file.size();
-    while (const void* hit = memmem(p, static_cast<std::size_t>(end - p), notice.data(), notice.size())) {
+    while (const void* hit =
+               memmem(p, static_cast<std::size_t>(end - p), notice.data(), notice.size())) {
         out.push_back(static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - file.data()));
         p = static_cast<const uint8_t*>(hit) + 1;
     }
@@ -88,7 +90,7 @@ StartedEditor StartEditorWith(const std::vector<uint8_t>& block) {
 }
 
 class PatchBuiltMelodeck : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         if (!std::filesystem::exists(BuiltMelodeck())) GTEST_SKIP() << "melodeck is not built";
         scratch = MakeScratch();
@@ -119,7 +121,8 @@ TEST_F(PatchBuiltMelodeck, OnlyTheFourFieldsChangeAndTheEditorStartsWithThem) {
     ASSERT_EQ(b.KeyLeftOfZ, 0x2A);
 
     vm::Start(installer::MdsetupMain);
-    ASSERT_NE(vm::ScreenText().find("Melodeck Installation Program"), std::string::npos) << vm::ScreenText();
+    ASSERT_NE(vm::ScreenText().find("Melodeck Installation Program"), std::string::npos)
+        << vm::ScreenText();
     Key(kY);
     vm::Type("60");
     Key(kEnter);
@@ -138,9 +141,10 @@ TEST_F(PatchBuiltMelodeck, OnlyTheFourFieldsChangeAndTheEditorStartsWithThem) {
     ASSERT_EQ(after.size(), before.size());
     const std::size_t v = block + dosui::kNoticeOffsetInBlock + dosui::kNoticeSize;
     EXPECT_EQ(Differences(before, after),
-              (std::vector<std::size_t>{v + dosui::kMonochromeFromVersion, v + dosui::kQuarterNoteFromVersion,
-                                        v + dosui::kQuarterNoteFromVersion + 1, v + dosui::kKeyLeftOfOneFromVersion,
-                                        v + dosui::kKeyLeftOfZFromVersion}));
+              (std::vector<std::size_t>{
+                  v + dosui::kMonochromeFromVersion, v + dosui::kQuarterNoteFromVersion,
+                  v + dosui::kQuarterNoteFromVersion + 1, v + dosui::kKeyLeftOfOneFromVersion,
+                  v + dosui::kKeyLeftOfZFromVersion}));
     std::memcpy(&b, after.data() + block, sizeof b);
     EXPECT_EQ(b.Monochrome, 1);
     EXPECT_EQ(b.QuarterNoteLength, 60);

@@ -20,10 +20,15 @@ std::string BuildDir() {
     if (const char* dir = std::getenv("ZEN_BUILD_DIR")) return dir;
     // Run by hand: the test binaries live in <build>/tests.
     std::error_code ignored;
-    return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().parent_path().string();
+    return std::filesystem::read_symlink("/proc/self/exe", ignored)
+        .parent_path()
+        .parent_path()
+        .string();
 }
 
-std::string Melodeck() { return BuildDir() + "/bin/melodeck"; }
+std::string Melodeck() {
+    return BuildDir() + "/bin/melodeck";
+}
 
 std::string MakeScratchDir() {
     char name[] = "/tmp/melodeck-e2e-XXXXXX";
@@ -76,13 +81,15 @@ bool WaitFor(const std::function<bool()>& ready, int deadline_ms) {
 }
 
 namespace {
-std::string TmuxCommand(const Tmux& t) { return "tmux -S " + Quote(t.socket) + " "; }
+std::string TmuxCommand(const Tmux& t) {
+    return "tmux -S " + Quote(t.socket) + " ";
+}
 }  // namespace
 
 bool StartTmux(Tmux& t, const std::string& command) {
     int status = -1;
-    Shell(TmuxCommand(t) + "-f /dev/null new-session -d -x 80 -y 25 -s " + t.session + " " + Quote(command) +
-              " 2>&1",
+    Shell(TmuxCommand(t) + "-f /dev/null new-session -d -x 80 -y 25 -s " + t.session + " " +
+              Quote(command) + " 2>&1",
           &status);
     return status == 0;
 }
@@ -92,18 +99,22 @@ std::string Capture(const Tmux& t) {
 }
 
 std::string TmuxQuery(const Tmux& t, const std::string& format) {
-    return Shell(TmuxCommand(t) + "display-message -p -t " + t.session + " " + Quote(format) + " 2>/dev/null");
+    return Shell(TmuxCommand(t) + "display-message -p -t " + t.session + " " + Quote(format) +
+                 " 2>/dev/null");
 }
 
 void SendKeys(const Tmux& t, const std::string& keys) {
     Shell(TmuxCommand(t) + "send-keys -t " + t.session + " " + keys + " 2>/dev/null");
 }
 
-void StopTmux(const Tmux& t) { Shell(TmuxCommand(t) + "kill-server 2>/dev/null"); }
+void StopTmux(const Tmux& t) {
+    Shell(TmuxCommand(t) + "kill-server 2>/dev/null");
+}
 
 bool ReadWav(const std::string& path, Wav& wav) {
     std::string bytes = ReadText(path);
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return false;
     std::size_t pos = 12;
     auto u32 = [&](std::size_t at) {
         uint32_t v;

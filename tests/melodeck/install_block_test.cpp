@@ -24,7 +24,9 @@ TEST(MelodeckFile, HoldsTheInstallationBlockOnceWithItsShippedValues) {
     ASSERT_LE(version + 14, file.size());
     auto byte = [&](std::size_t at) { return static_cast<uint8_t>(file[at]); };
     auto word = [&](std::size_t at) { return static_cast<uint16_t>(byte(at) | byte(at + 1) << 8); };
-    EXPECT_EQ(file.substr(version, 6), std::string("\x05" "1.00\0", 6));
+    EXPECT_EQ(file.substr(version, 6), std::string("\x05"
+                                                   "1.00\0",
+                                                   6));
     EXPECT_EQ(byte(version + 6), 0) << "monochrome";
     EXPECT_EQ(word(version + 8), 360) << "quarter-note length";
     EXPECT_EQ(word(version + 10), 0x29) << "key left of 1";

@@ -14,13 +14,18 @@
 namespace melodeck_e2e {
 namespace {
 
-double Hz(int octave, int pitch) { return 440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0); }
-double Ms(std::size_t samples, uint32_t rate) { return samples * 1000.0 / rate; }
+double Hz(int octave, int pitch) {
+    return 440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0);
+}
+double Ms(std::size_t samples, uint32_t rate) {
+    return samples * 1000.0 / rate;
+}
 
 class MelodeckInKitty : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
-        if (Shell("for t in Xvfb kitty xdotool; do command -v $t; done | wc -l") != "3") GTEST_SKIP() << "needs Xvfb, kitty and xdotool";
+        if (Shell("for t in Xvfb kitty xdotool; do command -v $t; done | wc -l") != "3")
+            GTEST_SKIP() << "needs Xvfb, kitty and xdotool";
         dir = MakeScratchDir();
         ASSERT_FALSE(dir.empty());
         ASSERT_TRUE(StartXvfb());
@@ -45,8 +50,8 @@ protected:
         if (xvfb_pid == 0) {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -63,7 +68,8 @@ protected:
 
     void StartKitty() {
         std::string suppressions = std::string(ZEN_MELODECK_TESTS) + "/lsan.supp";
-        std::string run = "cd " + Quote(dir) + "; env LSAN_OPTIONS=suppressions=" + Quote(suppressions) +
+        std::string run = "cd " + Quote(dir) +
+                          "; env LSAN_OPTIONS=suppressions=" + Quote(suppressions) +
                           " SDL_AUDIODRIVER=dummy SPEAKER_WAV=" + Quote(dir + "/speaker.wav") +
                           " " + Quote(Melodeck()) + "; echo $? > " + Quote(dir + "/exit");
         kitty_pid = fork();
@@ -71,9 +77,10 @@ protected:
             setenv("DISPLAY", display.c_str(), 1);
             setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
             std::string listen = "unix:" + dir + "/kitty.sock";
-            execlp("kitty", "kitty", "--config", "NONE", "--class", "melodeck-e2e", "-o", "allow_remote_control=yes",
-                   "--listen-on", listen.c_str(), "-o", "initial_window_width=90c", "-o", "initial_window_height=28c",
-                   "-o", "remember_window_size=no", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
+            execlp("kitty", "kitty", "--config", "NONE", "--class", "melodeck-e2e", "-o",
+                   "allow_remote_control=yes", "--listen-on", listen.c_str(), "-o",
+                   "initial_window_width=90c", "-o", "initial_window_height=28c", "-o",
+                   "remember_window_size=no", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -88,9 +95,12 @@ protected:
         ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << ScreenText();
     }
 
-    std::string X(const std::string& args) { return Shell("DISPLAY=" + display + " xdotool " + args + " 2>&1"); }
+    std::string X(const std::string& args) {
+        return Shell("DISPLAY=" + display + " xdotool " + args + " 2>&1");
+    }
     std::string ScreenText() {
-        return Shell("kitty @ --to " + Quote("unix:" + dir + "/kitty.sock") + " get-text 2>/dev/null");
+        return Shell("kitty @ --to " + Quote("unix:" + dir + "/kitty.sock") +
+                     " get-text 2>/dev/null");
     }
     bool ScreenHas(const std::string& text) {
         return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, 30000);
@@ -132,7 +142,8 @@ TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {
     std::vector<Segment> seg = Segments(wav);
     ASSERT_EQ(seg.size(), 4u) << "two notes live, two played back";
     const double want_hz[] = {Hz(5, 1), Hz(5, 3), Hz(5, 1), Hz(5, 3)};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(seg[i].hz, want_hz[i], want_hz[i] * 0.01) << "segment " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(seg[i].hz, want_hz[i], want_hz[i] * 0.01) << "segment " << i;
 
     const uint32_t rate = wav.rate_hz;
     const double step_ms = 10;  // the clock's step
@@ -140,7 +151,8 @@ TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {
         double live = Ms(seg[i].length, rate);
         double played = Ms(seg[i + 2].length, rate);
         // Recorded lengths are whole clock steps, played exactly.
-        EXPECT_NEAR(std::fmod(played + 0.5, step_ms), 0.5, 0.2) << "note " << i << " played " << played;
+        EXPECT_NEAR(std::fmod(played + 0.5, step_ms), 0.5, 0.2)
+            << "note " << i << " played " << played;
         EXPECT_NEAR(played, live, step_ms + 1) << "note " << i;
     }
     // The rest between the two notes is recorded too.
@@ -223,7 +235,8 @@ TEST_F(MelodeckInKitty, ChordsRepeatsAndLegatoAsOnAPc) {
     const int notes[] = {0, 1, 3, 5, 6};  // the entries that sound
     const double want_hz[] = {Hz(3, 1), Hz(3, 5), Hz(3, 8), Hz(3, 1), Hz(3, 5)};
     const uint32_t rate = wav.rate_hz;
-    for (int i = 0; i < 10; ++i) EXPECT_NEAR(runs[i].hz, want_hz[i % 5], want_hz[i % 5] * 0.01) << "run " << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(runs[i].hz, want_hz[i % 5], want_hz[i % 5] * 0.01) << "run " << i;
     // Live, the chord and the legato pair hand over without a gap.
     for (int i : {0, 3}) {
         double gap_ms = Ms(runs[i + 1].first - (runs[i].first + runs[i].length), rate);

@@ -1,7 +1,6 @@
 // melodeck in a real terminal without key releases (tmux): the title screen
 // with its figures, the main screen, the version line, and a clean end.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <sstream>
@@ -13,7 +12,7 @@ namespace melodeck_e2e {
 namespace {
 
 class MelodeckInTmux : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         dir = MakeScratchDir();
         ASSERT_FALSE(dir.empty());
@@ -28,9 +27,11 @@ protected:
     void Start(const std::string& args, const std::string& env = "") {
         // The inner shell writes its pid and becomes melodeck, so the test
         // can signal exactly this process.
-        std::string run = "echo $$ > pid; exec env SDL_AUDIODRIVER=dummy " + env + " " + Quote(Melodeck()) + " " + args;
-        std::string command = "cd " + Quote(dir) + " && sh -c " + Quote(run) + "; echo \"exit=$?\" > " +
-                              Quote(dir + "/exit") + "; printf 'shell-prompt>'; exec sleep 600";
+        std::string run = "echo $$ > pid; exec env SDL_AUDIODRIVER=dummy " + env + " " +
+                          Quote(Melodeck()) + " " + args;
+        std::string command = "cd " + Quote(dir) + " && sh -c " + Quote(run) +
+                              "; echo \"exit=$?\" > " + Quote(dir + "/exit") +
+                              "; printf 'shell-prompt>'; exec sleep 600";
         ASSERT_TRUE(StartTmux(tmux, command));
     }
     bool ScreenHas(const std::string& text) {
@@ -84,7 +85,8 @@ TEST_F(MelodeckInTmux, TitleMainScreenVersionLineAndQuit) {
     std::string screen = Capture(tmux);
     EXPECT_EQ(screen.find("Melodeck"), std::string::npos) << screen;
     EXPECT_EQ(screen.find('\x1b'), std::string::npos);
-    EXPECT_EQ(TmuxQuery(tmux, "#{alternate_on}#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}"), "0100");
+    EXPECT_EQ(TmuxQuery(tmux, "#{alternate_on}#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}"),
+              "0100");
     EXPECT_EQ(TmuxQuery(tmux, "#{mouse_any_flag}#{insert_flag}#{wrap_flag}"), "001");
 }
 

@@ -3,13 +3,12 @@
 // protocol, releases reported), driven by send-keys and xdotool as a user
 // would type. Waits poll for what should appear, with a generous limit.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -43,7 +42,9 @@ std::string Shell(const std::string& cmd) {
     return out;
 }
 
-bool Have(const char* program) { return !Shell(std::string("command -v ") + program).empty(); }
+bool Have(const char* program) {
+    return !Shell(std::string("command -v ") + program).empty();
+}
 
 bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -79,13 +80,16 @@ std::vector<std::string> OfKind(const std::vector<std::string>& lines, const std
     return out;
 }
 
-void ExpectLog(const std::vector<std::string>& got, const std::vector<std::string>& want, const std::string& what) {
+void ExpectLog(const std::vector<std::string>& got, const std::vector<std::string>& want,
+               const std::string& what) {
     EXPECT_EQ(got.size(), want.size()) << what;
     for (const char* kind : {"start", "scan", "keystroke"})
         EXPECT_EQ(OfKind(got, kind), OfKind(want, kind)) << what;
 }
 
-bool Contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+bool Contains(const std::string& hay, const std::string& needle) {
+    return hay.find(needle) != std::string::npos;
+}
 
 struct TempDir {
     std::string path;
@@ -110,8 +114,8 @@ struct Tmux {
     explicit Tmux(const std::string& script, int cols = 80, int rows = 25) {
         static int counter = 0;
         socket = "zen-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        Shell(Cmd("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
-                Quote(script)));
+        Shell(Cmd("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
+                  std::to_string(rows) + " " + Quote(script)));
     }
     ~Tmux() { Shell(Cmd("kill-server") + " 2>/dev/null"); }
     std::string Cmd(const std::string& args) const { return "tmux -L " + socket + " " + args; }
@@ -126,7 +130,8 @@ struct Tmux {
     // The program the pane's shell runs.
     pid_t Program() const {
         std::string shell = Shell(Cmd("display -p '#{pane_pid}'"));
-        return static_cast<pid_t>(std::atoi(Shell("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str()));
+        return static_cast<pid_t>(
+            std::atoi(Shell("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str()));
     }
 };
 
@@ -136,7 +141,9 @@ std::string Script(const std::string& program, const TempDir& dir, const std::st
                             Quote(dir / "stty") + "; sleep 120");
 }
 
-std::string Keycheck(const TempDir& dir) { return std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log"); }
+std::string Keycheck(const TempDir& dir) {
+    return std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log");
+}
 
 TEST(Tmux, ShowsTheScreenAndTakesKeys) {
     TempDir dir;
@@ -156,9 +163,15 @@ TEST(Tmux, ShowsTheScreenAndTakesKeys) {
         {"F12", {"scan 58 press", "keystroke 00 86", "scan D8 release"}},
         {"NPage", {"scan 51 press", "keystroke 00 51", "scan D1 release"}},
         {"BSpace", {"scan 0E press", "keystroke 08 0E", "scan 8E release"}},
-        {"C-a", {"scan 1D press", "scan 1E press", "keystroke 01 1E", "scan 9E release", "scan 9D release"}},
-        {"M-x", {"scan 38 press", "scan 2D press", "keystroke 00 2D", "scan AD release", "scan B8 release"}},
-        {"BTab", {"scan 2A press", "scan 0F press", "keystroke 00 0F", "scan 8F release", "scan AA release"}},
+        {"C-a",
+         {"scan 1D press", "scan 1E press", "keystroke 01 1E", "scan 9E release",
+          "scan 9D release"}},
+        {"M-x",
+         {"scan 38 press", "scan 2D press", "keystroke 00 2D", "scan AD release",
+          "scan B8 release"}},
+        {"BTab",
+         {"scan 2A press", "scan 0F press", "keystroke 00 0F", "scan 8F release",
+          "scan AA release"}},
         {"-l \xc3\xa9", {"keystroke 82 00"}},
     };
     std::vector<std::string> want = {"start releases inferred"};
@@ -166,7 +179,8 @@ TEST(Tmux, ShowsTheScreenAndTakesKeys) {
     for (const Step& s : steps) {
         t.Keys(s.keys);
         want.insert(want.end(), s.log.begin(), s.log.end());
-        ASSERT_TRUE(WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); })) << s.keys;
+        ASSERT_TRUE(WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); }))
+            << s.keys;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ExpectLog(Lines(ReadFile(dir / "log")), want, s.keys);
         if (first) {  // and on the screen
@@ -200,7 +214,8 @@ TEST(Tmux, SignalsEndTheProgramAndRestoreTheTerminal) {
         int sig;
         std::string exit;
     };
-    for (const Row& row : {Row{SIGINT, "EXIT=255"}, Row{SIGTERM, "EXIT=143"}, Row{SIGHUP, "EXIT=129"}}) {
+    for (const Row& row :
+         {Row{SIGINT, "EXIT=255"}, Row{SIGTERM, "EXIT=143"}, Row{SIGHUP, "EXIT=129"}}) {
         TempDir dir;
         Tmux t(Script(KEYCHECK_PATH, dir));
         ASSERT_TRUE(t.ScreenHas("KEYCHECK"));
@@ -305,7 +320,8 @@ std::vector<int16_t> WavSamples(const std::string& bytes) {
 
 TEST(Tmux, DelaysKeepTheIdealTimeline) {
     TempDir dir;
-    Tmux t(Script(std::string(PROBE_PATH) + " tones", dir, "SPEAKER_WAV=" + Quote(dir / "out.wav")));
+    Tmux t(
+        Script(std::string(PROBE_PATH) + " tones", dir, "SPEAKER_WAV=" + Quote(dir / "out.wav")));
     ASSERT_TRUE(t.ScreenHas("EXIT=0")) << t.Screen();
     std::vector<int16_t> s = WavSamples(ReadFile(dir / "out.wav"));
     ASSERT_FALSE(s.empty());
@@ -334,7 +350,8 @@ TEST(Tmux, DelaysKeepTheIdealTimeline) {
 
 // ---- kitty under Xvfb ---------------------------------------------------------------
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            int keep_fd = -1) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
@@ -358,11 +375,13 @@ void End(pid_t pid) {
 }
 
 TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
-    if (!Have("kitty") || !Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "kitty, Xvfb or xdotool missing";
+    if (!Have("kitty") || !Have("Xvfb") || !Have("xdotool"))
+        GTEST_SKIP() << "kitty, Xvfb or xdotool missing";
     TempDir dir;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+    pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                        "-nolisten", "tcp"},
                        {}, fds[1]);
     close(fds[1]);
     std::string display;
@@ -374,15 +393,18 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
     std::string env_display = "DISPLAY=:" + display;
 
     std::string klass = "zen-e2e-" + std::to_string(getpid());
-    std::string shell = std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log") + "; echo $? > " +
-                        Quote(dir / "exit") + "; stty raw -echo min 0 time 5; head -c 200 > " + Quote(dir / "left");
+    std::string shell = std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log") +
+                        "; echo $? > " + Quote(dir / "exit") +
+                        "; stty raw -echo min 0 time 5; head -c 200 > " + Quote(dir / "left");
     // Under X, SDL's audio start goes through libdbus, which keeps a buffer
     // to the end; the leak checker of a sanitizer build is told so.
     std::ofstream(dir / "lsan.supp") << "leak:libdbus-1.so\n";
     pid_t kitty = Spawn({"kitty", "--config", "NONE", "--class", klass, "sh", "-c", shell},
-                        {env_display, "LIBGL_ALWAYS_SOFTWARE=1", "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp")});
+                        {env_display, "LIBGL_ALWAYS_SOFTWARE=1",
+                         "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp")});
     std::string x = "DISPLAY=:" + display + " ";
-    std::string window = Shell(x + "timeout 20 xdotool search --sync --class " + klass + " | head -1");
+    std::string window =
+        Shell(x + "timeout 20 xdotool search --sync --class " + klass + " | head -1");
     bool ok = !window.empty();
     EXPECT_TRUE(ok) << "no kitty window";
     if (ok) {
@@ -392,17 +414,20 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
         EXPECT_TRUE(ok) << "keycheck did not start";
     }
     if (ok) {
-        EXPECT_EQ(Lines(ReadFile(dir / "log")), std::vector<std::string>{"start releases reported"});
+        EXPECT_EQ(Lines(ReadFile(dir / "log")),
+                  std::vector<std::string>{"start releases reported"});
         Shell(x + "xdotool keydown q");
         Shell(x + "xdotool keyup q");
         Shell(x + "xdotool keydown shift keydown a keyup a keyup shift");
-        std::vector<std::string> want = {"start releases reported", "scan 10 press", "keystroke 71 10",
-                                         "scan 90 release", "scan 2A press", "scan 1E press",
-                                         "keystroke 41 1E", "scan 9E release", "scan AA release"};
+        std::vector<std::string> want = {
+            "start releases reported", "scan 10 press",   "keystroke 71 10",
+            "scan 90 release",         "scan 2A press",   "scan 1E press",
+            "keystroke 41 1E",         "scan 9E release", "scan AA release"};
         WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); });
         ExpectLog(Lines(ReadFile(dir / "log")), want, "kitty");
         Shell(x + "xdotool key Escape key Escape");
-        EXPECT_TRUE(WaitFor([&] { return ReadFile(dir / "exit") == "0\n"; })) << ReadFile(dir / "exit");
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(dir / "exit") == "0\n"; }))
+            << ReadFile(dir / "exit");
         // The shell reads raw for half a second after the program: no
         // release or reply of ours may reach it.
         EXPECT_TRUE(WaitFor([&] { return access((dir / "left").c_str(), F_OK) == 0; }));

@@ -20,7 +20,8 @@
 namespace {
 
 void Show(const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) pc::CellAt(1, static_cast<int>(i) + 1) = {static_cast<uint8_t>(text[i]), 0x1E};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        pc::CellAt(1, static_cast<int>(i) + 1) = {static_cast<uint8_t>(text[i]), 0x1E};
 }
 
 void ReportFault() {
@@ -64,7 +65,8 @@ int Main(const std::vector<std::string>& args) {
     if (mode == "tones") {
         Show("PROBE TONES");
         pc::Sound(440);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // work between the tone and its delay
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(10));  // work between the tone and its delay
         pc::Delay(100);
         pc::Sound(880);
         pc::Delay(100);
@@ -77,4 +79,6 @@ int Main(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return terminal::RunDosProgram(Main, argc, argv); }
+int main(int argc, char** argv) {
+    return terminal::RunDosProgram(Main, argc, argv);
+}

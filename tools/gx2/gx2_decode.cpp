@@ -8,7 +8,9 @@ namespace gx2 {
 
 namespace {
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Word(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::string Hex2(unsigned v) {
     static const char digits[] = "0123456789ABCDEF";
@@ -143,8 +145,8 @@ bool ReadGx2Header(const uint8_t* data, std::size_t size, Gx2Picture& p, std::st
     }
     const bool packed_ok = p.bits == 1 || p.bits == 2 || p.bits == 4 || p.bits == 8;
     if (p.bits == 0 || p.bits > 8 || (!p.planar && !packed_ok)) {
-        error = std::to_string(p.bits) + (p.planar ? " planes" : " bits per pixel") +
-                " cannot be read";
+        error =
+            std::to_string(p.bits) + (p.planar ? " planes" : " bits per pixel") + " cannot be read";
         return false;
     }
     if (p.width == 0 || p.height == 0) {
@@ -219,7 +221,8 @@ bool DecodeGx2(const uint8_t* data, std::size_t size, Gx2Picture& p, std::string
             const unsigned mask = (1u << p.bits) - 1;
             for (int x = 0; x < p.width; ++x) {
                 const int shift = 8 - p.bits * (x % per + 1);
-                out[x] = static_cast<uint8_t>((row[static_cast<std::size_t>(x / per)] >> shift) & mask);
+                out[x] =
+                    static_cast<uint8_t>((row[static_cast<std::size_t>(x / per)] >> shift) & mask);
             }
         }
     }

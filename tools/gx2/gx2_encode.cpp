@@ -8,18 +8,21 @@
 
 namespace gx2 {
 
-bool FrontEndUsesMode(int mode_id) { return !DriverColours(mode_id).empty(); }
+bool FrontEndUsesMode(int mode_id) {
+    return !DriverColours(mode_id).empty();
+}
 
 std::vector<int> DriverColours(int mode_id) {
     switch (mode_id) {
-        case 4: case 5: case 7: case 8: case 9:
-            return {2};
-        case 11:
-            return {8};
-        case 13: case 14:
-            return {8, 16};
-        default:
-            return {};
+        case 4:
+        case 5:
+        case 7:
+        case 8:
+        case 9: return {2};
+        case 11: return {8};
+        case 13:
+        case 14: return {8, 16};
+        default: return {};
     }
 }
 
@@ -89,8 +92,8 @@ std::string DescribeCaptureStatus(uint16_t status) {
     }
 }
 
-bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path,
-                    EncodeOptions options, std::string& error) {
+bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path, EncodeOptions options,
+                    std::string& error) {
     if (!ResolveOptions(options, error)) return false;
     vga::ScreenLayout layout;
     if (!vga::LayoutFor(options.mode_id, layout)) {

@@ -13,8 +13,8 @@ namespace gx2 {
 
 struct EncodeOptions {
     int mode_id = 0;
-    int windows = 3;   // Windows major version
-    int colours = 0;   // display driver colours; 0 = the front end's usual one for the mode
+    int windows = 3;  // Windows major version
+    int colours = 0;  // display driver colours; 0 = the front end's usual one for the mode
 };
 
 // The modes the capture front end hands to the library.
@@ -31,8 +31,8 @@ std::vector<capture::Rgb> PaletteFor(const EncodeOptions& options);
 // Index of the nearest palette entry (squared distance; the lowest index wins ties).
 uint8_t NearestEntry(const std::vector<capture::Rgb>& palette, uint8_t r, uint8_t g, uint8_t b);
 
-bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path,
-                    EncodeOptions options, std::string& error);
+bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path, EncodeOptions options,
+                    std::string& error);
 
 // The capture status in words.
 std::string DescribeCaptureStatus(uint16_t status);

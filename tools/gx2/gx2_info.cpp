@@ -55,10 +55,11 @@ std::string DescribePicture(const Gx2Picture& p, std::size_t file_size) {
     } else if (!p.zent_block) {
         s += Format("Mode block: %d bytes of an unknown kind\n", p.block_length);
     } else {
-        s += Format("Mode block: %d bytes, video mode id %d (%s), CGA background %d, "
-                    "CGA palette %d, tag \"%s\", palette kind %d (%s)",
-                    p.block_length, p.mode_id, ScreenName(p.mode_id), p.cga_background,
-                    p.cga_palette, p.tag.c_str(), p.palette_kind, KindName(p.palette_kind));
+        s += Format(
+            "Mode block: %d bytes, video mode id %d (%s), CGA background %d, "
+            "CGA palette %d, tag \"%s\", palette kind %d (%s)",
+            p.block_length, p.mode_id, ScreenName(p.mode_id), p.cga_background, p.cga_palette,
+            p.tag.c_str(), p.palette_kind, KindName(p.palette_kind));
         if (p.has_display_page) s += Format(", display page %d", p.display_page);
         s += "\n";
     }

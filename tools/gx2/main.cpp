@@ -68,12 +68,16 @@ int Encode(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         int* target = nullptr;
-        if (a == "--mode") target = &options.mode_id;
-        else if (a == "--windows") target = &options.windows;
-        else if (a == "--colours" || a == "--colors") target = &options.colours;
+        if (a == "--mode")
+            target = &options.mode_id;
+        else if (a == "--windows")
+            target = &options.windows;
+        else if (a == "--colours" || a == "--colors")
+            target = &options.colours;
         if (target != nullptr) {
             if (i + 1 >= args.size()) return Usage(a + " needs a number");
-            if (!ParseNumber(args[++i], *target)) return Usage(a + " needs a number, not " + args[i]);
+            if (!ParseNumber(args[++i], *target))
+                return Usage(a + " needs a number, not " + args[i]);
             if (target == &options.mode_id) have_mode = true;
             if (target == &options.colours && *target != 8 && *target != 16) {
                 return Usage("--colours takes 8 or 16");

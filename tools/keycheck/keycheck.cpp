@@ -88,14 +88,17 @@ void AddScan(uint8_t byte) {
     char text[80];
     std::snprintf(text, sizeof text, "scan %s  %s  %s", Hex(byte).c_str(), what, KeyName(scan));
     Add(text, release ? kRelease : kPress,
-        "scan " + Hex(byte) + (release ? " release" : repeat ? " repeat" : " press"));
+        "scan " + Hex(byte) +
+            (release  ? " release"
+             : repeat ? " repeat"
+                      : " press"));
 }
 
 void AddKeystroke(pc::Keystroke k) {
     std::string shown = k.ch >= 0x20 ? std::string("'") + static_cast<char>(k.ch) + "'" : "";
     char text[80];
-    std::snprintf(text, sizeof text, "keystroke  ch %s  scan %s  %s", Hex(k.ch).c_str(), Hex(k.scan).c_str(),
-                  shown.c_str());
+    std::snprintf(text, sizeof text, "keystroke  ch %s  scan %s  %s", Hex(k.ch).c_str(),
+                  Hex(k.scan).c_str(), shown.c_str());
     Add(text, kKeystroke, "keystroke " + Hex(k.ch) + " " + Hex(k.scan));
 }
 
@@ -104,8 +107,9 @@ void Draw() {
     Put(1, 2, "KEYCHECK  -  the keys a DOS program sees in this terminal", kTitle);
     ClearRow(2, kText);
     Put(2, 2,
-        terminal::ReleasesReported() ? "This terminal reports key releases (kitty keyboard protocol)."
-                                     : "This terminal reports no releases: they are inferred from the key repeat.",
+        terminal::ReleasesReported()
+            ? "This terminal reports key releases (kitty keyboard protocol)."
+            : "This terminal reports no releases: they are inferred from the key repeat.",
         kText);
     ClearRow(4, kText);
     Put(4, 2, "    #  event", 0x0F);
@@ -126,7 +130,8 @@ int Main(const std::vector<std::string>& args) {
         if (args[i] == "--log" && i + 1 < args.size()) {
             g.log = std::fopen(args[++i].c_str(), "a");
             if (!g.log) {
-                dos::WriteStdout("keycheck: cannot open " + args[i] + ": " + std::strerror(errno) + "\n");
+                dos::WriteStdout("keycheck: cannot open " + args[i] + ": " + std::strerror(errno) +
+                                 "\n");
                 return 2;
             }
         } else {
@@ -135,7 +140,8 @@ int Main(const std::vector<std::string>& args) {
         }
     }
     if (g.log) {
-        std::fprintf(g.log, "start releases %s\n", terminal::ReleasesReported() ? "reported" : "inferred");
+        std::fprintf(g.log, "start releases %s\n",
+                     terminal::ReleasesReported() ? "reported" : "inferred");
         std::fflush(g.log);
     }
     pc::ShowCursor(false);
@@ -170,4 +176,6 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace keycheck
 
-int main(int argc, char** argv) { return terminal::RunDosProgram(keycheck::Main, argc, argv); }
+int main(int argc, char** argv) {
+    return terminal::RunDosProgram(keycheck::Main, argc, argv);
+}

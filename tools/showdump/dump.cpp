@@ -82,7 +82,8 @@ std::string DumpScript(const std::vector<uint8_t>& bytes, bool& ok) {
         if (r[0] == 0xFF) {
             out += Number("%4lu  end\n", n);
             if (pos + kRecord < bytes.size()) {
-                out += std::to_string(bytes.size() - pos - kRecord) + " bytes follow the end record\n";
+                out +=
+                    std::to_string(bytes.size() - pos - kRecord) + " bytes follow the end record\n";
             }
             break;
         }
@@ -112,7 +113,10 @@ std::string DumpCompiled(const std::vector<uint8_t>& bytes, bool& ok) {
         return out + "no F0 F0 header\n";
     }
     std::size_t pos = 2;
-    struct Ref { uint32_t n, text; bool program; };
+    struct Ref {
+        uint32_t n, text;
+        bool program;
+    };
     std::vector<Ref> refs;
     for (unsigned long n = 1;; ++n, pos += kCompiledRecord) {
         if (pos + kCompiledRecord > bytes.size()) {
@@ -191,8 +195,8 @@ std::string DumpLibrary(const std::vector<uint8_t>& bytes, bool& ok) {
             ok = false;
             continue;
         }
-        out += Number("%4lu  offset ", k) + Number("%lu", start) + Number("  size %lu", end - start) +
-               "\n";
+        out += Number("%4lu  offset ", k) + Number("%lu", start) +
+               Number("  size %lu", end - start) + "\n";
     }
     const uint32_t last = Get32(bytes, 4 * (members + 1));
     if (last != bytes.size()) {

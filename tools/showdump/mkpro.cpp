@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(script.data()), static_cast<std::streamsize>(script.size()));
+    out.write(reinterpret_cast<const char*>(script.data()),
+              static_cast<std::streamsize>(script.size()));
     if (!out) {
         std::fprintf(stderr, "mkpro: cannot write %s\n", argv[2]);
         return 1;

@@ -84,7 +84,8 @@ bool AppendRecord(const std::string& text, const std::vector<uint8_t>& params,
 
 std::vector<uint8_t> DefaultParams(std::size_t index, uint8_t code) {
     std::vector<uint8_t> params(kParams);
-    for (std::size_t i = 0; i < kParams; ++i) params[i] = static_cast<uint8_t>(index * kParams + i + 1);
+    for (std::size_t i = 0; i < kParams; ++i)
+        params[i] = static_cast<uint8_t>(index * kParams + i + 1);
     params[kCodeAt] = code;
     return params;
 }
@@ -105,7 +106,8 @@ bool BuildScript(const std::string& description, std::vector<uint8_t>& script, s
         while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
         if (pos >= line.size() || line[pos] == '#') continue;
         std::size_t word_end = pos;
-        while (word_end < line.size() && !std::isspace(static_cast<unsigned char>(line[word_end]))) ++word_end;
+        while (word_end < line.size() && !std::isspace(static_cast<unsigned char>(line[word_end])))
+            ++word_end;
         const std::string word = line.substr(pos, word_end - pos);
         pos = word_end;
         if (word == "end") {
@@ -125,7 +127,8 @@ bool BuildScript(const std::string& description, std::vector<uint8_t>& script, s
             continue;  // not a record of its own
         } else {
             for (char c : word) {
-                if (!std::isdigit(static_cast<unsigned char>(c))) return fail("expected a code, skip, end or raw");
+                if (!std::isdigit(static_cast<unsigned char>(c)))
+                    return fail("expected a code, skip, end or raw");
             }
             const int code = std::stoi(word);
             if (code > 255) return fail("code above 255");

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         bool ok = true;
         std::string listing;
         switch (showfiles::KindOf(name)) {
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
             case showfiles::Kind::kList: listing = showfiles::DumpList(bytes, ok); break;
             case showfiles::Kind::kLibrary: listing = showfiles::DumpLibrary(bytes, ok); break;
             case showfiles::Kind::kUnknown:
-                std::fprintf(stderr, "showdump: %s: not a .PRO, .PR2, .FOF or .SLB file\n", name.c_str());
+                std::fprintf(stderr, "showdump: %s: not a .PRO, .PR2, .FOF or .SLB file\n",
+                             name.c_str());
                 status = 1;
                 continue;
         }

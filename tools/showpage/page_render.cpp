@@ -9,7 +9,8 @@
 
 namespace showpage {
 
-bool PaintByName(const std::string& name, bool monochrome, Screen& screen, std::string& image_name) {
+bool PaintByName(const std::string& name, bool monochrome, Screen& screen,
+                 std::string& image_name) {
     image_name = name;
     char* end = nullptr;
     long n = std::strtol(name.c_str(), &end, 10);

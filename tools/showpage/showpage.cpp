@@ -20,7 +20,8 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: showpage [PAGE [--mono]] | --print PAGE [--mono] [--ansi] | --render DIR\n";
+    std::cerr
+        << "usage: showpage [PAGE [--mono]] | --print PAGE [--mono] [--ansi] | --render DIR\n";
     return 2;
 }
 
@@ -40,7 +41,8 @@ int Render(const std::string& dir) {
         showpage::Screen screen;
         std::string name;
         showpage::PaintByName(t[i].name, false, screen, name);
-        for (auto [ext, text] : {std::pair{".txt", showpage::PlainText(screen)}, {".ans", showpage::AnsiText(screen)}}) {
+        for (auto [ext, text] : {std::pair{".txt", showpage::PlainText(screen)},
+                                 {".ans", showpage::AnsiText(screen)}}) {
             std::ofstream out(dir + "/" + name + ext, std::ios::binary);
             out << text;
             if (!out) {
@@ -60,12 +62,18 @@ int main(int argc, char** argv) {
     bool mono = false, ansi = false, print = false;
     std::string page, render;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--mono") mono = true;
-        else if (args[i] == "--ansi") ansi = true;
-        else if (args[i] == "--print") print = true;
-        else if (args[i] == "--render" && i + 1 < args.size()) render = args[++i];
-        else if (!args[i].empty() && args[i][0] != '-' && page.empty()) page = args[i];
-        else return Usage();
+        if (args[i] == "--mono")
+            mono = true;
+        else if (args[i] == "--ansi")
+            ansi = true;
+        else if (args[i] == "--print")
+            print = true;
+        else if (args[i] == "--render" && i + 1 < args.size())
+            render = args[++i];
+        else if (!args[i].empty() && args[i][0] != '-' && page.empty())
+            page = args[i];
+        else
+            return Usage();
     }
     if (!render.empty()) return Render(render);
     if (page.empty()) return print ? Usage() : List();

@@ -5,6 +5,8 @@ namespace tune {
 
 // The PC's time of day: the machine keeps it (the host clock, or the
 // virtual one in tests).
-uint32_t ReadClock() { return pc::TimeOfDayHundredths(); }
+uint32_t ReadClock() {
+    return pc::TimeOfDayHundredths();
+}
 
 }  // namespace tune

@@ -31,14 +31,23 @@ void ClearStatus(uint8_t colour) {
 
 }  // namespace
 
-NoteMemoryState& NoteMemory() { return gMemory; }
-int PageCount() { return gMemory.PageCount; }
-uint32_t Capacity() { return gMemory.PageCount > 0 ? kPageEntries * gMemory.PageCount - 1 : 0; }
+NoteMemoryState& NoteMemory() {
+    return gMemory;
+}
+int PageCount() {
+    return gMemory.PageCount;
+}
+uint32_t Capacity() {
+    return gMemory.PageCount > 0 ? kPageEntries * gMemory.PageCount - 1 : 0;
+}
 
-MuzNote& EntryAt(uint16_t i) { return gMemory.NotePages[i >> 11][i & 0x7FF]; }
+MuzNote& EntryAt(uint16_t i) {
+    return gMemory.NotePages[i >> 11][i & 0x7FF];
+}
 
 int PagesForMemory(uint32_t largest, uint32_t total) {
-    if (largest > kMemoryReserve && largest - kMemoryReserve > kMaxPages * kPageCost) return kMaxPages;
+    if (largest > kMemoryReserve && largest - kMemoryReserve > kMaxPages * kPageCost)
+        return kMaxPages;
     if (total <= kMemoryReserve) return 0;
     uint32_t pages = (total - kMemoryReserve) / kPageCost;
     return pages > kMaxPages ? kMaxPages : static_cast<int>(pages);
@@ -72,7 +81,8 @@ void FreeNoteMemory() {
 }
 
 void ClearTune() {
-    for (int p = 0; p < gMemory.PageCount; ++p) std::fill_n(gMemory.NotePages[p], kPageEntries, MuzNote{});
+    for (int p = 0; p < gMemory.PageCount; ++p)
+        std::fill_n(gMemory.NotePages[p], kPageEntries, MuzNote{});
     if (gMemory.reset_note_start) gMemory.reset_note_start();
     TuneState& t = Tune();
     t.NoteCount = 0;

@@ -39,16 +39,28 @@ constexpr uint8_t kRestPitch = 13;
 constexpr uint8_t kMarkerPitch = 15;
 constexpr uint16_t kMaxDuration = 8191;
 
-inline uint8_t Pitch(const MuzNote& e) { return e.pitch_staccato >> 4; }
-inline uint8_t Staccato(const MuzNote& e) { return e.pitch_staccato & 0x0F; }
+inline uint8_t Pitch(const MuzNote& e) {
+    return e.pitch_staccato >> 4;
+}
+inline uint8_t Staccato(const MuzNote& e) {
+    return e.pitch_staccato & 0x0F;
+}
 // The exact whole-byte tests every part of the editor uses.
-inline bool IsMarkerEntry(const MuzNote& e) { return e.pitch_staccato >= 0xF0; }
-inline bool IsRest(const MuzNote& e) { return (e.pitch_staccato & 0xF0) == 0xD0; }
+inline bool IsMarkerEntry(const MuzNote& e) {
+    return e.pitch_staccato >= 0xF0;
+}
+inline bool IsRest(const MuzNote& e) {
+    return (e.pitch_staccato & 0xF0) == 0xD0;
+}
 
 inline MuzNote MakeNote(uint8_t octave, uint8_t pitch, uint8_t staccato, uint16_t duration) {
     return MuzNote{octave, static_cast<uint8_t>((pitch << 4) | (staccato & 0x0F)), duration};
 }
-inline MuzNote MakeRest(uint16_t duration) { return MuzNote{1, 0xD0, duration}; }
-inline MuzNote MakeMarkerEntry(char digit) { return MuzNote{static_cast<uint8_t>(digit), 0xF0, 0}; }
+inline MuzNote MakeRest(uint16_t duration) {
+    return MuzNote{1, 0xD0, duration};
+}
+inline MuzNote MakeMarkerEntry(char digit) {
+    return MuzNote{static_cast<uint8_t>(digit), 0xF0, 0};
+}
 
 }  // namespace tune

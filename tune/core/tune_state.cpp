@@ -8,7 +8,9 @@ namespace {
 TuneState gTune;
 }
 
-TuneState& Tune() { return gTune; }
+TuneState& Tune() {
+    return gTune;
+}
 
 void ResetTuneState() {
     gTune = TuneState{};

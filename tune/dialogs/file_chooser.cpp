@@ -20,7 +20,9 @@ constexpr int kColumnStep = 15;
 constexpr int kEntryCells = 13;
 const std::string kParent = "..\\";
 
-bool IsDirectoryEntry(const std::string& e) { return !e.empty() && e.back() == '\\'; }
+bool IsDirectoryEntry(const std::string& e) {
+    return !e.empty() && e.back() == '\\';
+}
 
 // Directories first, then byte order.
 bool Before(const std::string& a, const std::string& b) {
@@ -57,7 +59,8 @@ uint16_t Collect(const std::string& mask, const std::string& dir, std::size_t ca
     dos::FindData f;
     uint16_t rc = dos::FindFirst(mask, 0, f);
     while (rc == dos::kOk && list.size() < capacity) {
-        if (!(f.attributes & (dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem | dos::kAttrVolume)))
+        if (!(f.attributes &
+              (dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem | dos::kAttrVolume)))
             list.push_back(f.name);
         rc = dos::FindNext(f);
     }
@@ -192,8 +195,9 @@ bool MovePick(PickCursor& c, uint8_t scan) {
     return true;
 }
 
-PickResult PickFromList(const std::function<std::string(int)>& text, int n, const PickWindow& window,
-                        uint8_t secondary, uint8_t normal, uint8_t highlight, const kit::KeySet& exit_keys) {
+PickResult PickFromList(const std::function<std::string(int)>& text, int n,
+                        const PickWindow& window, uint8_t secondary, uint8_t normal,
+                        uint8_t highlight, const kit::KeySet& exit_keys) {
     const int left = window.left + 1, top = window.top + 1;
     const int right = window.right - 1, bottom = window.bottom - 1;
     kit::Window(left, top, right, bottom);
@@ -218,8 +222,8 @@ PickResult PickFromList(const std::function<std::string(int)>& text, int n, cons
     return result;
 }
 
-uint16_t ChooseFile(const std::string& pattern, std::string& path, uint8_t secondary, uint8_t normal,
-                    uint8_t highlight, const std::string& extension) {
+uint16_t ChooseFile(const std::string& pattern, std::string& path, uint8_t secondary,
+                    uint8_t normal, uint8_t highlight, const std::string& extension) {
     std::string mask = pattern.empty() ? "*.*" : pattern;
     if (mask.back() == '\\') mask += "*." + extension;
     mask = kit::UpperCase(kit::SetExtension(mask, extension));
@@ -253,8 +257,8 @@ uint16_t ChooseFile(const std::string& pattern, std::string& path, uint8_t secon
             const std::string& e = list[static_cast<std::size_t>(k - 1)];
             return e == kParent ? std::string("{parent}\\") : e;
         };
-        PickResult pick = PickFromList(shown, static_cast<int>(list.size()), PickWindow{}, secondary, normal,
-                                       highlight, kit::KeysOf("\r\x1b"));
+        PickResult pick = PickFromList(shown, static_cast<int>(list.size()), PickWindow{},
+                                       secondary, normal, highlight, kit::KeysOf("\r\x1b"));
         if (pick.key == 27) break;
         const std::string& chosen = list[static_cast<std::size_t>(pick.entry - 1)];
         if (IsDirectoryEntry(chosen)) {

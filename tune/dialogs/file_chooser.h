@@ -14,8 +14,8 @@ namespace tune {
 // Lists what matches the pattern and lets the user pick. Returns 0 (path
 // set, or empty after Esc), 2 when nothing matched, or the DOS error of a
 // failed directory search.
-uint16_t ChooseFile(const std::string& pattern, std::string& path, uint8_t secondary, uint8_t normal,
-                    uint8_t highlight, const std::string& extension);
+uint16_t ChooseFile(const std::string& pattern, std::string& path, uint8_t secondary,
+                    uint8_t normal, uint8_t highlight, const std::string& extension);
 
 // The directory part and an entry of it; "..\" goes up a level when it can.
 std::string JoinPath(const std::string& directory, const std::string& entry);
@@ -30,8 +30,12 @@ struct PickCursor {
     int page_top = 1;
 };
 PickCursor StartPick(int n, int page_limit = 17);
-inline int ColumnOf(const PickCursor& c, int k) { return (k - 1) / c.rows + 1; }
-inline int RowOf(const PickCursor& c, int k) { return (k - 1) % c.rows + 1; }
+inline int ColumnOf(const PickCursor& c, int k) {
+    return (k - 1) / c.rows + 1;
+}
+inline int RowOf(const PickCursor& c, int k) {
+    return (k - 1) % c.rows + 1;
+}
 // Moves for one extended key (scan code); false when the key is not a move.
 bool MovePick(PickCursor& c, uint8_t scan);
 
@@ -44,7 +48,8 @@ struct PickResult {
 };
 // The list on screen until a key of exit_keys comes. text(k) is what entry k
 // shows.
-PickResult PickFromList(const std::function<std::string(int)>& text, int n, const PickWindow& window,
-                        uint8_t secondary, uint8_t normal, uint8_t highlight, const kit::KeySet& exit_keys);
+PickResult PickFromList(const std::function<std::string(int)>& text, int n,
+                        const PickWindow& window, uint8_t secondary, uint8_t normal,
+                        uint8_t highlight, const kit::KeySet& exit_keys);
 
 }  // namespace tune

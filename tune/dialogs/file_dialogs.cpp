@@ -106,8 +106,15 @@ std::string FileErrorText(uint16_t code) {
         case 152: return "Drive not ready (door open?)";
         case 156: return "Disk seek error";
         case 158: return "Sector not found";
-        case 151: case 153: case 154: case 155: case 157: case 159: case 160: case 161: case 162:
-            return "DOS Device Error #" + std::to_string(code - 150);
+        case 151:
+        case 153:
+        case 154:
+        case 155:
+        case 157:
+        case 159:
+        case 160:
+        case 161:
+        case 162: return "DOS Device Error #" + std::to_string(code - 150);
         default: return "I/O error #" + std::to_string(code);
     }
 }
@@ -164,7 +171,8 @@ bool AskOutputFile(std::string& name) {
         dos::Handle h = -1;
         if (dos::Open(name, dos::kRead, h) == dos::kOk) {
             dos::Close(h);
-            if (AskYesNo("File " + name + " already exists.  Overwrite?", 1, 1, c.highlight, c.normal, 'Y'))
+            if (AskYesNo("File " + name + " already exists.  Overwrite?", 1, 1, c.highlight,
+                         c.normal, 'Y'))
                 return true;
             continue;
         }
@@ -257,7 +265,8 @@ bool FinishOutput(OutputFile& out) {
     uint8_t attributes = 0;
     const bool old_there = dos::GetAttributes(out.name, attributes) == dos::kOk;
     if (old_there) {
-        if ((rc = FreeNameBeside(out.name, "BAK", aside)) == dos::kOk) rc = dos::Rename(out.name, aside);
+        if ((rc = FreeNameBeside(out.name, "BAK", aside)) == dos::kOk)
+            rc = dos::Rename(out.name, aside);
         if (rc != dos::kOk) {
             ReportAndUndo(rc, out);
             return false;

@@ -31,8 +31,8 @@ void FileAlarm();
 struct OutputFile {
     enum Kind : uint8_t { kNew, kReplace, kAppend };
     dos::Handle handle = -1;
-    std::string name;       // the name the user gave
-    std::string written;    // what is open: the name, or a temporary beside it
+    std::string name;     // the name the user gave
+    std::string written;  // what is open: the name, or a temporary beside it
     Kind kind = kNew;
     uint32_t append_at = 0;  // an append starts here; a failure cuts back to it
     std::string tail;        // bytes of a partial last record, put back on a failure

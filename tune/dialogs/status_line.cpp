@@ -27,7 +27,9 @@ void SetDialogColours(uint8_t highlight, uint8_t normal, uint8_t secondary) {
     state.colours = DialogColourSet{highlight, normal, secondary};
 }
 
-const DialogColourSet& DialogColours() { return state.colours; }
+const DialogColourSet& DialogColours() {
+    return state.colours;
+}
 
 void ClearStatusLine(uint8_t colour) {
     kit::GotoXY(1, 1);
@@ -110,6 +112,8 @@ void ShowChanging() {
     Tune().saved = false;
 }
 
-void ResetDialogs() { state = DialogState{}; }
+void ResetDialogs() {
+    state = DialogState{};
+}
 
 }  // namespace tune

@@ -5,8 +5,12 @@ namespace {
 EditorView gView;
 }
 
-EditorView& View() { return gView; }
-void ResetView() { gView = EditorView{}; }
+EditorView& View() {
+    return gView;
+}
+void ResetView() {
+    gView = EditorView{};
+}
 
 void RestoreCell() {
     if (gView.restore_cell) gView.restore_cell();

@@ -14,7 +14,8 @@ void RemoveNotes(uint32_t from, uint32_t to) {
     for (uint32_t i = to; i < t.NoteCount; ++i)
         EntryAt(static_cast<uint16_t>(i - gone)) = EntryAt(static_cast<uint16_t>(i));
     // The freed tail reads as zero, like memory never used.
-    for (uint32_t i = t.NoteCount - gone; i < t.NoteCount; ++i) EntryAt(static_cast<uint16_t>(i)) = MuzNote{};
+    for (uint32_t i = t.NoteCount - gone; i < t.NoteCount; ++i)
+        EntryAt(static_cast<uint16_t>(i)) = MuzNote{};
     t.NoteCount = static_cast<uint16_t>(t.NoteCount - gone);
     t.saved = false;
     t.memory_full = false;

@@ -1,3 +1,5 @@
+#include "capture/library/capture_screen.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "capture/library/capture_file.h"
-#include "capture/library/capture_screen.h"
 #include "capture/library/palette.h"
 #include "capture/library/screen_reader.h"
 #include "capture/library/tests/unpack_reference.h"
@@ -87,9 +88,9 @@ struct HeaderRow {
     int id, width, height, bits, flags, entries, row_length, rows, block_length;
 };
 const HeaderRow kHeaderTable[] = {
-    {4, 320, 200, 2, 0x02, 4, 80, 200, 17},  {5, 640, 480, 1, 0x02, 2, 80, 480, 16},
-    {7, 640, 400, 1, 0x02, 2, 80, 400, 16},  {8, 720, 348, 1, 0x02, 2, 90, 348, 16},
-    {9, 640, 350, 2, 0x82, 4, 80, 700, 16},  {11, 640, 200, 4, 0x82, 16, 80, 800, 17},
+    {4, 320, 200, 2, 0x02, 4, 80, 200, 17},    {5, 640, 480, 1, 0x02, 2, 80, 480, 16},
+    {7, 640, 400, 1, 0x02, 2, 80, 400, 16},    {8, 720, 348, 1, 0x02, 2, 90, 348, 16},
+    {9, 640, 350, 2, 0x82, 4, 80, 700, 16},    {11, 640, 200, 4, 0x82, 16, 80, 800, 17},
     {13, 640, 350, 4, 0x82, 16, 80, 1400, 17}, {14, 640, 480, 4, 0x82, 16, 80, 1920, 17},
 };
 
@@ -108,9 +109,9 @@ TEST_F(CaptureTest, EveryFrontEndModeWritesItsHeaderAndItsPicture) {
         const auto f = ReadFile(name);
 
         const std::vector<uint8_t> head(f.begin(), f.begin() + 7);
-        EXPECT_EQ(head, (std::vector<uint8_t>{'G', 'X', '2', 1,
-                                              static_cast<uint8_t>(16 + h.block_length), 0,
-                                              static_cast<uint8_t>(h.bits)}));
+        EXPECT_EQ(head,
+                  (std::vector<uint8_t>{'G', 'X', '2', 1, static_cast<uint8_t>(16 + h.block_length),
+                                        0, static_cast<uint8_t>(h.bits)}));
         EXPECT_EQ(Word(f, 7), h.width);
         EXPECT_EQ(Word(f, 9), h.height);
         EXPECT_EQ(Word(f, 11), 4);
@@ -140,9 +141,9 @@ TEST_F(CaptureTest, EveryFrontEndModeWritesItsHeaderAndItsPicture) {
             EXPECT_EQ(f[at + 2], pal.entries[i].b);
         }
         const std::size_t data = flags + 2 + static_cast<std::size_t>(h.entries) * 3;
-        const auto rows = testref::DecodeRows(testref::Unpack(f, data),
-                                              static_cast<std::size_t>(h.row_length),
-                                              static_cast<std::size_t>(h.rows));
+        const auto rows =
+            testref::DecodeRows(testref::Unpack(f, data), static_cast<std::size_t>(h.row_length),
+                                static_cast<std::size_t>(h.rows));
         EXPECT_EQ(rows, ExpectedRows(l, px));
     }
 }
@@ -179,11 +180,11 @@ TEST_F(CaptureTest, FilePaletteFollowsTheFrontEndsChoice) {
         int mode;
         const std::string* table;
     } cases[] = {
-        {false, 0, 0, 14, &win2_eight},   {true, 16, 3, 14, &win3_vga},
-        {true, 8, 3, 14, &win3_vga},      {true, 16, 2, 14, &win2_sixteen},
-        {true, 8, 2, 14, &win2_eight},    {true, 16, 3, 13, &win3_ega},
-        {true, 8, 3, 13, &win3_ega},      {true, 16, 2, 13, &win2_sixteen},
-        {true, 8, 3, 11, &win3_ega},      {true, 8, 2, 11, &win2_eight},
+        {false, 0, 0, 14, &win2_eight}, {true, 16, 3, 14, &win3_vga},
+        {true, 8, 3, 14, &win3_vga},    {true, 16, 2, 14, &win2_sixteen},
+        {true, 8, 2, 14, &win2_eight},  {true, 16, 3, 13, &win3_ega},
+        {true, 8, 3, 13, &win3_ega},    {true, 16, 2, 13, &win2_sixteen},
+        {true, 8, 3, 11, &win3_ega},    {true, 8, 2, 11, &win2_eight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + ", " + std::to_string(c.colours) +
@@ -219,8 +220,8 @@ TEST_F(CaptureTest, ModeNineKeepsThePictureAndReadsMapsZeroAndTwo) {
     vga::ScreenLayout l;
     ASSERT_TRUE(vga::LayoutFor(9, l));
     std::vector<uint8_t> px(static_cast<std::size_t>(l.width) * l.height, 0);
-    px[0] = 1;   // bit 0 only: map 0
-    px[9] = 2;   // bit 1 only: map 2
+    px[0] = 1;  // bit 0 only: map 0
+    px[9] = 2;  // bit 1 only: map 2
     px[10] = 3;
     std::string error;
     ASSERT_TRUE(vga::Fill(9, px.data(), l.width, l.height, error)) << error;
@@ -240,9 +241,9 @@ TEST_F(CaptureTest, ModeNineKeepsThePictureAndReadsMapsZeroAndTwo) {
     const auto rows = testref::DecodeRows(testref::Unpack(f, 46), 80, 700);
     ASSERT_EQ(rows.size(), 700u);
     EXPECT_EQ(rows[0][0], 0x80);
-    EXPECT_EQ(rows[0][1], 0x20);   // pixel 10, bit 0
+    EXPECT_EQ(rows[0][1], 0x20);  // pixel 10, bit 0
     EXPECT_EQ(rows[350][0], 0x00);
-    EXPECT_EQ(rows[350][1], 0x60); // pixels 9 and 10, bit 1
+    EXPECT_EQ(rows[350][1], 0x60);  // pixels 9 and 10, bit 1
     ASSERT_EQ(vga::State().port_log.size(), 8u);
     EXPECT_EQ(vga::State().port_log[3].value, 0);
     EXPECT_EQ(vga::State().port_log[7].value, 2);

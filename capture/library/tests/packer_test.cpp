@@ -1,9 +1,10 @@
+#include "capture/library/packer.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "capture/library/packer.h"
 #include "capture/library/tests/unpack_reference.h"
 
 namespace {
@@ -38,7 +39,8 @@ Collected Pack(const std::vector<uint8_t>& input, std::size_t piece = 0) {
 
 std::vector<uint8_t> Distinct(int n) {
     std::vector<uint8_t> v;
-    for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(i * 37 + 11));  // no two neighbours equal
+    for (int i = 0; i < n; ++i)
+        v.push_back(static_cast<uint8_t>(i * 37 + 11));  // no two neighbours equal
     return v;
 }
 
@@ -66,10 +68,13 @@ std::vector<Case> Cases() {
         {"131 different bytes", d131,
          Cat(Cat({0x7F}, first127), {0x04, d131[127], d131[128], d131[129], d131[130]})},
         {"128 different bytes at the end", d128,
-         Cat(Cat({0x7F}, std::vector<uint8_t>(d128.begin(), d128.begin() + 127)), {0x01, d128[127]})},
+         Cat(Cat({0x7F}, std::vector<uint8_t>(d128.begin(), d128.begin() + 127)),
+             {0x01, d128[127]})},
         {"single byte", {0x42}, {0x01, 0x42}},
         {"run of 127 exactly", std::vector<uint8_t>(127, 3), {0xFF, 3}},
-        {"run of 128: the extra byte is a literal", std::vector<uint8_t>(128, 3), {0xFF, 3, 0x01, 3}},
+        {"run of 128: the extra byte is a literal",
+         std::vector<uint8_t>(128, 3),
+         {0xFF, 3, 0x01, 3}},
         {"run broken by another byte", {9, 9, 9, 9, 9, 8}, {0x85, 9, 0x01, 8}},
         {"nothing", {}, {}},
         // 127 different bytes then four equal ones: at 130 held bytes the

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "capture/library/palette.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,10 +17,10 @@ TEST_F(PaletteTest, SetPaletteChoosesByWindowsVersionColoursAndMode) {
         uint16_t colours, version, mode;
         const capture::PaletteTable* table;
     } cases[] = {
-        {8, 2, 14, &capture::PaletteWin2Eight},   {16, 2, 14, &capture::PaletteWin2Sixteen},
-        {8, 2, 11, &capture::PaletteWin2Eight},   {2, 2, 9, &capture::PaletteWin2Sixteen},
-        {16, 3, 14, &capture::PaletteWin3Vga},    {8, 3, 14, &capture::PaletteWin3Vga},
-        {16, 3, 13, &capture::PaletteWin3Ega},    {8, 3, 11, &capture::PaletteWin3Ega},
+        {8, 2, 14, &capture::PaletteWin2Eight}, {16, 2, 14, &capture::PaletteWin2Sixteen},
+        {8, 2, 11, &capture::PaletteWin2Eight}, {2, 2, 9, &capture::PaletteWin2Sixteen},
+        {16, 3, 14, &capture::PaletteWin3Vga},  {8, 3, 14, &capture::PaletteWin3Vga},
+        {16, 3, 13, &capture::PaletteWin3Ega},  {8, 3, 11, &capture::PaletteWin3Ega},
         {16, 4, 13, &capture::PaletteWin3Ega},
     };
     for (const Case& c : cases) {
@@ -65,11 +65,14 @@ TEST_F(PaletteTest, CapturePaletteByMode) {
         capture::PaletteKind kind;
         std::vector<Rgb> entries;
     } cases[] = {
-        {4, capture::kPaletteCga, {{0, 0, 0}, {0x40, 0x40, 0x40}, {0x80, 0x80, 0x80}, {0xC0, 0xC0, 0xC0}}},
+        {4,
+         capture::kPaletteCga,
+         {{0, 0, 0}, {0x40, 0x40, 0x40}, {0x80, 0x80, 0x80}, {0xC0, 0xC0, 0xC0}}},
         {5, capture::kPaletteMonochrome, {{0, 0, 0}, {0xFF, 0xFF, 0xFF}}},
         {7, capture::kPaletteMonochrome, {{0, 0, 0}, {0xFF, 0xFF, 0xFF}}},
         {8, capture::kPaletteMonochrome, {{0, 0, 0}, {0xFF, 0xFF, 0xFF}}},
-        {9, capture::kPaletteMonochrome,
+        {9,
+         capture::kPaletteMonochrome,
          {{0, 0, 0}, {0x80, 0x80, 0x80}, {0xC0, 0xC0, 0xC0}, {0xFF, 0xFF, 0xFF}}},
         {14, capture::kPaletteTable,
          std::vector<Rgb>(capture::PaletteWin3Vga.begin(), capture::PaletteWin3Vga.end())},

@@ -1,9 +1,10 @@
+#include "capture/library/row_coder.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "capture/library/row_coder.h"
 #include "capture/library/tests/unpack_reference.h"
 
 namespace {
@@ -29,8 +30,8 @@ std::vector<uint8_t> CodeAndPack(const std::vector<uint8_t>& rows, int row_lengt
     std::vector<uint8_t> out;
     capture::Packer p;
     capture::PackerReset(p, Collect, &out);
-    EXPECT_TRUE(capture::CodeRows(row_length, static_cast<int>(rows.size()) / row_length, Next,
-                                  &src, p));
+    EXPECT_TRUE(
+        capture::CodeRows(row_length, static_cast<int>(rows.size()) / row_length, Next, &src, p));
     capture::PackerFinish(p);
     EXPECT_EQ(src.at, rows.size());
     return out;
@@ -40,7 +41,8 @@ TEST(RowCoder, TwoRowsCodeAgainstTheRowAbove) {
     std::vector<uint8_t> rows(10, 0x00);
     const std::vector<uint8_t> second = {0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0x01};
     rows.insert(rows.end(), second.begin(), second.end());
-    EXPECT_EQ(CodeAndPack(rows, 10), (std::vector<uint8_t>{0x8A, 0x00, 0x04, 0x20, 0x40, 0xFF, 0x01}));
+    EXPECT_EQ(CodeAndPack(rows, 10),
+              (std::vector<uint8_t>{0x8A, 0x00, 0x04, 0x20, 0x40, 0xFF, 0x01}));
 
     // A third row equal to the second adds the map 00 00 only.
     rows.insert(rows.end(), second.begin(), second.end());

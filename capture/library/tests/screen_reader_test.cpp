@@ -1,9 +1,10 @@
+#include "capture/library/screen_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "capture/library/screen_modes.h"
-#include "capture/library/screen_reader.h"
 #include "platform/vga/vga.h"
 
 namespace {

@@ -82,7 +82,8 @@ bool IsLetterScan(uint8_t scan) {
 // A key event with the keystroke the BIOS would queue for it. `ch_override`
 // is for keys whose character the shared key map does not know (the keypad
 // with Num Lock on).
-Input KeyInput(uint8_t scan, KeyAction action, Modifiers mods, Lock lock = {}, int ch_override = -1) {
+Input KeyInput(uint8_t scan, KeyAction action, Modifiers mods, Lock lock = {},
+               int ch_override = -1) {
     Input in;
     in.type = Input::kKey;
     in.scan = scan;
@@ -97,7 +98,8 @@ Input KeyInput(uint8_t scan, KeyAction action, Modifiers mods, Lock lock = {}, i
         return in;
     }
     Modifiers for_char = mods;
-    if (lock.caps && IsLetterScan(scan) && !mods.ctrl && !mods.alt) for_char.shift = !for_char.shift;
+    if (lock.caps && IsLetterScan(scan) && !mods.ctrl && !mods.alt)
+        for_char.shift = !for_char.shift;
     in.has_keystroke = pc::KeystrokeFor(scan, for_char, in.keystroke);
     return in;
 }
@@ -129,11 +131,15 @@ int Cp437FromCodePoint(uint32_t cp) {
     static const std::map<uint32_t, uint8_t> table = [] {
         std::map<uint32_t, uint8_t> t;
         for (int c = 0x80; c <= 0xFE; ++c) {
-            const unsigned char* s = reinterpret_cast<const unsigned char*>(pc::Cp437ToUtf8(static_cast<uint8_t>(c)));
+            const unsigned char* s =
+                reinterpret_cast<const unsigned char*>(pc::Cp437ToUtf8(static_cast<uint8_t>(c)));
             uint32_t v = 0;
-            if ((s[0] & 0xE0) == 0xC0) v = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-            else if ((s[0] & 0xF0) == 0xE0) v = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-            else continue;
+            if ((s[0] & 0xE0) == 0xC0)
+                v = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+            else if ((s[0] & 0xF0) == 0xE0)
+                v = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+            else
+                continue;
             t.emplace(v, static_cast<uint8_t>(c));
         }
         return t;
@@ -154,16 +160,34 @@ bool CharKey(uint32_t cp, uint8_t& scan, Modifiers& mods) {
 // One byte of a legacy terminal (no Esc): the key it stands for.
 bool LegacyByte(uint8_t b, uint8_t& scan, Modifiers& mods) {
     switch (b) {
-        case 0x00: scan = pc::kScanSpace; mods.ctrl = true; return true;
+        case 0x00:
+            scan = pc::kScanSpace;
+            mods.ctrl = true;
+            return true;
         case 0x08:
         case 0x7F: scan = pc::kScanBackspace; return true;
         case 0x09: scan = pc::kScanTab; return true;
         case 0x0D: scan = pc::kScanEnter; return true;
-        case 0x0A: scan = pc::kScanEnter; mods.ctrl = true; return true;
-        case 0x1C: scan = 0x2B; mods.ctrl = true; return true;  // Ctrl+\ .
-        case 0x1D: scan = 0x1B; mods.ctrl = true; return true;  // Ctrl+]
-        case 0x1E: scan = 0x07; mods.ctrl = true; return true;  // Ctrl+^ (6)
-        case 0x1F: scan = 0x0C; mods.ctrl = true; return true;  // Ctrl+_ (-)
+        case 0x0A:
+            scan = pc::kScanEnter;
+            mods.ctrl = true;
+            return true;
+        case 0x1C:
+            scan = 0x2B;
+            mods.ctrl = true;
+            return true;  // Ctrl+\ .
+        case 0x1D:
+            scan = 0x1B;
+            mods.ctrl = true;
+            return true;  // Ctrl+]
+        case 0x1E:
+            scan = 0x07;
+            mods.ctrl = true;
+            return true;  // Ctrl+^ (6)
+        case 0x1F:
+            scan = 0x0C;
+            mods.ctrl = true;
+            return true;  // Ctrl+_ (-)
         default: break;
     }
     if (b >= 0x01 && b <= 0x1A) {
@@ -177,7 +201,8 @@ bool LegacyByte(uint8_t b, uint8_t& scan, Modifiers& mods) {
 
 // Kitty key codes (CSI code u) to scan codes. Keypad keys may carry their
 // own character; -1 when the key map gives it.
-bool KittyCodeKey(uint32_t code, bool num_lock, bool shift, uint8_t& scan, Modifiers& mods, int& ch) {
+bool KittyCodeKey(uint32_t code, bool num_lock, bool shift, uint8_t& scan, Modifiers& mods,
+                  int& ch) {
     ch = -1;
     switch (code) {
         case 27: scan = pc::kScanEsc; return true;
@@ -194,13 +219,25 @@ bool KittyCodeKey(uint32_t code, bool num_lock, bool shift, uint8_t& scan, Modif
         case kKittyRightControl: scan = pc::kScanCtrl; return true;
         case kKittyLeftAlt:
         case kKittyRightAlt: scan = pc::kScanAlt; return true;
-        case kKittyKpDivide: scan = kScanSlash; ch = '/'; return true;
-        case kKittyKpMultiply: scan = kScanPadStar; ch = '*'; return true;
+        case kKittyKpDivide:
+            scan = kScanSlash;
+            ch = '/';
+            return true;
+        case kKittyKpMultiply:
+            scan = kScanPadStar;
+            ch = '*';
+            return true;
         case kKittyKpSubtract: scan = pc::kScanPadMinus; return true;
         case kKittyKpAdd: scan = pc::kScanPadPlus; return true;
         case kKittyKpEnter: scan = pc::kScanEnter; return true;
-        case kKittyKpEqual: scan = kScanEquals; ch = '='; return true;
-        case kKittyKpSeparator: scan = kScanComma; ch = ','; return true;
+        case kKittyKpEqual:
+            scan = kScanEquals;
+            ch = '=';
+            return true;
+        case kKittyKpSeparator:
+            scan = kScanComma;
+            ch = ',';
+            return true;
         case kKittyKpLeft: scan = pc::kScanLeft; return true;
         case kKittyKpRight: scan = pc::kScanRight; return true;
         case kKittyKpUp: scan = pc::kScanUp; return true;
@@ -250,16 +287,24 @@ bool LetterKey(char final, uint8_t& scan) {
 // CSI number ~ keys (VT220 style, used by every terminal here).
 bool TildeKey(int number, uint8_t& scan) {
     switch (number) {
-        case 1: case 7: scan = pc::kScanHome; return true;
+        case 1:
+        case 7: scan = pc::kScanHome; return true;
         case 2: scan = pc::kScanIns; return true;
         case 3: scan = pc::kScanDel; return true;
-        case 4: case 8: scan = pc::kScanEnd; return true;
+        case 4:
+        case 8: scan = pc::kScanEnd; return true;
         case 5: scan = pc::kScanPgUp; return true;
         case 6: scan = pc::kScanPgDn; return true;
-        case 11: case 12: case 13: case 14: case 15:
-            scan = static_cast<uint8_t>(pc::kScanF1 + (number - 11)); return true;
-        case 17: case 18: case 19: case 20: case 21:
-            scan = static_cast<uint8_t>(pc::kScanF1 + 5 + (number - 17)); return true;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: scan = static_cast<uint8_t>(pc::kScanF1 + (number - 11)); return true;
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: scan = static_cast<uint8_t>(pc::kScanF1 + 5 + (number - 17)); return true;
         case 23: scan = pc::kScanF11; return true;
         case 24: scan = pc::kScanF12; return true;
         default: return false;
@@ -274,14 +319,38 @@ bool Ss3PadKey(char final, uint8_t& scan, int& ch) {
         return true;
     }
     switch (final) {
-        case 'M': scan = pc::kScanEnter; ch = -1; return true;
-        case 'j': scan = kScanPadStar; ch = '*'; return true;
-        case 'k': scan = pc::kScanPadPlus; ch = -1; return true;
-        case 'l': scan = kScanComma; ch = ','; return true;
-        case 'm': scan = pc::kScanPadMinus; ch = -1; return true;
-        case 'n': scan = pc::kScanDel; ch = '.'; return true;
-        case 'o': scan = kScanSlash; ch = '/'; return true;
-        case 'X': scan = kScanEquals; ch = '='; return true;
+        case 'M':
+            scan = pc::kScanEnter;
+            ch = -1;
+            return true;
+        case 'j':
+            scan = kScanPadStar;
+            ch = '*';
+            return true;
+        case 'k':
+            scan = pc::kScanPadPlus;
+            ch = -1;
+            return true;
+        case 'l':
+            scan = kScanComma;
+            ch = ',';
+            return true;
+        case 'm':
+            scan = pc::kScanPadMinus;
+            ch = -1;
+            return true;
+        case 'n':
+            scan = pc::kScanDel;
+            ch = '.';
+            return true;
+        case 'o':
+            scan = kScanSlash;
+            ch = '/';
+            return true;
+        case 'X':
+            scan = kScanEquals;
+            ch = '=';
+            return true;
         default: return false;
     }
 }
@@ -357,7 +426,8 @@ void HandleCsi(const std::string& body, char final, const InputSink& out) {
             return;
         }
         int ch = -1;
-        if (!KittyCodeKey(static_cast<uint32_t>(code), lock.num, mods.shift, scan, mods, ch)) return;
+        if (!KittyCodeKey(static_cast<uint32_t>(code), lock.num, mods.shift, scan, mods, ch))
+            return;
         return out(KeyInput(scan, action, mods, lock, ch));
     }
     if (final == '~') {
@@ -372,8 +442,12 @@ void HandleCsi(const std::string& body, char final, const InputSink& out) {
     if (LetterKey(final, scan)) out(KeyInput(scan, action, mods, lock));
 }
 
-bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
-bool IsCsiBody(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
+bool IsFinal(unsigned char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+bool IsCsiBody(unsigned char c) {
+    return c >= 0x20 && c <= 0x3F;
+}
 
 // Length of the UTF-8 sequence a lead byte starts; 0 when it starts none.
 std::size_t Utf8Length(unsigned char b) {
@@ -386,7 +460,8 @@ std::size_t Utf8Length(unsigned char b) {
 // Decodes one item at the start of [p, p+n). Returns the bytes used, or 0
 // when the bytes so far are the start of a longer item. With `flush` (the
 // timeout passed) an unfinished item is taken as it stands.
-std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& runaway, const InputSink& out) {
+std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& runaway,
+                      const InputSink& out) {
     unsigned char b = p[0];
     if (b >= 0x80) {
         std::size_t len = Utf8Length(b);
@@ -422,7 +497,8 @@ std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& r
         if (p[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E
             if (n == 3) return flush ? 3 : 0;
             if (p[3] >= 'A' && p[3] <= 'E')
-                out(Legacy(KeyInput(static_cast<uint8_t>(pc::kScanF1 + (p[3] - 'A')), KeyAction::kPress, {})));
+                out(Legacy(KeyInput(static_cast<uint8_t>(pc::kScanF1 + (p[3] - 'A')),
+                                    KeyAction::kPress, {})));
             return p[3] >= 0x20 ? 4 : 3;
         }
         std::size_t i = 2;
@@ -435,7 +511,8 @@ std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& r
         }
         if (i == n) return flush ? n : 0;
         if (!IsFinal(p[i])) return i;  // broken by a control byte: drop, then read that byte
-        HandleCsi(std::string(reinterpret_cast<const char*>(p + 2), i - 2), static_cast<char>(p[i]), out);
+        HandleCsi(std::string(reinterpret_cast<const char*>(p + 2), i - 2), static_cast<char>(p[i]),
+                  out);
         return i + 1;
     }
     if (c == 'O') {
@@ -443,15 +520,21 @@ std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& r
         while (i < n && (p[i] >= '0' && p[i] <= '9')) ++i;  // old modifier digits
         if (i == n) {
             if (!flush) return 0;
-            if (n == 2) out(Legacy(KeyInput(0x18, KeyAction::kPress, Modifiers{true, false, true})));  // Alt+O
+            if (n == 2)
+                out(Legacy(
+                    KeyInput(0x18, KeyAction::kPress, Modifiers{true, false, true})));  // Alt+O
             return n;
         }
         Modifiers mods;
-        if (i > 2) mods = ModsFromBits(std::atoi(std::string(reinterpret_cast<const char*>(p + 2), i - 2).c_str()) - 1);
+        if (i > 2)
+            mods = ModsFromBits(
+                std::atoi(std::string(reinterpret_cast<const char*>(p + 2), i - 2).c_str()) - 1);
         uint8_t scan = 0;
         int ch = -1;
-        if (LetterKey(static_cast<char>(p[i]), scan)) out(Legacy(KeyInput(scan, KeyAction::kPress, mods)));
-        else if (Ss3PadKey(static_cast<char>(p[i]), scan, ch)) out(Legacy(KeyInput(scan, KeyAction::kPress, mods, {}, ch)));
+        if (LetterKey(static_cast<char>(p[i]), scan))
+            out(Legacy(KeyInput(scan, KeyAction::kPress, mods)));
+        else if (Ss3PadKey(static_cast<char>(p[i]), scan, ch))
+            out(Legacy(KeyInput(scan, KeyAction::kPress, mods, {}, ch)));
         return p[i] >= 0x20 ? i + 1 : i;
     }
     if (c == 0x1B) {  // Esc Esc: the first one was Esc itself

@@ -135,7 +135,8 @@ void ReleaseAll(HeldKeys& k, const KeySink& out) {
     ReleaseInferred(k, out);
     for (int pass = 0; pass < 2; ++pass)  // keys first, then the modifiers they were typed with
         for (int scan = 1; scan < 128; ++scan)
-            if (IsModifierScan(static_cast<uint8_t>(scan)) == (pass == 1)) Break(k, static_cast<uint8_t>(scan), out);
+            if (IsModifierScan(static_cast<uint8_t>(scan)) == (pass == 1))
+                Break(k, static_cast<uint8_t>(scan), out);
 }
 
 }  // namespace terminal

@@ -11,7 +11,9 @@ namespace {
 // PC colour order (blue, green, cyan, red, ...) to ANSI order (red, green, yellow, blue, ...).
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void AppendNumber(std::string& s, int v) { s += std::to_string(v); }
+void AppendNumber(std::string& s, int v) {
+    s += std::to_string(v);
+}
 
 void AppendSgr(std::string& s, uint8_t attr, bool blink, bool mono) {
     int fg = attr & 0x0F;
@@ -53,7 +55,9 @@ bool SameCursor(const pc::CursorState& a, const pc::CursorState& b) {
            a.end_line == b.end_line && a.visible == b.visible;
 }
 
-bool CursorShown(const pc::CursorState& c) { return c.visible && !(c.start_line & 0x20); }
+bool CursorShown(const pc::CursorState& c) {
+    return c.visible && !(c.start_line & 0x20);
+}
 
 // DECSCUSR: the PC's cursor blinks; a tall one is a block, a short one a line.
 int CursorStyle(const pc::CursorState& c) {
@@ -69,7 +73,9 @@ void AppendCursor(std::string& s, const pc::CursorState& c) {
     if (CursorShown(c)) s += "\x1b[?25h";
 }
 
-bool SameCell(const pc::Cell& a, const pc::Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
+bool SameCell(const pc::Cell& a, const pc::Cell& b) {
+    return a.ch == b.ch && a.attr == b.attr;
+}
 
 // Cells of one row from `from` on; the output position and pen are tracked
 // so that runs of changes need no moves or colours between them.
@@ -116,7 +122,9 @@ std::string TooSmallMessage(int rows, int cols) {
            " lines. Please make the window larger.";
 }
 
-void Invalidate(Renderer& r) { r.drawn = false; }
+void Invalidate(Renderer& r) {
+    r.drawn = false;
+}
 
 std::string Render(Renderer& r, const Frame& f) {
     std::string s;
@@ -132,7 +140,8 @@ std::string Render(Renderer& r, const Frame& f) {
         AppendWrapped(s, TooSmallMessage(f.term_rows, f.term_cols), std::max(f.term_cols, 1), row);
         return s;
     }
-    if (size_changed || r.too_small_shown || r.blink != f.blink || r.monochrome != f.monochrome) r.drawn = false;
+    if (size_changed || r.too_small_shown || r.blink != f.blink || r.monochrome != f.monochrome)
+        r.drawn = false;
     r.too_small_shown = false;
 
     bool full = !r.drawn;
@@ -175,7 +184,8 @@ std::string PlainText(const Frame& f) {
         const pc::Cell* line = f.cells + (row - 1) * pc::kCols;
         int end = pc::kCols;
         // Blanks on a black background leave nothing to see.
-        while (end > 0 && (line[end - 1].ch == ' ' || line[end - 1].ch == 0 || line[end - 1].ch == 0xFF) &&
+        while (end > 0 &&
+               (line[end - 1].ch == ' ' || line[end - 1].ch == 0 || line[end - 1].ch == 0xFF) &&
                (line[end - 1].attr & 0x70) == 0 && !(!f.blink && (line[end - 1].attr & 0x80)))
             --end;
         int pen = -1;

@@ -16,7 +16,7 @@ namespace terminal {
 struct Frame {
     const pc::Cell* cells = nullptr;  // kRows * kCols, row-major
     pc::CursorState cursor;
-    bool blink = true;      // mode-control bit 5
+    bool blink = true;        // mode-control bit 5
     bool monochrome = false;  // video mode 7: the MDA's attributes
     int term_rows = pc::kRows;
     int term_cols = pc::kCols;

@@ -135,7 +135,9 @@ uint64_t SteadyMs() {
 
 // Pop only what the terminal confirmed it took; a flags answer that came
 // after the start-up wait counts too.
-bool KittyPushed() { return g.kitty_flags.load() >= 0; }
+bool KittyPushed() {
+    return g.kitty_flags.load() >= 0;
+}
 
 std::string ModesUndo() {
     std::string s;
@@ -164,8 +166,10 @@ void EmergencyRestore() {
 }
 
 void RestoreSignals() {
-    for (std::size_t i = 0; i < std::size(kAsyncSignals); ++i) sigaction(kAsyncSignals[i], &g.old_async[i], nullptr);
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &g.old_crash[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kAsyncSignals); ++i)
+        sigaction(kAsyncSignals[i], &g.old_async[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        sigaction(kCrashSignals[i], &g.old_crash[i], nullptr);
 }
 
 // Modes back in reverse order, input drained so no late reply or release
@@ -217,7 +221,9 @@ void Break() {
 void OnInput(const Input& in) {
     switch (in.type) {
         case Input::kKey: Apply(g.held, in, g.now_ms, DeliverKey); break;
-        case Input::kFocusOut: ReleaseAll(g.held, DeliverKey); break;  // releases after this go elsewhere
+        case Input::kFocusOut:
+            ReleaseAll(g.held, DeliverKey);
+            break;  // releases after this go elsewhere
         case Input::kFocusIn: break;
         case Input::kKittyFlags: g.kitty_flags = in.flags; break;
         case Input::kDeviceAttributes: {
@@ -260,7 +266,10 @@ void ReaderLoop() {
         uint64_t now = SteadyMs();
         uint64_t deadline = std::min(Deadline(g.decoder), Deadline(g.held));
         if (g.end_signal.load()) deadline = std::min(deadline, g.end_signal_ms + kEndGraceMs);
-        int timeout = deadline == UINT64_MAX ? -1 : deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, 60000));
+        int timeout = deadline == UINT64_MAX ? -1
+                      : deadline <= now
+                          ? 0
+                          : static_cast<int>(std::min<uint64_t>(deadline - now, 60000));
         pollfd fds[2] = {{g.hung_up ? -1 : g.tty, POLLIN, 0}, {g.wake[0], POLLIN, 0}};
         int r = poll(fds, 2, timeout);
         if (r < 0 && errno != EINTR) break;
@@ -332,11 +341,12 @@ void OnCrash(int sig, siginfo_t*, void* context) {
 }
 
 void InstallSignals() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = OnAsyncSignal;
     sa.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(kAsyncSignals); ++i) sigaction(kAsyncSignals[i], &sa, &g.old_async[i]);
+    for (std::size_t i = 0; i < std::size(kAsyncSignals); ++i)
+        sigaction(kAsyncSignals[i], &sa, &g.old_async[i]);
 
     // Crash handlers run on their own stack (a stack overflow leaves none)
     // and may nest, so that a fault while reporting one still restores.
@@ -345,11 +355,12 @@ void InstallSignals() {
     ss.ss_sp = g.alt_stack.data();
     ss.ss_size = g.alt_stack.size();
     sigaltstack(&ss, nullptr);
-    struct sigaction crash{};
+    struct sigaction crash {};
     sigemptyset(&crash.sa_mask);
     crash.sa_sigaction = OnCrash;
     crash.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &crash, &g.old_crash[i]);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        sigaction(kCrashSignals[i], &crash, &g.old_crash[i]);
 }
 
 // ---- the machine -------------------------------------------------------------------
@@ -400,13 +411,18 @@ void DelayMs(uint32_t ms) {
         if (g.resized.load()) Present();
         uint64_t now = audio::NowUs();
         if (now >= end_us) return;
-        std::this_thread::sleep_for(std::chrono::microseconds(std::min(end_us - now, kDelaySliceUs)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::min(end_us - now, kDelaySliceUs)));
     }
 }
 
-uint32_t TimeOfDay() { return dos::TimeOfDayHundredths(); }
+uint32_t TimeOfDay() {
+    return dos::TimeOfDayHundredths();
+}
 
-void Tone(uint32_t hz) { audio::SetTone(hz, ToneStamp(g.timeline, TimelineNow())); }
+void Tone(uint32_t hz) {
+    audio::SetTone(hz, ToneStamp(g.timeline, TimelineNow()));
+}
 
 const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
 
@@ -416,16 +432,22 @@ void Hold(int fd, const std::string& text) {
     {
         std::lock_guard<std::mutex> lock(g.out_mutex);
         if (g.holding) {
-            if (!g.held_output.empty() && g.held_output.back().fd == fd) g.held_output.back().text += text;
-            else g.held_output.push_back({fd, text});
+            if (!g.held_output.empty() && g.held_output.back().fd == fd)
+                g.held_output.back().text += text;
+            else
+                g.held_output.push_back({fd, text});
             return;
         }
     }
     WriteAll(fd == 1 ? 1 : g.tty, text);
 }
 
-void ConsoleStdout(const std::string& text) { Hold(1, text); }
-void ConsoleScreen(const std::string& text) { Hold(-1, text); }
+void ConsoleStdout(const std::string& text) {
+    Hold(1, text);
+}
+void ConsoleScreen(const std::string& text) {
+    Hold(-1, text);
+}
 
 bool ReadStdinByte(uint8_t& b) {
     for (;;) {
@@ -467,8 +489,10 @@ void Echo(uint8_t ch) {
         return;
     }
     pc::CellAt(c.row, c.col).ch = ch;
-    if (c.col < pc::kCols) pc::MoveCursor(c.row, c.col + 1);
-    else pc::MoveCursor(std::min(c.row + 1, pc::kRows), 1);
+    if (c.col < pc::kCols)
+        pc::MoveCursor(c.row, c.col + 1);
+    else
+        pc::MoveCursor(std::min(c.row + 1, pc::kRows), 1);
 }
 
 bool ConsoleLine(std::string& line) {
@@ -535,7 +559,8 @@ bool Start() {
         return false;
     }
     if (pipe2(g.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name, std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name,
+                     std::strerror(errno));
         close(g.tty);
         g.tty = -1;
         return false;
@@ -574,7 +599,8 @@ bool Start() {
     g.reader = std::thread(ReaderLoop);
     {
         std::unique_lock<std::mutex> lock(g.detect_mutex);
-        g.detect_cv.wait_for(lock, std::chrono::milliseconds(kDetectTimeoutMs), [] { return g.detected; });
+        g.detect_cv.wait_for(lock, std::chrono::milliseconds(kDetectTimeoutMs),
+                             [] { return g.detected; });
     }
 
     audio::Start();
@@ -611,7 +637,9 @@ void Stop(int exit_code) {
     g.tty = -1;
 }
 
-bool ReleasesReported() { return g.releases_reported.load(); }
+bool ReleasesReported() {
+    return g.releases_reported.load();
+}
 
 int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& main, int argc,
                   char** argv) {

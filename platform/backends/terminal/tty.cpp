@@ -26,7 +26,7 @@ termios RawMode(const termios& saved) {
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);   // Enter stays CR, as the PC gives it
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q are keys, not flow control
     raw.c_iflag &= ~static_cast<tcflag_t>(INPCK | ISTRIP);  // all eight bits, for UTF-8
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);   // frames place every byte themselves
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);           // frames place every byte themselves
     raw.c_cflag |= CS8;
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // keys are not printed
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // bytes as they come, not lines
@@ -65,7 +65,9 @@ void DrainInput(int fd, int quiet_ms, int max_ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
     char buf[512];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        end - std::chrono::steady_clock::now())
+                        .count();
         if (left <= 0) return;
         pollfd p = {fd, POLLIN, 0};
         int r = poll(&p, 1, static_cast<int>(std::min<long>(quiet_ms, left)));

@@ -14,7 +14,9 @@ int OpenTty();
 termios RawMode(const termios& saved);
 // Writes all of `text` unless the terminal is gone. Async-signal-safe.
 bool WriteAll(int fd, const char* text, std::size_t n);
-inline bool WriteAll(int fd, const std::string& text) { return WriteAll(fd, text.data(), text.size()); }
+inline bool WriteAll(int fd, const std::string& text) {
+    return WriteAll(fd, text.data(), text.size());
+}
 // Rows and columns; false when the device does not say.
 bool TtySize(int fd, int& rows, int& cols);
 // Reads and drops input until none arrives for quiet_ms (at most max_ms).

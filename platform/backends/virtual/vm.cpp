@@ -192,8 +192,12 @@ void Stop() {
     dos::SetConsole(nullptr);
 }
 
-void Press(uint8_t scan) { ScheduleKey(scan, true); }
-void Release(uint8_t scan) { ScheduleKey(static_cast<uint8_t>(scan | 0x80), false); }
+void Press(uint8_t scan) {
+    ScheduleKey(scan, true);
+}
+void Release(uint8_t scan) {
+    ScheduleKey(static_cast<uint8_t>(scan | 0x80), false);
+}
 void Tap(uint8_t scan) {
     Press(scan);
     Release(scan);
@@ -275,10 +279,16 @@ std::string ScreenText() {
     }
     return out;
 }
-uint8_t AttrAt(int row1, int col1) { return pc::CellAt(row1, col1).attr; }
-uint8_t CharAt(int row1, int col1) { return pc::CellAt(row1, col1).ch; }
+uint8_t AttrAt(int row1, int col1) {
+    return pc::CellAt(row1, col1).attr;
+}
+uint8_t CharAt(int row1, int col1) {
+    return pc::CellAt(row1, col1).ch;
+}
 
-const std::vector<Tone>& Tones() { return g.tones; }
+const std::vector<Tone>& Tones() {
+    return g.tones;
+}
 void ClearTones() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g.tones.clear();

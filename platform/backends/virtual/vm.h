@@ -21,9 +21,9 @@ void Start(const Program& program, const std::vector<std::string>& args = {});
 void Stop();
 
 // ---- scheduling (at the script time, which starts at the clock's now) ----
-void Press(uint8_t scan);    // make code plus the keystroke the US layout gives
-void Release(uint8_t scan);  // break code
-void Tap(uint8_t scan);      // press and release
+void Press(uint8_t scan);                  // make code plus the keystroke the US layout gives
+void Release(uint8_t scan);                // break code
+void Tap(uint8_t scan);                    // press and release
 void Keystroke(uint8_t ch, uint8_t scan);  // a BIOS keystroke with no make/break
 void Type(const std::string& text);        // a tap for each character (US layout)
 void Wait(uint32_t ms);                    // script time moves on
@@ -34,7 +34,7 @@ void Run();
 // ---- looking --------------------------------------------------------------
 bool Ended();
 int ExitCode();
-uint64_t NowMs();  // virtual milliseconds since Start
+uint64_t NowMs();               // virtual milliseconds since Start
 std::string RowText(int row1);  // the row's characters as UTF-8
 std::string ScreenText();       // all 25 rows joined with '\n'
 uint8_t AttrAt(int row1, int col1);
@@ -45,8 +45,8 @@ struct Tone {
 };
 const std::vector<Tone>& Tones();  // every change of the speaker
 void ClearTones();
-std::string Stdout();  // what the program wrote to standard output
-std::string Screen();  // what it wrote straight to the screen (console programs)
+std::string Stdout();                    // what the program wrote to standard output
+std::string Screen();                    // what it wrote straight to the screen (console programs)
 void SetStdin(const std::string& text);  // console input for ReadLine/ReadKey
 
 }  // namespace vm

@@ -31,7 +31,7 @@ struct CachedDir {
 };
 
 struct NameCache {
-    int fd = -1;  // the inotify instance, opened on first use
+    int fd = -1;             // the inotify instance, opened on first use
     bool inherited = false;  // set in a forked child, which opens its own
     bool unavailable = false;
     std::map<std::string, CachedDir> dirs;  // by host path

@@ -1,5 +1,4 @@
 #include "platform/dos/console.h"
-#include "platform/dos/program.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/program.h"
 
 namespace {
 

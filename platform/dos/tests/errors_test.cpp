@@ -1,12 +1,13 @@
 // The host's error numbers as the DOS run time's result codes, for a call
 // on a path (open, create, delete, ...), a read and a write.
+#include "platform/dos/private/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/private/errors.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ TEST(HostErrors, EveryFailureIsAKnownCode) {
     for (int e = 1; e < 134; ++e) {
         for (Op op : {Op::kPath, Op::kRead, Op::kWrite}) {
             uint16_t code = FromErrno(e, op);
-            bool known = (code >= 2 && code <= 6) || code == 100 || code == 101 || (code >= 150 && code <= 162);
+            bool known = (code >= 2 && code <= 6) || code == 100 || code == 101 ||
+                         (code >= 150 && code <= 162);
             EXPECT_TRUE(known) << strerrorname_np(e) << " gave " << code;
         }
     }

@@ -113,13 +113,15 @@ TEST_F(Lookup, HostChangesShowAtOnce) {
         {"write Twin.txt T", {{"TWIN.TXT", "T"}}},
         {"remove Twin.txt", {{"TWIN.TXT", "t"}}},
         {"write longname.text x", {{"LONGNAME.TEX", "<2>"}, {"LONGNAME.TEXT", "<2>"}}},
-        {"rename twin.txt outer/box/twin.txt", {{"TWIN.TXT", "<2>"}, {"OUTER\\BOX\\TWIN.TXT", "t"}}},
+        {"rename twin.txt outer/box/twin.txt",
+         {{"TWIN.TXT", "<2>"}, {"OUTER\\BOX\\TWIN.TXT", "t"}}},
         // A parent moved away: the same path leads to another folder now,
         // with other names, and nothing tells the old one's watch.
         {"rename outer gone", {{"OUTER\\BOX\\IN.TXT", "<3>"}}},
         {"mkdir outer", {}},
         {"mkdir outer/box", {}},
-        {"write outer/box/In.txt new", {{"OUTER\\BOX\\IN.TXT", "new"}, {"GONE\\BOX\\IN.TXT", "old"}}},
+        {"write outer/box/In.txt new",
+         {{"OUTER\\BOX\\IN.TXT", "new"}, {"GONE\\BOX\\IN.TXT", "old"}}},
     };
     for (const Step& step : steps) {
         std::vector<std::string> words;

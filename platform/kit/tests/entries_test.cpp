@@ -1,11 +1,12 @@
 // The key, yes/no, line and number entries, driven through the virtual
 // machine as a user types them; the screen, cursor and tones are checked.
+#include "platform/kit/entries.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/backends/virtual/vm.h"
-#include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
 #include "platform/pc/keymap.h"
 #include "platform/pc/pc.h"
@@ -41,12 +42,14 @@ void Finish() {
 }
 
 class EntriesTest : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override { g_out = Outcome{}; }
     void TearDown() override { vm::Stop(); }
 };
 
-std::string Row1(int from_col, int count) { return vm::RowText(1).substr(from_col - 1, count); }
+std::string Row1(int from_col, int count) {
+    return vm::RowText(1).substr(from_col - 1, count);
+}
 
 void ExpectTones(bool want_beep) {
     bool sounded = false;
@@ -86,7 +89,7 @@ TEST_F(EntriesTest, KeyEntryShowsPromptAndCursorAndTakesOnlyAcceptedKeys) {
     vm::Type("b");
     vm::Run();
     ASSERT_TRUE(g_out.done);
-    EXPECT_EQ(g_out.key, 'B');                // letters come back as capitals
+    EXPECT_EQ(g_out.key, 'B');             // letters come back as capitals
     EXPECT_EQ(Row1(1, 10), "..Which? .");  // not echoed
     EXPECT_EQ(g_out.cursor_after.row, 12);
     EXPECT_EQ(g_out.cursor_after.col, 34);
@@ -120,12 +123,9 @@ TEST_F(EntriesTest, YesNoEntryShowsTheDefaultAndReturnTakesIt) {
         bool want;
     };
     const Case cases[] = {
-        {'Y', "\r", "Really quit? [Y] ", true},
-        {'y', "\r", "Really quit? [Y] ", true},
-        {'N', "\r", "Really quit? [N] ", false},
-        {'n', "\r", "Really quit? [N] ", false},
-        {'N', "qy", "Really quit? [N] ", true},
-        {'Y', "n", "Really quit? [Y] ", false},
+        {'Y', "\r", "Really quit? [Y] ", true},  {'y', "\r", "Really quit? [Y] ", true},
+        {'N', "\r", "Really quit? [N] ", false}, {'n', "\r", "Really quit? [N] ", false},
+        {'N', "qy", "Really quit? [N] ", true},  {'Y', "n", "Really quit? [Y] ", false},
         {'X', "\rn", "Really quit? ", false},  // no default: Return is not an answer
         {' ', "q\rY", "Really quit? ", true},
     };
@@ -340,7 +340,7 @@ TEST_F(EntriesTest, NumberEntryAcceptsTheRangeEnds) {
         uint16_t want;
     };
     const Case cases[] = {
-        {"64", false, 64}, {"8191", false, 8191}, {" 100 ", false, 100},
+        {"64", false, 64},  {"8191", false, 8191}, {" 100 ", false, 100},
         {"+77", false, 77}, {"1", true, 3601},  // End first keeps the value and appends
     };
     for (const Case& c : cases) {
@@ -366,8 +366,8 @@ TEST_F(EntriesTest, NumberEntryShortFieldOnlyBeeps) {
         g_out = Outcome{};
         static std::string prompt;
         prompt = std::string(static_cast<std::size_t>(prompt_length), 'P');
-        StartNumberEntry({.prompt = prompt.c_str(), .width = 4, .low = 1, .high = 8191,
-                          .start = 10});
+        StartNumberEntry(
+            {.prompt = prompt.c_str(), .width = 4, .low = 1, .high = 8191, .start = 10});
         vm::ClearTones();
         vm::Type("0");
         vm::Tap(pc::kScanEnter);

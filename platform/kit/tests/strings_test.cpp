@@ -1,7 +1,7 @@
 // The string unit: extensions on DOS names, capitals, trimming.
-#include <gtest/gtest.h>
-
 #include "platform/kit/strings.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(SetExtension, ReplacesOrAppendsAsTheLastDotAllows) {
         {"SONG.TXT", "SONG.MUZ"},
         {"SONG.", "SONG.MUZ"},
         {"A.B.C", "A.B.MUZ"},
-        {"..\\SONG", "..\\SONG.MUZ"},       // the dots belong to the directory
+        {"..\\SONG", "..\\SONG.MUZ"},  // the dots belong to the directory
         {"C:\\A.B\\SONG", "C:\\A.B\\SONG.MUZ"},
         {"C:\\A.B\\SONG.X", "C:\\A.B\\SONG.MUZ"},
         {"TUNES\\", "TUNES\\.MUZ"},

@@ -11,7 +11,7 @@
 namespace {
 
 class WindowTest : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override {
         pc::Reset();
         kit::Init();

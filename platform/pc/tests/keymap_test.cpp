@@ -1,7 +1,8 @@
+#include "platform/pc/keymap.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/pc/cp437.h"
-#include "platform/pc/keymap.h"
 
 namespace {
 
@@ -17,16 +18,16 @@ TEST(Keymap, BiosKeystrokesOfTheUsLayout) {
         {0x10, {}, true, 'q', 0x10},
         {0x10, {true, false, false}, true, 'Q', 0x10},
         {0x10, {false, true, false}, true, 17, 0x10},
-        {0x2F, {false, false, true}, true, 0, 0x2F},         // Alt-V
-        {0x02, {false, false, true}, true, 0, 0x78},         // Alt-1
-        {0x3B, {}, true, 0, 0x3B},                           // F1
-        {0x3B, {true, false, false}, true, 0, 0x54},         // Shift-F1
-        {0x58, {}, true, 0, 0x86},                           // F12
-        {0x4F, {}, true, 0, 0x4F},                           // End
-        {0x01, {}, true, 27, 0x01},                          // Esc
-        {0x1C, {}, true, 13, 0x1C},                          // Enter
-        {0x2A, {}, false, 0, 0},                             // Shift alone
-        {0x46, {}, false, 0, 0},                             // Scroll Lock
+        {0x2F, {false, false, true}, true, 0, 0x2F},  // Alt-V
+        {0x02, {false, false, true}, true, 0, 0x78},  // Alt-1
+        {0x3B, {}, true, 0, 0x3B},                    // F1
+        {0x3B, {true, false, false}, true, 0, 0x54},  // Shift-F1
+        {0x58, {}, true, 0, 0x86},                    // F12
+        {0x4F, {}, true, 0, 0x4F},                    // End
+        {0x01, {}, true, 27, 0x01},                   // Esc
+        {0x1C, {}, true, 13, 0x1C},                   // Enter
+        {0x2A, {}, false, 0, 0},                      // Shift alone
+        {0x46, {}, false, 0, 0},                      // Scroll Lock
     };
     for (const Case& c : cases) {
         pc::Keystroke k;

@@ -24,7 +24,7 @@ void RecordingHook() {
 }
 
 class MachineTest : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override { g_seen.clear(); }
     void TearDown() override { vm::Stop(); }
 };
@@ -90,7 +90,9 @@ TEST_F(MachineTest, KeysScheduledDuringADelayArriveInsideIt) {
 }
 
 int g_handler_code = -1;
-void RememberExitCode() { g_handler_code = dos::ExitCode(); }
+void RememberExitCode() {
+    g_handler_code = dos::ExitCode();
+}
 
 TEST_F(MachineTest, BreakEndsTheProgramThroughItsExitHandlers) {
     g_handler_code = -1;
@@ -110,7 +112,8 @@ TEST_F(MachineTest, TypedTextArrivesAsBiosKeystrokesWithShift) {
     vm::Start([](const std::vector<std::string>&) -> int {
         std::string got;
         while (got.size() < 5) got += static_cast<char>(pc::ReadKeystroke().ch);
-        for (std::size_t i = 0; i < got.size(); ++i) pc::CellAt(1, 1 + static_cast<int>(i)).ch = static_cast<uint8_t>(got[i]);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            pc::CellAt(1, 1 + static_cast<int>(i)).ch = static_cast<uint8_t>(got[i]);
         return 0;
     });
     vm::Type("aB:1!");

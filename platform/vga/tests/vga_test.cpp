@@ -1,8 +1,8 @@
+#include "platform/vga/vga.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/vga/vga.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ uint8_t PixelFromMemory(const vga::ScreenLayout& l, int x, int y) {
     uint8_t v = 0;
     for (int bit = 0; bit < l.bits; ++bit) {
         SelectReadMap(l.mode_id == 9 ? maps_9[bit] : static_cast<uint8_t>(bit));
-        const uint8_t b = vga::ReadMemory(l.segment, static_cast<uint16_t>(y * l.bytes_per_line + x / 8));
+        const uint8_t b =
+            vga::ReadMemory(l.segment, static_cast<uint16_t>(y * l.bytes_per_line + x / 8));
         v = static_cast<uint8_t>(v | (((b >> (7 - x % 8)) & 1) << bit));
     }
     return v;
@@ -113,11 +114,18 @@ TEST_F(VgaTest, FillPlacesEveryPixelAsTheAdapterHoldsIt) {
         ASSERT_TRUE(vga::Fill(id, px.data(), l.width, l.height, error)) << error;
         EXPECT_EQ(vga::GetState().mode, l.bios_mode);
         // Corners, bank boundaries and a few inner points.
-        const int pts[][2] = {{0, 0}, {l.width - 1, 0}, {0, 1}, {3, 2}, {l.width - 1, 3},
-                              {1, 4}, {5, l.height - 1}, {l.width - 1, l.height - 1},
+        const int pts[][2] = {{0, 0},
+                              {l.width - 1, 0},
+                              {0, 1},
+                              {3, 2},
+                              {l.width - 1, 3},
+                              {1, 4},
+                              {5, l.height - 1},
+                              {l.width - 1, l.height - 1},
                               {l.width / 2 + 1, l.height / 2 + 1}};
         for (const auto& p : pts) {
-            EXPECT_EQ(PixelFromMemory(l, p[0], p[1]), px[static_cast<std::size_t>(p[1]) * l.width + p[0]])
+            EXPECT_EQ(PixelFromMemory(l, p[0], p[1]),
+                      px[static_cast<std::size_t>(p[1]) * l.width + p[0]])
                 << "at " << p[0] << "," << p[1];
         }
     }

@@ -64,7 +64,8 @@ void WriteTestPicture(const std::string& path, int width, int height) {
     }
     std::vector<uint8_t> px(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < px.size(); ++i) {
-        const std::size_t x = i % static_cast<std::size_t>(width), y = i / static_cast<std::size_t>(width);
+        const std::size_t x = i % static_cast<std::size_t>(width),
+                          y = i / static_cast<std::size_t>(width);
         px[i] = static_cast<uint8_t>(y < 100 ? (x / 40) % 16 : ((x * y) >> 9) % 16);
     }
     std::string error;
@@ -79,10 +80,10 @@ TEST_F(Gx2Cli, EncodeInfoDecodeRoundTrip) {
 
     r = RunGx2("info " + Path("shot.gx2"));
     ASSERT_EQ(r.status, 0) << r.out;
-    for (const char* want : {"GX2 version 1", "header length 33", "4 planes", "640 x 480",
-                             "video mode id 14", "\"snapit\"", "palette kind 2", "display page 0",
-                             "0x82", "planar", "palette form 2", "16 entries", " 7  404040",
-                             "1920 coded rows of 80 bytes"}) {
+    for (const char* want :
+         {"GX2 version 1", "header length 33", "4 planes", "640 x 480", "video mode id 14",
+          "\"snapit\"", "palette kind 2", "display page 0", "0x82", "planar", "palette form 2",
+          "16 entries", " 7  404040", "1920 coded rows of 80 bytes"}) {
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
     }
 
@@ -97,7 +98,8 @@ TEST_F(Gx2Cli, EncodeInfoDecodeRoundTrip) {
     // Every pixel comes back as the palette colour nearest to what went in.
     const auto palette = gx2::PaletteFor(gx2::EncodeOptions{14, 3, 16});
     for (std::size_t i = 0; i < in.rgb.size(); i += 3) {
-        const auto& e = palette[gx2::NearestEntry(palette, in.rgb[i], in.rgb[i + 1], in.rgb[i + 2])];
+        const auto& e =
+            palette[gx2::NearestEntry(palette, in.rgb[i], in.rgb[i + 1], in.rgb[i + 2])];
         ASSERT_EQ(out.rgb[i], e.r) << "pixel " << i / 3;
         ASSERT_EQ(out.rgb[i + 1], e.g) << "pixel " << i / 3;
         ASSERT_EQ(out.rgb[i + 2], e.b) << "pixel " << i / 3;
@@ -106,8 +108,12 @@ TEST_F(Gx2Cli, EncodeInfoDecodeRoundTrip) {
 
 TEST_F(Gx2Cli, WindowsTwoChoosesItsOwnPalette) {
     WriteTestPicture(Raw("in.png"), 640, 480);
-    ASSERT_EQ(RunGx2("encode --mode 14 --windows 2 " + Path("in.png") + " " + Path("a.gx2")).status, 0);
-    ASSERT_EQ(RunGx2("encode --mode 14 --windows 2 --colours 8 " + Path("in.png") + " " + Path("b.gx2")).status, 0);
+    ASSERT_EQ(RunGx2("encode --mode 14 --windows 2 " + Path("in.png") + " " + Path("a.gx2")).status,
+              0);
+    ASSERT_EQ(
+        RunGx2("encode --mode 14 --windows 2 --colours 8 " + Path("in.png") + " " + Path("b.gx2"))
+            .status,
+        0);
     const Result a = RunGx2("info " + Path("a.gx2"));
     const Result b = RunGx2("info " + Path("b.gx2"));
     EXPECT_NE(a.out.find(" 1  800000"), std::string::npos) << a.out;  // 16-colour Windows 2 table
@@ -135,7 +141,8 @@ void WriteClaimingPng(const std::string& path, uint32_t width, uint32_t height) 
         return BigEndian(static_cast<uint32_t>(data.size())) + type + data +
                BigEndian(Crc32(type + data));
     };
-    const std::string ihdr = BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0\0", 5);
+    const std::string ihdr =
+        BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0\0", 5);
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
                             chunk("IDAT", "") + chunk("IEND", "");
     gx2test::WriteBytes(path, std::vector<uint8_t>(png.begin(), png.end()));
@@ -153,16 +160,20 @@ TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
         std::string message;
     } cases[] = {
         {"encode --mode 14 " + Path("in.png") + " " + Path("x.gx2"), 1, "needs 640x480"},
-        {"encode --mode 6 " + Path("in.png") + " " + Path("x.gx2"), 1, "not one the capture front end uses"},
+        {"encode --mode 6 " + Path("in.png") + " " + Path("x.gx2"), 1,
+         "not one the capture front end uses"},
         {"encode --mode 11 --colours 16 " + Path("in.png") + " " + Path("x.gx2"), 1, "16-colour"},
-        {"encode --mode 7 --windows 4 " + Path("in.png") + " " + Path("x.gx2"), 1, "--windows takes 2 or 3"},
-        {"encode --mode 7 --colours 5 " + Path("in.png") + " " + Path("x.gx2"), 2, "--colours takes 8 or 16"},
+        {"encode --mode 7 --windows 4 " + Path("in.png") + " " + Path("x.gx2"), 1,
+         "--windows takes 2 or 3"},
+        {"encode --mode 7 --colours 5 " + Path("in.png") + " " + Path("x.gx2"), 2,
+         "--colours takes 8 or 16"},
         {"encode " + Path("in.png") + " " + Path("x.gx2"), 2, "needs --mode"},
         {"encode --mode x " + Path("in.png") + " " + Path("x.gx2"), 2, "needs a number"},
         {"encode --mode 7 " + Path("nothere.png") + " " + Path("x.gx2"), 1, "nothere.png"},
         {"decode " + Path("nothere.gx2") + " " + Path("x.png"), 1, "cannot open"},
         {"decode " + Path("in.png") + " " + Path("x.png"), 1, "not a GX2 picture"},
-        {"encode --mode 14 " + Path("text.png") + " " + Path("x.gx2"), 1, "text.png is not a PNG picture"},
+        {"encode --mode 14 " + Path("text.png") + " " + Path("x.gx2"), 1,
+         "text.png is not a PNG picture"},
         {"encode --mode 14 " + Path("folder") + " " + Path("x.gx2"), 1, "folder"},
         {"encode --mode 14 " + Path("claims.png") + " " + Path("x.gx2"), 1,
          "claims.png is 30000x30000; mode 14 needs 640x480"},

@@ -39,7 +39,7 @@ struct Variant {
     int mode, windows, colours;
 };
 const Variant kVariants[] = {
-    {4, 3, 0}, {5, 3, 0}, {7, 3, 0}, {8, 3, 0}, {9, 3, 0}, {11, 3, 0}, {11, 2, 0},
+    {4, 3, 0},  {5, 3, 0},   {7, 3, 0},  {8, 3, 0},  {9, 3, 0},   {11, 3, 0}, {11, 2, 0},
     {13, 3, 0}, {13, 2, 16}, {13, 2, 8}, {14, 3, 0}, {14, 2, 16}, {14, 2, 8},
 };
 
@@ -141,12 +141,13 @@ TEST(Gx2Options, FrontEndChoicesAndRefusals) {
 }
 
 TEST(Gx2Options, NearestColourPrefersTheFirstOfEqualDistances) {
-    const std::vector<Rgb> grey = {{0, 0, 0}, {0x80, 0x80, 0x80}, {0xC0, 0xC0, 0xC0}, {0xFF, 0xFF, 0xFF}};
+    const std::vector<Rgb> grey = {
+        {0, 0, 0}, {0x80, 0x80, 0x80}, {0xC0, 0xC0, 0xC0}, {0xFF, 0xFF, 0xFF}};
     struct Case {
         Rgb in;
         int index;
     } cases[] = {
-        {{0, 0, 0}, 0},       {{0x3F, 0x3F, 0x3F}, 0}, {{0x41, 0x41, 0x41}, 1},
+        {{0, 0, 0}, 0},          {{0x3F, 0x3F, 0x3F}, 0}, {{0x41, 0x41, 0x41}, 1},
         {{0xA0, 0xA0, 0xA0}, 1}, {{0xA1, 0xA1, 0xA1}, 2}, {{0xFF, 0, 0}, 1},
         {{0xF0, 0xF0, 0xF0}, 3}, {{0x40, 0x40, 0x40}, 0},  // exactly between 0 and 1: first
     };

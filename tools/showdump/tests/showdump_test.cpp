@@ -10,12 +10,15 @@
 namespace showfiles {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 TEST(ScriptText, RecordsTextsAndParameters) {
     std::vector<uint8_t> script;
     std::string error;
-    ASSERT_TRUE(BuildScript("# a show\n41 'A,b\\x41\\\\'\nskip\nend\nraw 0102\n", script, error)) << error;
+    ASSERT_TRUE(BuildScript("# a show\n41 'A,b\\x41\\\\'\nskip\nend\nraw 0102\n", script, error))
+        << error;
     ASSERT_EQ(script.size(), 3 * 42 + 2u);
     EXPECT_EQ(std::string(script.begin(), script.begin() + 7), std::string("A,bA\\\0\0", 7));
     for (std::size_t i = 0; i < 18; ++i) {
@@ -28,8 +31,8 @@ TEST(ScriptText, RecordsTextsAndParameters) {
 }
 
 TEST(ScriptText, BadDescriptionsNameTheirLine) {
-    const char* bad[] = {"11 'unclosed\n", "xx 'a'\n", "11 'abcdefghijklmnopqrstuvwxy'\n", "11 'a' params=01\n",
-                         "raw 0\n", "11 'a\\q'\n"};
+    const char* bad[] = {"11 'unclosed\n",     "xx 'a'\n", "11 'abcdefghijklmnopqrstuvwxy'\n",
+                         "11 'a' params=01\n", "raw 0\n",  "11 'a\\q'\n"};
     for (const char* d : bad) {
         std::vector<uint8_t> script;
         std::string error;
@@ -40,7 +43,8 @@ TEST(ScriptText, BadDescriptionsNameTheirLine) {
 
 TEST(Dump, CompiledScriptListsRecordsAndTexts) {
     std::string pr2 = "\xF0\xF0";
-    pr2 += std::string("\x02\x00\x07\x00", 4) + std::string(13, '\x01') + '\x29' + std::string(4, '\x02');
+    pr2 += std::string("\x02\x00\x07\x00", 4) + std::string(13, '\x01') + '\x29' +
+           std::string(4, '\x02');
     pr2 += std::string(22, '\xFF') + ".CLEAR T,P.GX2 ";
     bool ok = false;
     const std::string listing = DumpCompiled(Bytes(pr2), ok);
@@ -58,8 +62,8 @@ TEST(Dump, QuotedTextsKeepTheirBlanks) {
     const uint16_t offsets[] = {7, 15, 20};
     std::string pr2 = "\xF0\xF0";
     for (uint16_t at : offsets) {
-        pr2 += std::string("\x00\x00", 2) + static_cast<char>(at) + '\x00' + std::string(13, '\x01') + '\x0C' +
-               std::string(4, '\x02');
+        pr2 += std::string("\x00\x00", 2) + static_cast<char>(at) + '\x00' +
+               std::string(13, '\x01') + '\x0C' + std::string(4, '\x02');
     }
     pr2 += std::string(22, '\xFF') + area;
     bool ok = false;
@@ -77,7 +81,8 @@ TEST(Dump, LibraryChecksItsOffsets) {
     EXPECT_TRUE(ok);
     DumpLibrary(Bytes(good.substr(0, 14)), ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(DumpList(Bytes(std::string("\x03\x00\x01\x00\xFF\xFF", 6)), ok), "list file, 2 files: 3 1\n");
+    EXPECT_EQ(DumpList(Bytes(std::string("\x03\x00\x01\x00\xFF\xFF", 6)), ok),
+              "list file, 2 files: 3 1\n");
     EXPECT_TRUE(ok);
     DumpList(Bytes(std::string("\x03\x00", 2)), ok);
     EXPECT_FALSE(ok);

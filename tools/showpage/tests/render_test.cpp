@@ -6,7 +6,6 @@
 #include <string>
 
 #include "dosui/images.h"
-
 #include "tools/showpage/page_render.h"
 
 namespace {

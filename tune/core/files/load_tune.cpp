@@ -104,8 +104,8 @@ void LoadTune(void (*repaint)(), dos::Handle start_file) {
     // cleared: picking the wrong file must not cost the tune in memory.
     uint32_t size = 0;
     if (const uint16_t rc = dos::FileSize(file, size); rc != dos::kOk || size < kHeaderBytes) {
-        AskKey(rc != dos::kOk ? FileErrorText(rc) : std::string("ERROR: Not a valid MUZ file"), 1, 1,
-               b.HighlightColour, b.NormalColour, any);
+        AskKey(rc != dos::kOk ? FileErrorText(rc) : std::string("ERROR: Not a valid MUZ file"), 1,
+               1, b.HighlightColour, b.NormalColour, any);
         dos::Close(file);
         finish();
         return;
@@ -113,8 +113,10 @@ void LoadTune(void (*repaint)(), dos::Handle start_file) {
 
     bool adding = false;
     if (start_file < 0 && t.NoteCount != 0) {
-        uint8_t key = AskKey("[R]eplace current melody or [A]dd to it? (R)", 1, 1, b.HighlightColour,
-                             b.NormalColour, kit::KeysOf("\r\x1b" "AR"));
+        uint8_t key = AskKey("[R]eplace current melody or [A]dd to it? (R)", 1, 1,
+                             b.HighlightColour, b.NormalColour,
+                             kit::KeysOf("\r\x1b"
+                                         "AR"));
         if (key == 27) {
             dos::Close(file);
             finish();
@@ -140,7 +142,8 @@ void LoadTune(void (*repaint)(), dos::Handle start_file) {
             AskKey("ERROR: Not a valid MUZ file", 1, 1, b.HighlightColour, b.NormalColour, any);
             break;
         case ReadOutcome::kMemoryFull:
-            AskKey("Note memory is full.  Press a key", 1, 1, b.HighlightColour, b.NormalColour, any);
+            AskKey("Note memory is full.  Press a key", 1, 1, b.HighlightColour, b.NormalColour,
+                   any);
             break;
         case ReadOutcome::kReadError:
             AskKey(FileErrorText(r.error), 1, 1, b.HighlightColour, b.NormalColour, any);

@@ -11,18 +11,25 @@ namespace {
 
 FilesState gFiles;
 
-uint16_t CopyPosition(int place) { return gFiles.marker_copy.pos[gFiles.marker_order[place] - '0']; }
+uint16_t CopyPosition(int place) {
+    return gFiles.marker_copy.pos[gFiles.marker_order[place] - '0'];
+}
 
 }  // namespace
 
-FilesState& Files() { return gFiles; }
-void ResetFiles() { gFiles = FilesState{}; }
+FilesState& Files() {
+    return gFiles;
+}
+void ResetFiles() {
+    gFiles = FilesState{};
+}
 
 void SortMarkers() {
     for (int i = 0; i < 10; ++i) gFiles.marker_order[i] = static_cast<char>('0' + i);
     for (int i = 0; i < 9; ++i)
         for (int j = i + 1; j < 10; ++j)
-            if (CopyPosition(j) < CopyPosition(i)) std::swap(gFiles.marker_order[i], gFiles.marker_order[j]);
+            if (CopyPosition(j) < CopyPosition(i))
+                std::swap(gFiles.marker_order[i], gFiles.marker_order[j]);
 }
 
 uint16_t NextMarker(uint16_t p) {

@@ -39,8 +39,8 @@ char AskSaveName() {
         ClearStatusLine(b.HighlightColour);
         bool escaped = false;
         std::string name = t.file_name;
-        kit::LineEntry("What name? Use full path >> ", 1, 1, kNameLength, b.HighlightColour, b.HighlightColour,
-                       escaped, name);
+        kit::LineEntry("What name? Use full path >> ", 1, 1, kNameLength, b.HighlightColour,
+                       b.HighlightColour, escaped, name);
         if (escaped || name.empty()) {
             ClearStatusLine(b.NormalColour);
             return 0;
@@ -54,8 +54,10 @@ char AskSaveName() {
             continue;
         }
         dos::Close(h);
-        const uint8_t key = AskKey("[O]verWrite old file, [A]dd to it, or [P]ick another name? (O)", 1, 1,
-                                   b.HighlightColour, b.NormalColour, kit::KeysOf("\r\x1b" "AOP"));
+        const uint8_t key = AskKey("[O]verWrite old file, [A]dd to it, or [P]ick another name? (O)",
+                                   1, 1, b.HighlightColour, b.NormalColour,
+                                   kit::KeysOf("\r\x1b"
+                                               "AOP"));
         if (key == 27) return 0;
         if (key == 'P') continue;
         return key == 'A' ? 'A' : 'O';
@@ -67,7 +69,8 @@ bool WriteEntries(OutputFile& out, int begin, int end) {
     for (int i = begin; i <= end;) {
         const int run_end = std::min(end, i | (kPageEntries - 1));
         const auto bytes = static_cast<std::size_t>(run_end - i + 1) * sizeof(MuzNote);
-        if (!CheckWriteResult(WriteOutput(out, &EntryAt(static_cast<uint16_t>(i)), bytes), out)) return false;
+        if (!CheckWriteResult(WriteOutput(out, &EntryAt(static_cast<uint16_t>(i)), bytes), out))
+            return false;
         i = run_end + 1;
     }
     return true;
@@ -82,7 +85,8 @@ void SaveTune(int begin, int end) {
 
     bool block_only = false;
     if (begin != 0 || end < whole_end) {
-        block_only = AskYesNo("Save ONLY the marked block?", 1, 1, b.HighlightColour, b.NormalColour, 'N');
+        block_only =
+            AskYesNo("Save ONLY the marked block?", 1, 1, b.HighlightColour, b.NormalColour, 'N');
         if (!block_only) {
             begin = 0;
             end = whole_end;
@@ -98,7 +102,8 @@ void SaveTune(int begin, int end) {
     if (rc == dos::kOk && appending && out.append_at < kHeaderBytes) {
         // Adding records to something that is not a tune file would spoil it.
         dos::Close(out.handle);
-        AskKey("ERROR: Not a valid MUZ file", 1, 1, b.HighlightColour, b.NormalColour, kit::AnyKey());
+        AskKey("ERROR: Not a valid MUZ file", 1, 1, b.HighlightColour, b.NormalColour,
+               kit::AnyKey());
         return;
     }
     if (rc != dos::kOk) {

@@ -54,8 +54,8 @@ void CheckMarkerTable(marker& table, uint32_t base, uint32_t count);
 struct ReadOutcome {
     enum Result : uint8_t { kLoaded, kNotMuz, kMemoryFull, kReadError };
     Result result = kLoaded;
-    uint16_t error = 0;   // the I/O result code of a read error
-    uint32_t added = 0;   // entries that came from the file
+    uint16_t error = 0;  // the I/O result code of a read error
+    uint32_t added = 0;  // entries that came from the file
 };
 // Reads an open tune file into the tune at the current note index: replacing
 // takes the file's marker table and FileInfo, adding drops the file's

@@ -10,14 +10,30 @@
 
 namespace piano::core {
 
-uint16_t NoteCount() { return tune::Tune().NoteCount; }
-bool Recording() { return tune::Tune().recording; }
-void SetRecording(bool on) { tune::Tune().recording = on; }
-bool MemoryFull() { return tune::Tune().memory_full; }
-bool Saved() { return tune::Tune().saved; }
-uint8_t CurrentOctave() { return tune::Tune().current_octave; }
-void SetCurrentOctave(uint8_t octave) { tune::Tune().current_octave = octave; }
-void SetCurrentFileName(const std::string& name) { tune::Tune().file_name = name; }
+uint16_t NoteCount() {
+    return tune::Tune().NoteCount;
+}
+bool Recording() {
+    return tune::Tune().recording;
+}
+void SetRecording(bool on) {
+    tune::Tune().recording = on;
+}
+bool MemoryFull() {
+    return tune::Tune().memory_full;
+}
+bool Saved() {
+    return tune::Tune().saved;
+}
+uint8_t CurrentOctave() {
+    return tune::Tune().current_octave;
+}
+void SetCurrentOctave(uint8_t octave) {
+    tune::Tune().current_octave = octave;
+}
+void SetCurrentFileName(const std::string& name) {
+    tune::Tune().file_name = name;
+}
 
 void ResetPositions() {
     tune::TuneState& t = tune::Tune();
@@ -47,12 +63,24 @@ void ResetTuneInfo() {
     t.advance_mode = false;
 }
 
-void BuildPitchTables() { tune::BuildPitchTables(); }
-void AllocateNoteMemory() { tune::AllocateNoteMemory(); }
-uint32_t BytesFreeAtStart() { return tune::NoteMemory().largest_free_at_start; }
-int PageCount() { return tune::PageCount(); }
-void ClearTune() { tune::ClearTune(); }
-void RecordNote(uint8_t octave, uint8_t pitch, int32_t elapsed) { tune::RecordNote(octave, pitch, elapsed); }
+void BuildPitchTables() {
+    tune::BuildPitchTables();
+}
+void AllocateNoteMemory() {
+    tune::AllocateNoteMemory();
+}
+uint32_t BytesFreeAtStart() {
+    return tune::NoteMemory().largest_free_at_start;
+}
+int PageCount() {
+    return tune::PageCount();
+}
+void ClearTune() {
+    tune::ClearTune();
+}
+void RecordNote(uint8_t octave, uint8_t pitch, int32_t elapsed) {
+    tune::RecordNote(octave, pitch, elapsed);
+}
 void PlayEntry(uint8_t octave, uint8_t pitch_and_staccato, int16_t duration_ms) {
     tune::PlayEntry(octave, pitch_and_staccato, duration_ms);
 }
@@ -66,18 +94,40 @@ void PlayTune() {
 
 // The PC's time of day: the machine the program runs on keeps it (the
 // virtual one of the tests as well as the real one).
-uint32_t ReadClock() { return pc::TimeOfDayHundredths(); }
-void WaitKey() { tune::WaitKey(); }
+uint32_t ReadClock() {
+    return pc::TimeOfDayHundredths();
+}
+void WaitKey() {
+    tune::WaitKey();
+}
 
-uint8_t* KeySet() { return dosui::Block().KeySet; }
-uint16_t KeyLeftOfOne() { return dosui::Block().KeyLeftOfOne; }
-uint16_t KeyLeftOfZ() { return dosui::Block().KeyLeftOfZ; }
-bool Monochrome() { return dosui::Block().Monochrome != 0; }
-void SetMonochrome(bool on) { dosui::Block().Monochrome = on ? 1 : 0; }
-uint8_t NormalColour() { return dosui::Block().NormalColour; }
-uint8_t HighlightColour() { return dosui::Block().HighlightColour; }
-uint8_t SecondaryColour() { return dosui::Block().SecondaryColour; }
-void UseMonochromeColours() { dosui::UseMonochromeColours(); }
+uint8_t* KeySet() {
+    return dosui::Block().KeySet;
+}
+uint16_t KeyLeftOfOne() {
+    return dosui::Block().KeyLeftOfOne;
+}
+uint16_t KeyLeftOfZ() {
+    return dosui::Block().KeyLeftOfZ;
+}
+bool Monochrome() {
+    return dosui::Block().Monochrome != 0;
+}
+void SetMonochrome(bool on) {
+    dosui::Block().Monochrome = on ? 1 : 0;
+}
+uint8_t NormalColour() {
+    return dosui::Block().NormalColour;
+}
+uint8_t HighlightColour() {
+    return dosui::Block().HighlightColour;
+}
+uint8_t SecondaryColour() {
+    return dosui::Block().SecondaryColour;
+}
+void UseMonochromeColours() {
+    dosui::UseMonochromeColours();
+}
 
 std::string VersionText() {
     // The field pads the text with a zero byte, which is not shown.
@@ -86,9 +136,13 @@ std::string VersionText() {
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
-bool NoticeIntact() { return dosui::NoticeIntact(); }
+bool NoticeIntact() {
+    return dosui::NoticeIntact();
+}
 
-void ShowPage(int page) { dosui::ShowPage(page); }
+void ShowPage(int page) {
+    dosui::ShowPage(page);
+}
 void PaintCriticalErrorScreen(bool monochrome) {
     dosui::PaintImage(dosui::Image(dosui::ImageId::CriticalError), monochrome);
 }

@@ -12,7 +12,9 @@ const char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kBreakCode = 255;
 constexpr uint8_t kErrorValueColour = 0x4E;
 
-bool SomethingToReport() { return dos::ExitCode() != 0 || dos::FaultAddress() != 0; }
+bool SomethingToReport() {
+    return dos::ExitCode() != 0 || dos::FaultAddress() != 0;
+}
 
 }  // namespace
 

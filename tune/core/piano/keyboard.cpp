@@ -64,8 +64,12 @@ void RemoveHeldKey(uint8_t scan) {
     }
 }
 
-uint8_t OldestHeldKey() { return S().held_count > 0 ? S().held[1] : 0; }
-int HeldKeyCount() { return S().held_count; }
+uint8_t OldestHeldKey() {
+    return S().held_count > 0 ? S().held[1] : 0;
+}
+int HeldKeyCount() {
+    return S().held_count;
+}
 
 void ResetKeys() {
     State& s = S();

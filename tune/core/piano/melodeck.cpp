@@ -37,8 +37,9 @@ int MelodeckMain(const std::vector<std::string>& args) {
     tune::NoteMemory().reset_note_start = [] { S().start_time = 0; };
     core::BuildPitchTables();
     if (!SettingsStep()) {
-        dos::WriteStdout("The MELODECK.EXE file is corrupted.  Please re-install from your\n"
-                         "original MELODECK disk.\n");
+        dos::WriteStdout(
+            "The MELODECK.EXE file is corrupted.  Please re-install from your\n"
+            "original MELODECK disk.\n");
         dos::Exit(0);
     }
     dos::AddExitHandler(ScreenExitHandler);

@@ -51,7 +51,8 @@ void ChangeNote(uint8_t key, uint8_t octave) {
                 core::RecordNote(1, kRestPitch, elapsed);
             } else {
                 const PianoKey& row = s.key_table[s.current_key];
-                core::RecordNote(static_cast<uint8_t>(s.start_octave + row.octave_offset), row.pitch, elapsed);
+                core::RecordNote(static_cast<uint8_t>(s.start_octave + row.octave_offset),
+                                 row.pitch, elapsed);
             }
         }
     }

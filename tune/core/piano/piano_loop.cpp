@@ -18,7 +18,9 @@ constexpr uint8_t kAllKeysUp = 0xFF;
 constexpr uint8_t kScanAltV = 0x2F;  // Alt-V gives no character, V's scan code
 constexpr uint8_t kMainPage = 12;
 
-void ClearStatus(uint8_t colour) { tune::ClearStatusLine(colour); }
+void ClearStatus(uint8_t colour) {
+    tune::ClearStatusLine(colour);
+}
 
 // The keys typed for a message or an answer (V of Alt-V, the key that ends
 // the wait, N) reached the scan queue as well: forgotten, they neither sound
@@ -39,7 +41,8 @@ void ShowStatusMessage(const std::string& text) {
 }
 
 bool Ask(const std::string& prompt, char default_answer) {
-    return tune::AskYesNo(prompt, 1, 1, core::HighlightColour(), core::NormalColour(), default_answer);
+    return tune::AskYesNo(prompt, 1, 1, core::HighlightColour(), core::NormalColour(),
+                          default_answer);
 }
 
 // Back from a merge: its screens are gone, so the main screen comes again.
@@ -51,7 +54,8 @@ void AfterMerge() {
 }
 
 void WaitForInput() {
-    while (!ScanEventWaiting() && !kit::KeyPressed() && !S().start_with_file) pc::WaitForInterrupt();
+    while (!ScanEventWaiting() && !kit::KeyPressed() && !S().start_with_file)
+        pc::WaitForInterrupt();
 }
 
 }  // namespace
@@ -111,15 +115,32 @@ void EraseTune() {
     ResetKeys();
 }
 
-void ShowVersionLine() { ShowStatusMessage("Melodeck version " + core::VersionText()); }
+void ShowVersionLine() {
+    ShowStatusMessage("Melodeck version " + core::VersionText());
+}
 
 bool HandleCommandKey(uint8_t scan) {
     switch (scan) {
-        case pc::kScanF1: tune::EditTune(0); ResetKeys(); break;
-        case pc::kScanF1 + 1: tune::EditTune(1); ResetKeys(); break;
-        case pc::kScanF1 + 2: tune::EditTune(2); ResetKeys(); break;
-        case pc::kScanF1 + 4: tune::FugueMerge(); AfterMerge(); break;
-        case pc::kScanF1 + 5: tune::HarmonyMerge(); AfterMerge(); break;
+        case pc::kScanF1:
+            tune::EditTune(0);
+            ResetKeys();
+            break;
+        case pc::kScanF1 + 1:
+            tune::EditTune(1);
+            ResetKeys();
+            break;
+        case pc::kScanF1 + 2:
+            tune::EditTune(2);
+            ResetKeys();
+            break;
+        case pc::kScanF1 + 4:
+            tune::FugueMerge();
+            AfterMerge();
+            break;
+        case pc::kScanF1 + 5:
+            tune::HarmonyMerge();
+            AfterMerge();
+            break;
         case pc::kScanEnd: return AskQuit();
         case pc::kScanUp:
             if (core::CurrentOctave() < 8) ShowOctave(+1);

@@ -5,7 +5,11 @@ namespace {
 State g_state;
 }
 
-State& S() { return g_state; }
-void ResetPianoState() { g_state = State{}; }
+State& S() {
+    return g_state;
+}
+void ResetPianoState() {
+    g_state = State{};
+}
 
 }  // namespace piano

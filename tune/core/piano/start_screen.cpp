@@ -83,7 +83,8 @@ void StartScreen(const std::vector<std::string>& args) {
         DiscardWaitingKeys();
         core::ShowPage(kTitlePage);
         WriteFigure(24, 17, 6, core::BytesFreeAtStart(), core::HighlightColour());
-        WriteFigure(24, 53, 5, static_cast<uint32_t>(core::PageCount()) * 2048u, core::HighlightColour());
+        WriteFigure(24, 53, 5, static_cast<uint32_t>(core::PageCount()) * 2048u,
+                    core::HighlightColour());
         kit::WriteAt(14, 19, core::NormalColour(), core::VersionText());
         ReadOneKey();
         core::ShowPage(kMainPage);

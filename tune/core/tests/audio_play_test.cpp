@@ -42,12 +42,15 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
     std::vector<int16_t> s;
-    for (std::size_t i = 44; i + 1 < b.size(); i += 2) s.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
+    for (std::size_t i = 44; i + 1 < b.size(); i += 2)
+        s.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
     return s;
 }
 
 // Equal temperament, octave 3 holding A = 440 Hz.
-double Tempered(int pitch, int octave) { return 440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0); }
+double Tempered(int pitch, int octave) {
+    return 440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0);
+}
 
 struct Segment {
     int from_ms, to_ms;
@@ -63,8 +66,8 @@ TEST(AudioPlay, TuneSoundsAtItsPitchesForItsLengths) {
     BuildPitchTables();
     dos::SetFreeMemory(kMemoryReserve + kPageCost + 10);
     AllocateNoteMemory();
-    for (const MuzNote& e : {MakeNote(3, 10, 0, 500), MakeRest(250), MakeNote(4, 1, 5, 400), MakeMarkerEntry('1'),
-                             MakeNote(5, 5, 0, 300), MakeNote(1, 8, 0, 200)})
+    for (const MuzNote& e : {MakeNote(3, 10, 0, 500), MakeRest(250), MakeNote(4, 1, 5, 400),
+                             MakeMarkerEntry('1'), MakeNote(5, 5, 0, 300), MakeNote(1, 8, 0, 200)})
         AppendEntry(e);
 
     gTimeline = {};
@@ -82,7 +85,8 @@ TEST(AudioPlay, TuneSoundsAtItsPitchesForItsLengths) {
     const auto s = ReadSamples(wav);
     ASSERT_GE(s.size(), static_cast<std::size_t>(1650 * kRate / 1000));
     const std::vector<Segment> want = {
-        {0, 500, Tempered(10, 3)},     {500, 750, 0},  {750, 950, Tempered(1, 4)}, {950, 1150, 0},
+        {0, 500, Tempered(10, 3)},    {500, 750, 0},
+        {750, 950, Tempered(1, 4)},   {950, 1150, 0},
         {1150, 1450, Tempered(5, 5)}, {1450, 1650, Tempered(8, 1)},
     };
     for (const Segment& seg : want) {

@@ -1,3 +1,5 @@
+#include "tune/core/note_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include "platform/backends/virtual/vm.h"
 #include "platform/dos/dos.h"
 #include "platform/kit/kit.h"
-#include "tune/core/note_memory.h"
 #include "tune/core/tune_data.h"
 #include "tune/core/tune_state.h"
 
@@ -17,10 +18,12 @@ namespace {
 using namespace tune;
 
 // Free memory for exactly n pages under the count rule.
-uint32_t MemoryFor(int pages) { return kMemoryReserve + kPageCost * pages + 100; }
+uint32_t MemoryFor(int pages) {
+    return kMemoryReserve + kPageCost * pages + 100;
+}
 
 class NoteMemoryTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         dosui::ResetBlock();
         ResetTuneState();
@@ -53,7 +56,7 @@ TEST_F(NoteMemoryTest, PageCountRule) {
         {4096 + 254077, 4096 + 254077, 31},  // the largest block alone decides
         {4096 + 254076, 4096 + 254076, 31},  // not above the line: (total-4096) div 8196 = 31
         {4096 + 254076, 4096 + 254075, 30},
-        {1000, 4096 + 8196 * 40, 31},        // capped
+        {1000, 4096 + 8196 * 40, 31},  // capped
         {1000, 4096 + 8196, 1},
         {1000, 4096 + 8195, 0},
         {0, 4096, 0},
@@ -61,7 +64,8 @@ TEST_F(NoteMemoryTest, PageCountRule) {
         {600000, 10, 31},
         {4096 + 8196 * 5, 4096 + 8196 * 7 + 8195, 7},
     };
-    for (const Case& c : cases) EXPECT_EQ(PagesForMemory(c.largest, c.total), c.pages) << c.largest << " " << c.total;
+    for (const Case& c : cases)
+        EXPECT_EQ(PagesForMemory(c.largest, c.total), c.pages) << c.largest << " " << c.total;
 }
 
 TEST_F(NoteMemoryTest, AllocationTakesZeroedPagesAndRemembersTheFreeFigure) {
@@ -87,7 +91,8 @@ TEST_F(NoteMemoryTest, EntryIndexSplitsIntoPageAndSlot) {
     dos::SetFreeMemory(MemoryFor(4));
     AllocateNoteMemory();
     for (uint32_t i : {0u, 1u, 2047u, 2048u, 2049u, 4095u, 4096u, 6143u, 6144u, 8191u}) {
-        EXPECT_EQ(&EntryAt(static_cast<uint16_t>(i)), NoteMemory().NotePages[i >> 11] + (i & 0x7FF)) << i;
+        EXPECT_EQ(&EntryAt(static_cast<uint16_t>(i)), NoteMemory().NotePages[i >> 11] + (i & 0x7FF))
+            << i;
     }
 }
 
@@ -136,8 +141,8 @@ TEST_F(NoteMemoryTest, EntryTests) {
         int pitch, staccato;
     };
     const Case cases[] = {
-        {{'3', 0xF0, 0}, true, false, 15, 0}, {{1, 0xD0, 90}, false, true, 13, 0},
-        {{1, 0xD7, 90}, false, true, 13, 7},  {{4, 0xA3, 90}, false, false, 10, 3},
+        {{'3', 0xF0, 0}, true, false, 15, 0},  {{1, 0xD0, 90}, false, true, 13, 0},
+        {{1, 0xD7, 90}, false, true, 13, 7},   {{4, 0xA3, 90}, false, false, 10, 3},
         {{4, 0xEF, 90}, false, false, 14, 15}, {{4, 0xFF, 90}, true, false, 15, 15},
     };
     for (const Case& c : cases) {
@@ -158,17 +163,17 @@ TEST_F(NoteMemoryTest, RecordNoteBuildsEntriesFromPlayedNotes) {
         {3, 1, 5, MuzNote{3, 0x10, 50}},
         {8, 12, 1, MuzNote{8, 0xC0, 10}},
         {1, 7, 819, MuzNote{1, 0x70, 8190}},
-        {2, 7, 820, MuzNote{2, 0x70, 8191}},    // the longest note
+        {2, 7, 820, MuzNote{2, 0x70, 8191}},        // the longest note
         {2, 7, 300000000, MuzNote{2, 0x70, 8191}},  // times ten would overflow 32 bits
-        {5, 13, 12, MuzNote{1, 0xD0, 120}},     // a rest always carries octave 1
+        {5, 13, 12, MuzNote{1, 0xD0, 120}},         // a rest always carries octave 1
         {0, 13, 12, MuzNote{1, 0xD0, 120}},
-        {3, 2, 0, std::nullopt},                // no zero-length entries
+        {3, 2, 0, std::nullopt},  // no zero-length entries
         {3, 2, -4, std::nullopt},
-        {9, 2, 10, std::nullopt},               // heard, not recorded
+        {9, 2, 10, std::nullopt},  // heard, not recorded
         {0, 2, 10, std::nullopt},
         {3, 0, 10, std::nullopt},
         {3, 14, 10, std::nullopt},
-        {3, 32, 10, std::nullopt},              // the Backspace row's pitch
+        {3, 32, 10, std::nullopt},  // the Backspace row's pitch
     };
     dos::SetFreeMemory(MemoryFor(1));
     AllocateNoteMemory();
@@ -194,7 +199,8 @@ TEST_F(NoteMemoryTest, ClearTuneZeroesEveryPageAndResetsTheFlags) {
     dos::SetFreeMemory(MemoryFor(2));
     AllocateNoteMemory();
     for (uint32_t i = 0; i < 4096; ++i)
-        EntryAt(static_cast<uint16_t>(i)) = MuzNote{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0xBEEF};
+        EntryAt(static_cast<uint16_t>(i)) =
+            MuzNote{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0xBEEF};
     static int resets;
     resets = 0;
     NoteMemory().reset_note_start = [] { ++resets; };
@@ -219,7 +225,8 @@ TEST_F(NoteMemoryTest, OnePageHolds2047EntriesAndRefusesTheNext) {
     RunWithPages(1, [] {
         Tune().recording = true;
         kit::WriteAt(5, 62, 0x71, "Rec");
-        for (int i = 0; i < 2047; ++i) AppendEntry(MakeNote(4, 1 + i % 12, 0, static_cast<uint16_t>(10 + i)));
+        for (int i = 0; i < 2047; ++i)
+            AppendEntry(MakeNote(4, 1 + i % 12, 0, static_cast<uint16_t>(10 + i)));
         waited_on_message = false;
         AppendEntry(MakeNote(5, 5, 0, 777));  // blocks in WaitKey until the test presses a key
         waited_on_message = true;

@@ -1,3 +1,5 @@
+#include "tune/core/tone.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "platform/kit/kit.h"
 #include "platform/pc/pc.h"
 #include "tune/core/note_memory.h"
-#include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
 
 namespace {
@@ -19,7 +20,8 @@ using namespace tune;
 
 // Equal temperament worked out on its own, not from the program's tables.
 uint32_t Tempered(int pitch, int octave) {
-    return static_cast<uint32_t>(std::lround(440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0)));
+    return static_cast<uint32_t>(
+        std::lround(440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0)));
 }
 
 struct Tone {
@@ -27,7 +29,9 @@ struct Tone {
     uint32_t hz;
     bool operator==(const Tone&) const = default;
 };
-void PrintTo(const Tone& t, std::ostream* os) { *os << "{" << t.at << " ms, " << t.hz << " Hz}"; }
+void PrintTo(const Tone& t, std::ostream* os) {
+    *os << "{" << t.at << " ms, " << t.hz << " Hz}";
+}
 
 std::vector<Tone> ToneLog() {
     std::vector<Tone> out;
@@ -36,7 +40,7 @@ std::vector<Tone> ToneLog() {
 }
 
 class ToneTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         dosui::ResetBlock();
         ResetTuneState();
@@ -70,12 +74,15 @@ TEST_F(ToneTest, TellingRowsOfThePitchTable) {
         {8, 8372, 8870, 9397, 9956, 10548, 11175, 11840, 12544, 13290, 14080, 14917, 15804},
     };
     for (const auto& row : rows)
-        for (int p = 1; p <= 12; ++p) EXPECT_EQ(ToneFrequency(p, row[0]), static_cast<uint32_t>(row[p])) << row[0] << " " << p;
+        for (int p = 1; p <= 12; ++p)
+            EXPECT_EQ(ToneFrequency(p, row[0]), static_cast<uint32_t>(row[p]))
+                << row[0] << " " << p;
 }
 
 TEST_F(ToneTest, AllNinetySixNotesAreEqualTempered) {
     for (int o = 1; o <= 8; ++o)
-        for (int p = 1; p <= 12; ++p) EXPECT_EQ(ToneFrequency(p, o), Tempered(p, o)) << o << " " << p;
+        for (int p = 1; p <= 12; ++p)
+            EXPECT_EQ(ToneFrequency(p, o), Tempered(p, o)) << o << " " << p;
     EXPECT_DOUBLE_EQ(Pitches().SemitoneFactor[1], 1.0);
     EXPECT_DOUBLE_EQ(Pitches().OctaveBase[3], 32.70319566 * 8);
 }
@@ -147,7 +154,8 @@ TEST_F(ToneTest, PlayRangeSkipsMarkersAndEndsSilentOnTheLastEntry) {
     ASSERT_TRUE(vm::Ended());
     EXPECT_EQ(pos, 4);
     const uint64_t s = start;
-    EXPECT_EQ(ToneLog(), (std::vector<Tone>{{s, 440}, {s + 500, 0}, {s + 700, Tempered(12, 2)}, {s + 850, 0}}));
+    EXPECT_EQ(ToneLog(), (std::vector<Tone>{
+                             {s, 440}, {s + 500, 0}, {s + 700, Tempered(12, 2)}, {s + 850, 0}}));
     EXPECT_EQ(vm::NowMs() - start, 1000u);
 }
 
@@ -168,7 +176,12 @@ TEST_F(ToneTest, AKeyStopsPlayingAfterTheSoundingEntryAndIsConsumed) {
         {"during the first note", 0, 500, 0, 1000, {{0, c3}, {1000, 0}}},
         {"during a rest", 0, 1300, 1, 1600, {{0, c3}, {1000, 0}}},
         {"late in a rest, before a marker", 0, 1590, 1, 1600, {{0, c3}, {1000, 0}}},
-        {"in the silent part of a staccato note", 0, 2300, 3, 2600, {{0, c3}, {1000, 0}, {1600, e3}, {2100, 0}}},
+        {"in the silent part of a staccato note",
+         0,
+         2300,
+         3,
+         2600,
+         {{0, c3}, {1000, 0}, {1600, e3}, {2100, 0}}},
         {"from a later start", 1, 700, 3, 1600, {{600, e3}, {1100, 0}}},
     };
     for (const Case& c : cases) {
@@ -207,11 +220,13 @@ TEST_F(ToneTest, AKeyStopsPlayingAfterTheSoundingEntryAndIsConsumed) {
 TEST_F(ToneTest, PlayRangeEdges) {
     static uint16_t pos;
     // Start after the end: the tone stops, nothing plays.
-    Run([] {
-        PlayEntry(3, 0x10, 0);
-        pos = 5;
-        PlayRange(pos, 4);
-    }, {MakeNote(3, 1, 0, 100)});
+    Run(
+        [] {
+            PlayEntry(3, 0x10, 0);
+            pos = 5;
+            PlayRange(pos, 4);
+        },
+        {MakeNote(3, 1, 0, 100)});
     ASSERT_TRUE(vm::Ended());
     EXPECT_EQ(pos, 5);
     ASSERT_EQ(vm::Tones().size(), 2u);
@@ -236,11 +251,13 @@ TEST_F(ToneTest, PlayRangeEdges) {
 TEST_F(ToneTest, PlayRangeStopsAtTheEndOfNoteMemory) {
     static uint16_t pos;
     uint64_t start = 0;
-    Run([&] {
-        start = vm::NowMs();
-        pos = 1;
-        PlayRange(pos, 0xFFFF);  // one page: slots 0..2047 exist
-    }, {MakeNote(3, 1, 0, 100), MakeNote(3, 5, 0, 200), MakeRest(300)});
+    Run(
+        [&] {
+            start = vm::NowMs();
+            pos = 1;
+            PlayRange(pos, 0xFFFF);  // one page: slots 0..2047 exist
+        },
+        {MakeNote(3, 1, 0, 100), MakeNote(3, 5, 0, 200), MakeRest(300)});
     ASSERT_TRUE(vm::Ended());
     EXPECT_EQ(pos, 2047);
     EXPECT_EQ(ToneLog(), (std::vector<Tone>{{start, Tempered(5, 3)}, {start + 200, 0}}));

@@ -1,19 +1,28 @@
 // The file chooser: the column list's moves as a model, JoinPath, and
 // ChooseFile on real folders through the virtual PC.
+#include "tune/dialogs/file_chooser.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "tune/core/files/tests/files_support.h"
-#include "tune/dialogs/file_chooser.h"
 
 namespace files_test {
 namespace {
 
 using tune::PickCursor;
 
-enum : uint8_t { kHomeK = 0x47, kUpK = 0x48, kPgUpK = 0x49, kLeftK = 0x4B, kRightK = 0x4D, kEndK = 0x4F,
-                 kDownK = 0x50, kPgDnK = 0x51 };
+enum : uint8_t {
+    kHomeK = 0x47,
+    kUpK = 0x48,
+    kPgUpK = 0x49,
+    kLeftK = 0x4B,
+    kRightK = 0x4D,
+    kEndK = 0x4F,
+    kDownK = 0x50,
+    kPgDnK = 0x51
+};
 
 PickCursor At(int n, int entry, int top = 1) {
     PickCursor c = tune::StartPick(n);
@@ -90,9 +99,11 @@ TEST(PickModel, EveryWalkKeepsAWholePageAroundAnExistingEntry) {
             ASSERT_GE(c.entry, 1) << n;
             ASSERT_LE(c.entry, n) << n;
             ASSERT_GE(c.page_top, 1) << n;
-            ASSERT_LE(c.page_top + c.page_rows - 1, c.rows) << n << " key " << int(key) << " from " << before;
+            ASSERT_LE(c.page_top + c.page_rows - 1, c.rows)
+                << n << " key " << int(key) << " from " << before;
             ASSERT_GE(row, c.page_top) << n << " key " << int(key) << " from " << before;
-            ASSERT_LE(row, c.page_top + c.page_rows - 1) << n << " key " << int(key) << " from " << before;
+            ASSERT_LE(row, c.page_top + c.page_rows - 1)
+                << n << " key " << int(key) << " from " << before;
         }
     }
 }
@@ -116,7 +127,8 @@ TEST(JoinPath, JoinsAndGoesUp) {
         {"C:", "..\\", "C:..\\"},
         {"TUNES\\", "SUB\\", "TUNES\\SUB\\"},
     };
-    for (const Case& c : cases) EXPECT_EQ(tune::JoinPath(c.dir, c.entry), c.want) << c.dir << " + " << c.entry;
+    for (const Case& c : cases)
+        EXPECT_EQ(tune::JoinPath(c.dir, c.entry), c.want) << c.dir << " + " << c.entry;
 }
 
 struct Chosen {
@@ -127,13 +139,14 @@ struct Chosen {
 Chosen g_chosen;
 
 class Chooser : public FilesTest {
-  protected:
+   protected:
     void SetUp() override {
         FilesTest::SetUp();
         g_chosen = Chosen{};
-        for (const char* d : {"TUNES", "TUNES/SUB", "TUNES/EMPTY", "ZOO"}) mkdir(Host(d).c_str(), 0777);
-        for (const char* f : {"ROOT.MUZ", "TUNES/A.MUZ", "TUNES/BB.MUZ", "TUNES/B1.MUZ", "TUNES/X.TXT",
-                              "TUNES/SUB/C.MUZ", "ZOO/NOTE.TXT"})
+        for (const char* d : {"TUNES", "TUNES/SUB", "TUNES/EMPTY", "ZOO"})
+            mkdir(Host(d).c_str(), 0777);
+        for (const char* f : {"ROOT.MUZ", "TUNES/A.MUZ", "TUNES/BB.MUZ", "TUNES/B1.MUZ",
+                              "TUNES/X.TXT", "TUNES/SUB/C.MUZ", "ZOO/NOTE.TXT"})
             WriteHostFile(Host(f), "x");
     }
     void Choose(const std::string& pattern) {
@@ -146,7 +159,8 @@ class Chooser : public FilesTest {
     }
     // The 13 characters of the entry at a list position on screen.
     static std::string Shown(int page_row, int column) {
-        return vm::RowText(2 + page_row).substr(static_cast<std::size_t>(3 + (column - 1) * 15), 13);
+        return vm::RowText(2 + page_row)
+            .substr(static_cast<std::size_t>(3 + (column - 1) * 15), 13);
     }
     static std::string Trim(std::string s) {
         while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -161,8 +175,8 @@ TEST_F(Chooser, ListsDirectoriesFirstThenTheTunesInFiveColumns) {
     EXPECT_EQ(Trim(Shown(1, 2)), "ZOO\\");
     EXPECT_EQ(Trim(Shown(1, 3)), "ROOT.MUZ");
     EXPECT_EQ(Trim(Shown(1, 4)), "");
-    EXPECT_EQ(vm::CharAt(3, 3), ' ');  // a blank before each text
-    EXPECT_EQ(vm::AttrAt(3, 4), kHigh);       // entry 1 highlighted
+    EXPECT_EQ(vm::CharAt(3, 3), ' ');          // a blank before each text
+    EXPECT_EQ(vm::AttrAt(3, 4), kHigh);        // entry 1 highlighted
     EXPECT_EQ(vm::AttrAt(3, 19), kSecondary);  // a directory
     EXPECT_EQ(vm::AttrAt(3, 34), kNormal);     // a file
     vm::Tap(kRightK);
@@ -255,16 +269,28 @@ TEST_F(Chooser, ARootWithNothingToListEndsWithTwo) {
 TEST_F(Chooser, TheHighlightLandsWhereTheLayoutPutsTheEntry) {
     struct Case {
         const char* what;
-        int dirs, files;                 // besides the parent entry
+        int dirs, files;  // besides the parent entry
         std::vector<uint8_t> keys;
         int row, column;
         const char* text;
     };
     const Case cases[] = {
         {"23 entries: the first", 4, 18, {}, 1, 1, "{parent}\\"},
-        {"23 entries: entry 6 heads column 2", 4, 18, {kDownK, kDownK, kDownK, kDownK, kDownK}, 1, 2, "F01.MUZ"},
+        {"23 entries: entry 6 heads column 2",
+         4,
+         18,
+         {kDownK, kDownK, kDownK, kDownK, kDownK},
+         1,
+         2,
+         "F01.MUZ"},
         {"23 entries: End is column 5, row 3", 4, 18, {kEndK}, 3, 5, "F18.MUZ"},
-        {"7 entries: Right from entry 6 is entry 2", 0, 6, {kRightK, kRightK, kDownK, kRightK}, 2, 1, "F01.MUZ"},
+        {"7 entries: Right from entry 6 is entry 2",
+         0,
+         6,
+         {kRightK, kRightK, kDownK, kRightK},
+         2,
+         1,
+         "F01.MUZ"},
         {"7 entries: Left from entry 2 is entry 6", 0, 6, {kDownK, kLeftK}, 2, 3, "F05.MUZ"},
         {"one row: Left from the first wraps", 1, 2, {kLeftK}, 1, 4, "F02.MUZ"},
     };
@@ -321,7 +347,8 @@ TEST_F(Chooser, TheListHoldsWhatFreeMemoryAllowsAndGivesItBack) {
         Start([] {
             dos::SetFreeMemory(give);
             free_before = dos::LargestFreeBlock();
-            g_chosen.rc = tune::ChooseFile("TUNES\\", g_chosen.path, kSecondary, kNormal, kHigh, "MUZ");
+            g_chosen.rc =
+                tune::ChooseFile("TUNES\\", g_chosen.path, kSecondary, kNormal, kHigh, "MUZ");
             free_after = dos::LargestFreeBlock();
             g_chosen.done = true;
         });

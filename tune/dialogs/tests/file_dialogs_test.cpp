@@ -1,10 +1,11 @@
 // The file dialogs: error words and the file alarm, the input and output
 // name questions, and output files that undo themselves on a write error.
+#include "tune/dialogs/file_dialogs.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "tune/core/files/tests/files_support.h"
-#include "tune/dialogs/file_dialogs.h"
 
 namespace files_test {
 namespace {
@@ -19,7 +20,7 @@ struct Outcome {
 Outcome g_out;
 
 class Dialogs : public FilesTest {
-  protected:
+   protected:
     void SetUp() override {
         FilesTest::SetUp();
         g_out = Outcome{};
@@ -54,19 +55,36 @@ class Dialogs : public FilesTest {
 
 TEST_F(Dialogs, FileErrorTextHasTheWholeTableAndSoundsTheAlarm) {
     const std::pair<uint16_t, const char*> table[] = {
-        {2, "File not found"}, {3, "Path not found"}, {4, "Too many open files (see documentation)"},
-        {5, "File access denied"}, {100, "Disk read error"}, {101, "Disk write error (full?)"},
-        {150, "Disk is write-protected"}, {152, "Drive not ready (door open?)"}, {156, "Disk seek error"},
-        {158, "Sector not found"}, {151, "DOS Device Error #1"}, {153, "DOS Device Error #3"},
-        {154, "DOS Device Error #4"}, {155, "DOS Device Error #5"}, {157, "DOS Device Error #7"},
-        {159, "DOS Device Error #9"}, {160, "DOS Device Error #10"}, {161, "DOS Device Error #11"},
-        {162, "DOS Device Error #12"}, {1, "I/O error #1"}, {106, "I/O error #106"}, {0, "I/O error #0"},
-        {149, "I/O error #149"}, {163, "I/O error #163"}, {65535, "I/O error #65535"},
+        {2, "File not found"},
+        {3, "Path not found"},
+        {4, "Too many open files (see documentation)"},
+        {5, "File access denied"},
+        {100, "Disk read error"},
+        {101, "Disk write error (full?)"},
+        {150, "Disk is write-protected"},
+        {152, "Drive not ready (door open?)"},
+        {156, "Disk seek error"},
+        {158, "Sector not found"},
+        {151, "DOS Device Error #1"},
+        {153, "DOS Device Error #3"},
+        {154, "DOS Device Error #4"},
+        {155, "DOS Device Error #5"},
+        {157, "DOS Device Error #7"},
+        {159, "DOS Device Error #9"},
+        {160, "DOS Device Error #10"},
+        {161, "DOS Device Error #11"},
+        {162, "DOS Device Error #12"},
+        {1, "I/O error #1"},
+        {106, "I/O error #106"},
+        {0, "I/O error #0"},
+        {149, "I/O error #149"},
+        {163, "I/O error #163"},
+        {65535, "I/O error #65535"},
     };
     Start([] { g_out.text = tune::FileErrorText(153); });
     EXPECT_EQ(g_out.text, "DOS Device Error #3");
-    const std::vector<std::pair<uint32_t, uint64_t>> alarm = {{500, 20}, {1000, 50}, {500, 40}, {1000, 50},
-                                                              {500, 40}, {1000, 50}, {500, 20}};
+    const std::vector<std::pair<uint32_t, uint64_t>> alarm = {
+        {500, 20}, {1000, 50}, {500, 40}, {1000, 50}, {500, 40}, {1000, 50}, {500, 20}};
     const auto& tones = vm::Tones();
     ASSERT_EQ(tones.size(), alarm.size() + 1);
     for (std::size_t i = 0; i < alarm.size(); ++i) {
@@ -78,12 +96,13 @@ TEST_F(Dialogs, FileErrorTextHasTheWholeTableAndSoundsTheAlarm) {
     static std::vector<std::string> got;
     got.clear();
     Start([] {
-        for (uint16_t code : {2, 3, 4, 5, 100, 101, 150, 152, 156, 158, 151, 153, 154, 155, 157, 159, 160, 161,
-                              162, 1, 106, 0, 149, 163, 65535})
+        for (uint16_t code : {2,   3,   4,   5,   100, 101, 150, 152, 156, 158, 151, 153,  154,
+                              155, 157, 159, 160, 161, 162, 1,   106, 0,   149, 163, 65535})
             got.push_back(tune::FileErrorText(code));
     });
     ASSERT_EQ(got.size(), std::size(table));
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], table[i].second) << table[i].first;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], table[i].second) << table[i].first;
 }
 
 TEST_F(Dialogs, TypedNamesOpenWithTheExtensionAndMissingOnesAreQuotedAsTyped) {
@@ -132,7 +151,8 @@ TEST_F(Dialogs, WildcardsAndEmptyNamesGoThroughTheChooser) {
         ASSERT_FALSE(g_out.done);
         // The chooser on its backdrop: the frame and the key help below it.
         EXPECT_NE(vm::RowText(2).find(" TUNES "), std::string::npos);
-        EXPECT_NE(vm::ScreenText().find("To exit without selecting, press <Esc>"), std::string::npos);
+        EXPECT_NE(vm::ScreenText().find("To exit without selecting, press <Esc>"),
+                  std::string::npos);
         std::string first;
         for (int col = 3; col < 17; ++col) first += static_cast<char>(vm::CharAt(3, col));
         EXPECT_EQ(first, std::string(typed) == "t*" ? " TWO.MUZ      " : " ONE.MUZ      ");
@@ -280,7 +300,8 @@ TEST_F(Dialogs, AWriteErrorIsShownAndUndone) {
             EXPECT_FALSE(HostExists(Host("T.MUZ")));
         else
             EXPECT_EQ(ReadHostFile(Host("T.MUZ")), c.want_after);
-        EXPECT_EQ(Listing(), c.want_after.empty() ? std::vector<std::string>{} : std::vector<std::string>{"T.MUZ"});
+        EXPECT_EQ(Listing(), c.want_after.empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{"T.MUZ"});
         vm::Stop();
     }
 }

@@ -1,5 +1,7 @@
 // The status-line operations, run on the virtual machine: what row 1 shows
 // and in which colours, which keys answer, and what the speaker does.
+#include "tune/dialogs/status_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,6 @@
 #include "platform/pc/pc.h"
 #include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
-#include "tune/dialogs/status_line.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ void PrepareScreen() {
     tune::BuildPitchTables();
     tune::SetDialogColours(kHigh, kNormal, kSecondary);
     for (int row = 1; row <= 2; ++row) {
-        for (int col = 1; col <= pc::kCols; ++col) pc::CellAt(row, col) = pc::Cell{'#', kScreenAttr};
+        for (int col = 1; col <= pc::kCols; ++col)
+            pc::CellAt(row, col) = pc::Cell{'#', kScreenAttr};
     }
     pc::SetCursor(pc::CursorState{10, 10, 6, 7, false});
 }
@@ -54,7 +56,7 @@ bool RowIs(int row, const std::string& text, uint8_t attr) {
 }
 
 class StatusLineTest : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override { g_out = Outcome{}; }
     void TearDown() override { vm::Stop(); }
 };
@@ -141,11 +143,9 @@ TEST_F(StatusLineTest, WriteNumberRightEndsAtTheRightColumn) {
         const char* shown;
     };
     const Case cases[] = {
-        {20, 5, 42, 16, "   42"},
-        {20, 5, 65535, 16, "65535"},
+        {20, 5, 42, 16, "   42"},    {20, 5, 65535, 16, "65535"},
         {20, 3, 65535, 16, "65535"},  // wider than its field: still ends at column 20
-        {20, 1, 0, 20, "0"},
-        {80, 6, 12345, 75, " 12345"},
+        {20, 1, 0, 20, "0"},         {80, 6, 12345, 75, " 12345"},
         {3, 6, 12345, 1, "345"},  // clipped at the left screen edge
     };
     for (const Case& c : cases) {
@@ -156,7 +156,8 @@ TEST_F(StatusLineTest, WriteNumberRightEndsAtTheRightColumn) {
         pc::MoveCursor(9, 9);
         tune::WriteNumberRight(c.right_col, 5, 0x4E, c.width, c.value);
         std::string want(80, '#');
-        want.replace(static_cast<std::size_t>(c.first_col - 1), std::string(c.shown).size(), c.shown);
+        want.replace(static_cast<std::size_t>(c.first_col - 1), std::string(c.shown).size(),
+                     c.shown);
         EXPECT_EQ(vm::RowText(5), want);
         int last = c.first_col + static_cast<int>(std::string(c.shown).size()) - 1;
         for (int col = 1; col <= pc::kCols; ++col) {
@@ -174,7 +175,7 @@ TEST(HasWildcards, StarOrQuestionMarkAnywhere) {
         const char* name;
         bool want;
     };
-    const Case cases[] = {{"", false},     {"SONG.MUZ", false}, {"*", true},  {"S?NG", true},
+    const Case cases[] = {{"", false},       {"SONG.MUZ", false}, {"*", true},    {"S?NG", true},
                           {"C:\\*.*", true}, {"..\\SONG", false}, {"SONG*", true}};
     for (const Case& c : cases) EXPECT_EQ(tune::HasWildcards(c.name), c.want) << c.name;
 }

@@ -12,21 +12,32 @@ namespace files_test {
 namespace {
 
 enum : uint8_t {
-    kQ = 0x10, kW = 0x11, kE = 0x12, kY = 0x15, kN = 0x31, kSpace = 0x39,
-    kHome = 0x47, kEnd = 0x4F, kIns = 0x52, kDel = 0x53, kF2 = 0x3C, kF3 = 0x3D,
+    kQ = 0x10,
+    kW = 0x11,
+    kE = 0x12,
+    kY = 0x15,
+    kN = 0x31,
+    kSpace = 0x39,
+    kHome = 0x47,
+    kEnd = 0x4F,
+    kIns = 0x52,
+    kDel = 0x53,
+    kF2 = 0x3C,
+    kF3 = 0x3D,
 };
 
 // Each tone and how long it lasted, from the speaker log.
 std::vector<std::pair<uint32_t, uint64_t>> Heard() {
     std::vector<std::pair<uint32_t, uint64_t>> out;
     const auto& t = vm::Tones();
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) out.push_back({t[i].hz, t[i + 1].at_ms - t[i].at_ms});
+    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+        out.push_back({t[i].hz, t[i + 1].at_ms - t[i].at_ms});
     if (!t.empty()) out.push_back({t.back().hz, 0});
     return out;
 }
 
 class Melodeck : public FilesTest {
-  protected:
+   protected:
     void SetUp() override {
         FilesTest::SetUp();
         dosui::ResetBlock();
@@ -128,7 +139,8 @@ TEST_F(Melodeck, QuittingWithAnUnsavedTuneOffersTheSave) {
 }
 
 TEST_F(Melodeck, ATuneOnTheCommandLineIsLoadedAtStartUp) {
-    std::vector<tune::MuzNote> v = {tune::MakeNote(3, 1, 0, 200), tune::MakeRest(100), tune::MakeNote(3, 5, 0, 300)};
+    std::vector<tune::MuzNote> v = {tune::MakeNote(3, 1, 0, 200), tune::MakeRest(100),
+                                    tune::MakeNote(3, 5, 0, 300)};
     WriteHostFile(Host("START.MUZ"), MuzBytes(v));
     StartAtMain({"START"});
     EXPECT_EQ(TuneEntries(), v);

@@ -1,9 +1,10 @@
 // The four note operations on note memory: what moves, what is zeroed, and
 // how block, current note and markers follow.
+#include "tune/editor/note_ops.h"
+
 #include <gtest/gtest.h>
 
 #include "tune/core/files/tests/files_support.h"
-#include "tune/editor/note_ops.h"
 
 namespace files_test {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 int g_restored = 0;
 
 class NoteOps : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override {
         dos::Init();
         tune::ResetTuneState();
@@ -32,7 +33,8 @@ TEST_F(NoteOps, RemoveNotesCutsTheRangeAndMarksTheTuneChanged) {
         uint32_t from, to;
         uint32_t first_gone, gone;
     };
-    const Case cases[] = {{3, 6, 3, 3}, {0, 1, 0, 1}, {8, 50, 8, 2}, {5, 5, 0, 0}, {7, 2, 0, 0}, {10, 12, 0, 0}};
+    const Case cases[] = {{3, 6, 3, 3}, {0, 1, 0, 1}, {8, 50, 8, 2},
+                          {5, 5, 0, 0}, {7, 2, 0, 0}, {10, 12, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
         SetTune(DistinctRun(10));
@@ -44,7 +46,8 @@ TEST_F(NoteOps, RemoveNotesCutsTheRangeAndMarksTheTuneChanged) {
         EXPECT_EQ(TuneEntries(), want);
         EXPECT_EQ(tune::Tune().saved, c.gone == 0);
         EXPECT_EQ(tune::Tune().memory_full, c.gone == 0);
-        for (uint32_t i = 10 - c.gone; i < 10; ++i) EXPECT_EQ(tune::EntryAt(static_cast<uint16_t>(i)), tune::MuzNote{});
+        for (uint32_t i = 10 - c.gone; i < 10; ++i)
+            EXPECT_EQ(tune::EntryAt(static_cast<uint16_t>(i)), tune::MuzNote{});
     }
 }
 

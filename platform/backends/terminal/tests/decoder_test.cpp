@@ -104,7 +104,9 @@ const std::vector<Case> kKittyCases = {
     {"device attributes", "\x1b[?62;22c", {"da"}},
     {"focus in", "\x1b[I", {"focus-in"}},
     {"focus out", "\x1b[O", {"focus-out"}},
-    {"press then release in one read", "\x1b[113u\x1b[113;1:3u", {"press 10 ks 7110", "release 10"}},
+    {"press then release in one read",
+     "\x1b[113u\x1b[113;1:3u",
+     {"press 10 ks 7110", "release 10"}},
     {"start-up replies", "\x1b[?11u\x1b[?62;c", {"flags 11", "da"}},
     {"media key ignored", "\x1b[57428u", {}},
 };
@@ -121,7 +123,10 @@ const std::vector<Case> kLegacyCases = {
     {"ctrl backslash", "\x1c", {"press 2b ctrl ks 1c2b"}},
     {"alt q", "\x1bq", {"press 10 alt ks 0010"}},
     {"alt shift q", "\x1bQ", {"press 10 shift alt ks 0010"}},
-    {"alt 5", "\x1b" "5", {"press 06 alt ks 007c"}},
+    {"alt 5",
+     "\x1b"
+     "5",
+     {"press 06 alt ks 007c"}},
     {"enter", "\r", {"press 1c ks 0d1c"}},
     {"ctrl enter", "\n", {"press 1c ctrl ks 0a1c"}},
     {"tab", "\t", {"press 0f ks 090f"}},
@@ -166,7 +171,9 @@ const std::vector<Case> kLegacyCases = {
     {"stray continuation byte", "\x80q", {"press 10 ks 7110"}},
     {"broken utf-8", "\xc3q", {"press 10 ks 7110"}},
     {"intermediate byte", "\x1b[1$~q", {"press 10 ks 7110"}},
-    {"several keys", "ab\x1b[Bc", {"press 1e ks 611e", "press 30 ks 6230", "press 50 ks 0050", "press 2e ks 632e"}},
+    {"several keys",
+     "ab\x1b[Bc",
+     {"press 1e ks 611e", "press 30 ks 6230", "press 50 ks 0050", "press 2e ks 632e"}},
 };
 
 class DecoderTable : public testing::TestWithParam<Case> {};
@@ -183,7 +190,8 @@ TEST_P(DecoderTable, SameEventsWhenSplitIntoSingleBytes) {
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
     std::string s;
-    for (const char* p = info.param.name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char* p = info.param.name; *p; ++p)
+        s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return s;
 }
 
@@ -194,7 +202,13 @@ TEST(Decoder, KittySequencesAreNotLegacyAndRawBytesAre) {
     Decoder d;
     std::vector<bool> legacy;
     auto sink = [&](const Input& in) { legacy.push_back(in.legacy); };
-    Feed(d, "\x1b[113u" "q" "\x1b[A" "\x1bOA" "\x1bq", 0, sink);
+    Feed(d,
+         "\x1b[113u"
+         "q"
+         "\x1b[A"
+         "\x1bOA"
+         "\x1bq",
+         0, sink);
     EXPECT_EQ(legacy, (std::vector<bool>{false, true, false, true, true}));
 }
 
@@ -257,7 +271,8 @@ TEST(Decoder, RandomBytesKeepTheInvariants) {
         std::string bytes;
         int len = static_cast<int>(rng() % 24);
         for (int i = 0; i < len; ++i)
-            bytes += (rng() % 4 == 0) ? static_cast<char>(rng() & 0xFF) : alphabet[rng() % alphabet.size()];
+            bytes += (rng() % 4 == 0) ? static_cast<char>(rng() & 0xFF)
+                                      : alphabet[rng() % alphabet.size()];
         uint64_t now = 0;
         auto sink = [&](const Input& in) {
             if (in.type != Input::kKey) return;

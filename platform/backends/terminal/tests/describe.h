@@ -30,8 +30,10 @@ inline std::string Describe(const Input& in) {
     std::string s = in.action == KeyAction::kPress    ? "press"
                     : in.action == KeyAction::kRepeat ? "repeat"
                                                       : "release";
-    if (in.scan == 0) s = "text";
-    else s += " " + Hex2(in.scan);
+    if (in.scan == 0)
+        s = "text";
+    else
+        s += " " + Hex2(in.scan);
     if (in.mods.shift) s += " shift";
     if (in.mods.ctrl) s += " ctrl";
     if (in.mods.alt) s += " alt";
@@ -43,7 +45,8 @@ inline std::string Describe(const Input& in) {
 inline std::string Describe(const pc::KeyEvent& e) {
     std::string s;
     if (e.has_scan_byte) s = (e.scan_byte & 0x80 ? "break " : "make ") + Hex2(e.scan_byte & 0x7F);
-    if (e.has_keystroke) s += (s.empty() ? "ks " : " ks ") + Hex2(e.keystroke.ch) + Hex2(e.keystroke.scan);
+    if (e.has_keystroke)
+        s += (s.empty() ? "ks " : " ks ") + Hex2(e.keystroke.ch) + Hex2(e.keystroke.scan);
     return s;
 }
 

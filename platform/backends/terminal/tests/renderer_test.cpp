@@ -74,8 +74,10 @@ struct Vt {
             for (Cell& c : cells) c = {" ", sgr};
         } else if (body == "?25l" && final == 'l') {
         } else if (final == 'h' || final == 'l') {
-            if (body == "?25") cursor_visible = final == 'h';
-            else ASSERT_EQ(body, "?2026");
+            if (body == "?25")
+                cursor_visible = final == 'h';
+            else
+                ASSERT_EQ(body, "?2026");
         } else if (final == 'q') {
             cursor_style = std::stoi(body);
         } else {
@@ -97,13 +99,16 @@ struct Screen {
         frame.cells = cells.data();
         frame.cursor.visible = false;
     }
-    pc::Cell& At(int r, int c) { return cells[static_cast<std::size_t>((r - 1) * pc::kCols + (c - 1))]; }
+    pc::Cell& At(int r, int c) {
+        return cells[static_cast<std::size_t>((r - 1) * pc::kCols + (c - 1))];
+    }
 };
 
 // Every cell different: character and attribute from its position.
 void FillAllDifferent(Screen& s) {
     for (int i = 0; i < pc::kRows * pc::kCols; ++i)
-        s.cells[static_cast<std::size_t>(i)] = {static_cast<uint8_t>(i * 7 + 1), static_cast<uint8_t>(i * 13 + 5)};
+        s.cells[static_cast<std::size_t>(i)] = {static_cast<uint8_t>(i * 7 + 1),
+                                                static_cast<uint8_t>(i * 13 + 5)};
 }
 
 std::string ExpectedSgr(uint8_t attr, bool blink) {
@@ -141,10 +146,14 @@ TEST(Renderer, FirstFrameDrawsEveryCellWithItsColours) {
 
 TEST(Renderer, ColourMappingOfSampleAttributes) {
     // PC blue is ANSI 4, PC brown (6) is ANSI yellow (3), bright colours 90+.
-    struct Row { uint8_t attr; bool blink; std::string sgr; };
+    struct Row {
+        uint8_t attr;
+        bool blink;
+        std::string sgr;
+    };
     const Row rows[] = {
-        {0x07, true, "0;37;40"}, {0x1F, true, "0;97;44"}, {0x4E, true, "0;93;41"},
-        {0x06, true, "0;33;40"}, {0x9E, true, "0;5;93;44"}, {0x9E, false, "0;93;104"},
+        {0x07, true, "0;37;40"},   {0x1F, true, "0;97;44"},   {0x4E, true, "0;93;41"},
+        {0x06, true, "0;33;40"},   {0x9E, true, "0;5;93;44"}, {0x9E, false, "0;93;104"},
         {0xF0, false, "0;30;107"}, {0x70, true, "0;30;47"},
     };
     for (const Row& row : rows) {
@@ -194,13 +203,17 @@ TEST(Renderer, SmallGapsAreRewrittenAndStillCorrect) {
 }
 
 TEST(Renderer, CursorPositionShapeAndVisibility) {
-    struct Row { pc::CursorState c; bool visible; int style; };
+    struct Row {
+        pc::CursorState c;
+        bool visible;
+        int style;
+    };
     const Row rows[] = {
-        {{5, 17, 6, 7, true}, true, 3},    // CGA underline
-        {{25, 80, 0, 7, true}, true, 1},   // full block
-        {{1, 1, 4, 7, true}, true, 1},     // half block
-        {{3, 3, 6, 7, false}, false, 3},   // hidden by the program
-        {{3, 3, 0x20, 0, true}, false, 1}, // hidden by the shape (start line bit 5)
+        {{5, 17, 6, 7, true}, true, 3},     // CGA underline
+        {{25, 80, 0, 7, true}, true, 1},    // full block
+        {{1, 1, 4, 7, true}, true, 1},      // half block
+        {{3, 3, 6, 7, false}, false, 3},    // hidden by the program
+        {{3, 3, 0x20, 0, true}, false, 1},  // hidden by the shape (start line bit 5)
     };
     for (const Row& row : rows) {
         Screen s;
@@ -251,9 +264,13 @@ TEST(Renderer, BlinkModeChangeRedraws) {
 }
 
 TEST(Renderer, MonochromeAttributes) {
-    struct Row { uint8_t attr; std::string sgr; };
-    const Row rows[] = {{0x07, "0;37;40"}, {0x0F, "0;97;40"}, {0x70, "0;30;47"}, {0x00, "0;30;40"},
-                        {0x01, "0;4;37;40"}, {0x09, "0;4;97;40"}, {0x1F, "0;97;40"}};
+    struct Row {
+        uint8_t attr;
+        std::string sgr;
+    };
+    const Row rows[] = {{0x07, "0;37;40"}, {0x0F, "0;97;40"},   {0x70, "0;30;47"},
+                        {0x00, "0;30;40"}, {0x01, "0;4;37;40"}, {0x09, "0;4;97;40"},
+                        {0x1F, "0;97;40"}};
     for (const Row& row : rows) {
         Screen s;
         s.At(1, 1) = {'M', row.attr};

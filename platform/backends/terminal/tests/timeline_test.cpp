@@ -26,8 +26,12 @@ struct Case {
 // Every case starts with Restart at 1000 us with 5 interrupts, the last at 900 us.
 constexpr Now kStart = {1000, 5, 900};
 
-Call Tone(uint64_t us, uint64_t want) { return {Call::kTone, {us, 5, 900}, 0, want}; }
-Call Delay(uint64_t us, uint32_t ms, uint64_t want) { return {Call::kDelay, {us, 5, 900}, ms, want}; }
+Call Tone(uint64_t us, uint64_t want) {
+    return {Call::kTone, {us, 5, 900}, 0, want};
+}
+Call Delay(uint64_t us, uint32_t ms, uint64_t want) {
+    return {Call::kDelay, {us, 5, 900}, ms, want};
+}
 // After more input: interrupts counted so far and when the latest came.
 Call ToneAfterKey(uint64_t us, uint64_t irq, uint64_t input_us, uint64_t want) {
     return {Call::kTone, {us, irq, input_us}, 0, want};
@@ -45,7 +49,8 @@ const std::vector<Case> kCases = {
     {"more than the resync limit behind catches up with the clock",
      {Delay(1000, 10, 11000), Tone(11000 + kResyncUs + 1, 11000 + kResyncUs + 1),
       Delay(11000 + kResyncUs + 2, 10, 21000 + kResyncUs + 1)}},
-    {"exactly the resync limit behind keeps the ideal time", {Delay(1000, 10, 11000), Tone(11000 + kResyncUs, 11000)}},
+    {"exactly the resync limit behind keeps the ideal time",
+     {Delay(1000, 10, 11000), Tone(11000 + kResyncUs, 11000)}},
     {"a key found waiting starts and stops the note at its own time",
      {Tone(1000, 1000), ToneAfterKey(30500, 6, 30000, 30000), ToneAfterKey(35000, 6, 30000, 30000),
       ToneAfterKey(60000, 8, 58000, 58000)}},
@@ -53,8 +58,8 @@ const std::vector<Case> kCases = {
      {Tone(1000, 1000), Delay(1000, 100, 101000), ToneAfterKey(101200, 6, 50000, 101000),
       DelayAfterKey(101300, 6, 50000, 100, 201000), ToneAfterKey(201100, 6, 50000, 201000)}},
     {"a delay begun after a key starts from the key",
-     {Delay(1000, 100, 101000), Delay(101000, 100, 201000), DelayAfterKey(230000, 7, 229000, 100, 329000),
-      ToneAfterKey(329500, 7, 229000, 329000)}},
+     {Delay(1000, 100, 101000), Delay(101000, 100, 201000),
+      DelayAfterKey(230000, 7, 229000, 100, 329000), ToneAfterKey(329500, 7, 229000, 329000)}},
     {"a key long ago still catches up with the clock",
      {Delay(1000, 10, 11000), ToneAfterKey(11000 + kResyncUs + 5, 6, 2000, 11000 + kResyncUs + 5)}},
 };
@@ -74,7 +79,8 @@ TEST_P(TimelineTable, StampsAndDelayEnds) {
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
     std::string s;
-    for (const char* p = info.param.name; *p; ++p) s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char* p = info.param.name; *p; ++p)
+        s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return s;
 }
 

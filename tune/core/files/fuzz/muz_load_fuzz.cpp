@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<tune::MuzNote> before;
     const uint32_t own_count = own > tune::Capacity() ? tune::Capacity() : own;
     for (uint32_t i = 0; i < own_count; ++i) {
-        tune::MuzNote e = i % 97 == 5 && i / 97 < 10 ? tune::MakeMarkerEntry(static_cast<char>('0' + i / 97))
-                                                      : tune::MakeNote(1 + i % 8, 1 + i % 12, 0, static_cast<uint16_t>(i));
+        tune::MuzNote e = i % 97 == 5 && i / 97 < 10
+                              ? tune::MakeMarkerEntry(static_cast<char>('0' + i / 97))
+                              : tune::MakeNote(1 + i % 8, 1 + i % 12, 0, static_cast<uint16_t>(i));
         if (tune::IsMarkerEntry(e)) t.markers.pos[i / 97] = static_cast<uint16_t>(i);
         tune::EntryAt(static_cast<uint16_t>(i)) = e;
         before.push_back(e);

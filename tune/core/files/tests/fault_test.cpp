@@ -16,7 +16,7 @@ namespace {
 bool g_done = false;
 
 class FullDisk : public FilesTest {
-  protected:
+   protected:
     void SetUp() override {
         FilesTest::SetUp();
         g_done = false;
@@ -39,7 +39,8 @@ class FullDisk : public FilesTest {
         FILE* f = std::fopen((disk_ + "/FILLER.BIN").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::string chunk(1024, 'f');
-        while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size() && std::fflush(f) == 0) {
+        while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size() &&
+               std::fflush(f) == 0) {
         }
         std::fclose(f);
         ASSERT_EQ(std::remove((disk_ + "/SPARE.BIN").c_str()), 0);

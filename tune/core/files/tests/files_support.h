@@ -34,7 +34,8 @@ inline bool operator==(const MuzNote& a, const MuzNote& b) {
     return a.octave == b.octave && a.pitch_staccato == b.pitch_staccato && a.duration == b.duration;
 }
 inline void PrintTo(const MuzNote& e, std::ostream* os) {
-    *os << "{" << int(e.octave) << ", 0x" << std::hex << int(e.pitch_staccato) << std::dec << ", " << e.duration << "}";
+    *os << "{" << int(e.octave) << ", 0x" << std::hex << int(e.pitch_staccato) << std::dec << ", "
+        << e.duration << "}";
 }
 }  // namespace tune
 
@@ -60,8 +61,9 @@ struct Muz {
     std::vector<tune::MuzNote> entries;
 };
 
-inline std::string MuzBytes(const std::vector<tune::MuzNote>& entries, std::vector<std::pair<int, uint16_t>> set = {},
-                            uint16_t count = 0xFFFF, uint16_t field2 = 7) {
+inline std::string MuzBytes(const std::vector<tune::MuzNote>& entries,
+                            std::vector<std::pair<int, uint16_t>> set = {}, uint16_t count = 0xFFFF,
+                            uint16_t field2 = 7) {
     std::string b(tune::kHeaderBytes, '\0');
     for (int m = 0; m < 10; ++m) b[2 * m] = b[2 * m + 1] = '\xFF';
     for (auto [m, pos] : set) std::memcpy(&b[2 * m], &pos, 2);
@@ -85,7 +87,8 @@ inline bool ParseMuz(const std::string& b, Muz& m) {
     m.entries.clear();
     for (std::size_t at = tune::kHeaderBytes; at + 4 <= b.size(); at += 4) {
         tune::MuzNote e{static_cast<uint8_t>(b[at]), static_cast<uint8_t>(b[at + 1]),
-                        static_cast<uint16_t>(static_cast<uint8_t>(b[at + 2]) | static_cast<uint8_t>(b[at + 3]) << 8)};
+                        static_cast<uint16_t>(static_cast<uint8_t>(b[at + 2]) |
+                                              static_cast<uint8_t>(b[at + 3]) << 8)};
         m.entries.push_back(e);
     }
     return true;
@@ -93,14 +96,16 @@ inline bool ParseMuz(const std::string& b, Muz& m) {
 
 inline std::vector<tune::MuzNote> TuneEntries() {
     std::vector<tune::MuzNote> v;
-    for (uint32_t i = 0; i < tune::Tune().NoteCount; ++i) v.push_back(tune::EntryAt(static_cast<uint16_t>(i)));
+    for (uint32_t i = 0; i < tune::Tune().NoteCount; ++i)
+        v.push_back(tune::EntryAt(static_cast<uint16_t>(i)));
     return v;
 }
 
 // Puts entries into note memory as the tune.
 inline void SetTune(const std::vector<tune::MuzNote>& entries) {
     tune::Tune().NoteCount = static_cast<uint16_t>(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) tune::EntryAt(static_cast<uint16_t>(i)) = entries[i];
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        tune::EntryAt(static_cast<uint16_t>(i)) = entries[i];
 }
 
 using dostest::HostExists;
@@ -120,14 +125,15 @@ inline void FreshEditor(int pages = 31) {
     tune::ResetView();
     tune::BuildPitchTables();
     tune::FreeNoteMemory();
-    dos::SetFreeMemory(tune::kMemoryReserve + static_cast<uint32_t>(pages) * tune::kPageCost + 8000);
+    dos::SetFreeMemory(tune::kMemoryReserve + static_cast<uint32_t>(pages) * tune::kPageCost +
+                       8000);
     tune::AllocateNoteMemory();
 }
 
 // The temp drive of the DOS tests, with the virtual PC and note memory
 // given back after each test.
 class FilesTest : public dostest::DosTest {
-  protected:
+   protected:
     void TearDown() override {
         vm::Stop();
         tune::FreeNoteMemory();

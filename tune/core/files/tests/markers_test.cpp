@@ -9,7 +9,7 @@ namespace files_test {
 namespace {
 
 class Markers : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override {
         dos::Init();
         tune::ResetTuneState();
@@ -62,7 +62,7 @@ TEST_F(Markers, NextAndPreviousMarkerWalkTheSetPositions) {
         uint16_t p, next, previous;
     };
     const Case cases[] = {
-        {0, 10, 0}, {9, 10, 0}, {10, 20, 0},  // from the first marker: previous is 0
+        {0, 10, 0},   {9, 10, 0},   {10, 20, 0},  // from the first marker: previous is 0
         {11, 20, 10}, {20, 30, 10}, {29, 30, 20},
         {30, 50, 20},  // from the last marker: next is the note count
         {49, 50, 30},
@@ -91,7 +91,8 @@ TEST_F(Markers, TakeOutAndPutBackRestoreTheTuneExactly) {
     EXPECT_EQ(tune::Tune().markers.pos[6], 36);  // after it: moved down by three
     tune::PutBackMarkers(10, 30);
     EXPECT_EQ(TuneEntries(), before);
-    for (int m = 0; m < 10; ++m) EXPECT_EQ(tune::Tune().markers.pos[m], table.pos[m]) << "marker " << m;
+    for (int m = 0; m < 10; ++m)
+        EXPECT_EQ(tune::Tune().markers.pos[m], table.pos[m]) << "marker " << m;
 }
 
 TEST_F(Markers, DropLoadedMarkersDeletesTheAddedFilesMarkerEntries) {

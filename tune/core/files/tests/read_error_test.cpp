@@ -24,7 +24,8 @@ ReadFault g_fault;
 extern "C" ssize_t __real_read(int fd, void* buffer, std::size_t count);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count) {
     struct stat st;
-    if (!g_fault.armed || fstat(fd, &st) != 0 || st.st_dev != g_fault.dev || st.st_ino != g_fault.ino)
+    if (!g_fault.armed || fstat(fd, &st) != 0 || st.st_dev != g_fault.dev ||
+        st.st_ino != g_fault.ino)
         return __real_read(fd, buffer, count);
     if (g_fault.budget == 0) {
         errno = EIO;
@@ -44,7 +45,7 @@ bool g_done = false;
 bool g_adding = false;
 
 class ReadErrors : public FilesTest {
-  protected:
+   protected:
     void SetUp() override {
         FilesTest::SetUp();
         g_done = false;
@@ -78,7 +79,9 @@ TEST_F(ReadErrors, TheMessageComesAndTheEntriesReadSoFarStay) {
         std::vector<MuzNote> want;
         uint16_t marker5;
     };
-    auto first = [&](std::size_t n) { return std::vector<MuzNote>(file.begin(), file.begin() + n); };
+    auto first = [&](std::size_t n) {
+        return std::vector<MuzNote>(file.begin(), file.begin() + n);
+    };
     auto own_then = [&](std::size_t n) {
         std::vector<MuzNote> v = own;
         for (std::size_t i = 0; i < n; ++i)
@@ -86,7 +89,8 @@ TEST_F(ReadErrors, TheMessageComesAndTheEntriesReadSoFarStay) {
         return v;
     };
     const Case cases[] = {
-        {"replacing, in the first page with a partial record", false, 36 + 4 * 1000 + 2, first(1000), 3},
+        {"replacing, in the first page with a partial record", false, 36 + 4 * 1000 + 2,
+         first(1000), 3},
         {"replacing, in the second page", false, 36 + 4 * 2500, first(2500), 3},
         {"replacing, in the header", false, 30, {}, tune::kMarkerUnset},
         {"adding", true, 36 + 4 * 500, own_then(500), tune::kMarkerUnset},

@@ -8,7 +8,7 @@ namespace files_test {
 namespace {
 
 class Read : public FilesTest {
-  protected:
+   protected:
     void SetUp() override {
         FilesTest::SetUp();
         tune::ResetTuneState();
@@ -17,15 +17,18 @@ class Read : public FilesTest {
     }
     void Memory(int pages) {
         tune::FreeNoteMemory();
-        dos::SetFreeMemory(tune::kMemoryReserve + static_cast<uint32_t>(pages) * tune::kPageCost + 100);
+        dos::SetFreeMemory(tune::kMemoryReserve + static_cast<uint32_t>(pages) * tune::kPageCost +
+                           100);
         tune::AllocateNoteMemory();
     }
     tune::ReadOutcome ReadFile(const std::string& bytes, bool adding) {
         WriteHostFile(Host("T.MUZ"), bytes);
         dos::Handle h = -1;
         EXPECT_EQ(dos::Open("T.MUZ", dos::kRead, h), dos::kOk);
-        if (!adding) tune::Tune().current_note = 0;
-        else tune::Tune().current_note = tune::Tune().NoteCount;
+        if (!adding)
+            tune::Tune().current_note = 0;
+        else
+            tune::Tune().current_note = tune::Tune().NoteCount;
         tune::ReadOutcome r = tune::ReadTuneFile(h, adding);
         dos::Close(h);
         return r;

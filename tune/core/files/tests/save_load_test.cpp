@@ -17,14 +17,15 @@ struct Seen {
 Seen g_seen;
 
 class SaveLoad : public FilesTest {
-  protected:
+   protected:
     void SetUp() override {
         FilesTest::SetUp();
         g_seen = Seen{};
     }
     static void Save(std::vector<MuzNote> entries, int begin, int end,
                      std::vector<std::pair<int, uint16_t>> markers = {}) {
-        for (auto [m, pos] : markers) entries[pos] = tune::MakeMarkerEntry(static_cast<char>('0' + m));
+        for (auto [m, pos] : markers)
+            entries[pos] = tune::MakeMarkerEntry(static_cast<char>('0' + m));
         SetTune(entries);
         for (auto [m, pos] : markers) tune::Tune().markers.pos[m] = pos;
         tune::Tune().saved = false;
@@ -42,7 +43,11 @@ TEST_F(SaveLoad, SavesWholeTunesOfEveryLength) {
     for (uint32_t n : {2049u, 1u, 0u, 2048u}) {
         SCOPED_TRACE(n);
         g_seen = Seen{};
-        Start([n] { Save(DistinctRun(n), 0, static_cast<int>(n) - 1, n > 1 ? std::vector<std::pair<int, uint16_t>>{{4, 1}} : std::vector<std::pair<int, uint16_t>>{}); });
+        Start([n] {
+            Save(DistinctRun(n), 0, static_cast<int>(n) - 1,
+                 n > 1 ? std::vector<std::pair<int, uint16_t>>{{4, 1}}
+                       : std::vector<std::pair<int, uint16_t>>{});
+        });
         EXPECT_EQ(Status(), "What name? Use full path >>");
         TypeLine("song");
         vm::Run();
@@ -277,21 +282,24 @@ TEST_F(SaveLoad, LoadMessagesWaitForAKey) {
         bool saved_after;
     };
     const Case cases[] = {
-        {"too short", std::string(35, '\x11'), 31, false, "ERROR: Not a valid MUZ file", DistinctRun(5, 70), false},
+        {"too short", std::string(35, '\x11'), 31, false, "ERROR: Not a valid MUZ file",
+         DistinctRun(5, 70), false},
         {"empty file", "", 31, false, "ERROR: Not a valid MUZ file", DistinctRun(5, 70), false},
-        {"memory full", MuzBytes(DistinctRun(2100)), 1, true, "Note memory is full.  Press a key", DistinctRun(2047),
-         true},
+        {"memory full", MuzBytes(DistinctRun(2100)), 1, true, "Note memory is full.  Press a key",
+         DistinctRun(2047), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_seen = Seen{};
         WriteHostFile(Host("M.MUZ"), c.bytes);
-        Start([] {
-            SetTune(DistinctRun(5, 70));
-            tune::Tune().saved = false;
-            tune::LoadTune(nullptr);
-            g_seen.done = true;
-        }, c.pages);
+        Start(
+            [] {
+                SetTune(DistinctRun(5, 70));
+                tune::Tune().saved = false;
+                tune::LoadTune(nullptr);
+                g_seen.done = true;
+            },
+            c.pages);
         TypeLine("m");
         vm::Run();
         if (c.asks_replace) {

@@ -1,5 +1,7 @@
 // The hook, the scan queue and the held-key stack, driven through the PC's
 // keyboard interrupt without a program running.
+#include "tune/core/piano/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,13 +9,12 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 #include "tune/core/piano/key_table.h"
-#include "tune/core/piano/keyboard.h"
 #include "tune/core/piano/piano_state.h"
 
 namespace {
 
 class KeyboardTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         pc::Reset();
         piano::ResetPianoState();
@@ -138,7 +139,8 @@ TEST(KeyTable, EveryShippedRowHasItsPlace) {
         if (k.label_row == 0) continue;
         if (piano::LabelOnScreen(k)) {
             ++on_screen;
-            EXPECT_TRUE(k.label_row == 3 || k.label_row == 5 || k.label_row == 7 || k.label_row == 9);
+            EXPECT_TRUE(k.label_row == 3 || k.label_row == 5 || k.label_row == 7 ||
+                        k.label_row == 9);
             EXPECT_GE(k.pitch, 1);
             EXPECT_LE(k.pitch, 12);
         } else {

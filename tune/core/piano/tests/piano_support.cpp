@@ -11,8 +11,8 @@
 namespace piano_test {
 
 void PrintTo(const Entry& e, std::ostream* os) {
-    *os << "{octave " << int(e.octave) << ", 0x" << std::hex << int(e.pitch_byte) << std::dec << ", "
-        << e.duration << " ms}";
+    *os << "{octave " << int(e.octave) << ", 0x" << std::hex << int(e.pitch_byte) << std::dec
+        << ", " << e.duration << " ms}";
 }
 
 std::vector<Entry> Tune() {
@@ -24,14 +24,26 @@ std::vector<Entry> Tune() {
     return out;
 }
 
-bool SavedFlag() { return tune::Tune().saved; }
-std::string CurrentFileName() { return tune::Tune().file_name; }
-uint8_t CurrentOctave() { return tune::Tune().current_octave; }
+bool SavedFlag() {
+    return tune::Tune().saved;
+}
+std::string CurrentFileName() {
+    return tune::Tune().file_name;
+}
+uint8_t CurrentOctave() {
+    return tune::Tune().current_octave;
+}
 
-uint8_t* InstallBlock() { return reinterpret_cast<uint8_t*>(&dosui::Block()); }
-void RestoreInstallBlock() { dosui::ResetBlock(); }
+uint8_t* InstallBlock() {
+    return reinterpret_cast<uint8_t*>(&dosui::Block());
+}
+void RestoreInstallBlock() {
+    dosui::ResetBlock();
+}
 
-void Piano::SetUp() { RestoreInstallBlock(); }
+void Piano::SetUp() {
+    RestoreInstallBlock();
+}
 
 void Piano::TearDown() {
     vm::Stop();
@@ -64,6 +76,8 @@ std::string Piano::StatusText() {
     return text;
 }
 
-void Piano::AltKey(uint8_t scan) { vm::Keystroke(0, scan); }
+void Piano::AltKey(uint8_t scan) {
+    vm::Keystroke(0, scan);
+}
 
 }  // namespace piano_test

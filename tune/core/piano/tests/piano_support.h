@@ -1,12 +1,12 @@
 // Running MELODECK on the virtual PC, and reading back its tune.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/backends/virtual/vm.h"
 
@@ -14,10 +14,31 @@ namespace piano_test {
 
 // Scan codes of the keys the tests play.
 enum : uint8_t {
-    kQ = 0x10, kW = 0x11, kE = 0x12, kY = 0x15, kN = 0x31, kV = 0x2F, kSpace = 0x39,
-    kEnter = 0x1C, kAlt = 0x38, kBackspace = 0x0E, kBackquote = 0x29, kEsc = 0x01,
-    kScrollLock = 0x46, kHome = 0x47, kUp = 0x48, kEnd = 0x4F, kDown = 0x50, kIns = 0x52, kDel = 0x53,
-    kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40,
+    kQ = 0x10,
+    kW = 0x11,
+    kE = 0x12,
+    kY = 0x15,
+    kN = 0x31,
+    kV = 0x2F,
+    kSpace = 0x39,
+    kEnter = 0x1C,
+    kAlt = 0x38,
+    kBackspace = 0x0E,
+    kBackquote = 0x29,
+    kEsc = 0x01,
+    kScrollLock = 0x46,
+    kHome = 0x47,
+    kUp = 0x48,
+    kEnd = 0x4F,
+    kDown = 0x50,
+    kIns = 0x52,
+    kDel = 0x53,
+    kF1 = 0x3B,
+    kF2 = 0x3C,
+    kF3 = 0x3D,
+    kF4 = 0x3E,
+    kF5 = 0x3F,
+    kF6 = 0x40,
 };
 
 // Pitch codes.
@@ -25,7 +46,8 @@ enum : uint8_t { C = 1, Cs, D, Ds, E, F, Fs, G, Gs, A, As, B, kRest };
 
 // The equal-tempered pitch, worked out independently of the program's tables.
 inline uint32_t Hz(int octave, int pitch) {
-    return static_cast<uint32_t>(std::lround(440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0)));
+    return static_cast<uint32_t>(
+        std::lround(440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0)));
 }
 
 struct Entry {
@@ -35,9 +57,12 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 inline Entry Note(int octave, int pitch, int ms) {
-    return {static_cast<uint8_t>(octave), static_cast<uint8_t>(pitch << 4), static_cast<uint16_t>(ms)};
+    return {static_cast<uint8_t>(octave), static_cast<uint8_t>(pitch << 4),
+            static_cast<uint16_t>(ms)};
 }
-inline Entry Rest(int ms) { return {1, 0xD0, static_cast<uint16_t>(ms)}; }
+inline Entry Rest(int ms) {
+    return {1, 0xD0, static_cast<uint16_t>(ms)};
+}
 void PrintTo(const Entry& e, std::ostream* os);
 
 // The tune in memory, entries 0 .. NoteCount - 1.
@@ -51,7 +76,7 @@ constexpr uint8_t kNormal = 0x1E, kHighlight = 0x71, kSecondary = 0x17;
 constexpr uint8_t kMonoNormal = 0x0F, kMonoHighlight = 0x70;
 
 class Piano : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
     // Starts the program; the title screen waits for its key.

@@ -1,7 +1,6 @@
 // The keyboard piano on the virtual PC: what sounds, what is lit and what is
 // recorded when keys go down and up at known times.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,7 +30,8 @@ Tones Since(uint64_t t0) {
 
 std::string Show(const Tones& tones) {
     std::string out;
-    for (const vm::Tone& t : tones) out += "{" + std::to_string(t.at_ms) + ", " + std::to_string(t.hz) + "} ";
+    for (const vm::Tone& t : tones)
+        out += "{" + std::to_string(t.at_ms) + ", " + std::to_string(t.hz) + "} ";
     return out;
 }
 
@@ -198,7 +198,8 @@ TEST_F(Piano, NonPianoKeySplitsTheTimingWhileRecording) {
     vm::Wait(100);
     vm::Tap(kHome);
     vm::Run();
-    EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 100), Rest(100), Rest(200), Note(6, C, 100), Rest(100)}));
+    EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 100), Rest(100), Rest(200), Note(6, C, 100),
+                                          Rest(100)}));
     EXPECT_EQ(CurrentOctave(), 4);
     EXPECT_EQ(vm::CharAt(7, 67), '4');
     EXPECT_FALSE(SavedFlag());
@@ -361,8 +362,8 @@ TEST_F(Piano, VersionLineAndKeysThatDoNothing) {
 TEST_F(Piano, KeysTypedForAMessageOrAnAnswerNeitherSoundNorRecord) {
     struct Case {
         const char* name;
-        bool alt_v;           // else Del, answered
-        uint8_t answer;       // a piano key each: W is D, N is E
+        bool alt_v;      // else Del, answered
+        uint8_t answer;  // a piano key each: W is D, N is E
     };
     for (Case c : {Case{"Alt-V ended with W", true, kW}, Case{"erase answered N", false, kN}}) {
         SCOPED_TRACE(c.name);
@@ -401,7 +402,8 @@ TEST_F(Piano, FunctionKeysComeBackToTheMainScreen) {
         uint8_t key;
         bool asks_name;
     };
-    for (Case c : {Case{kF1, false}, Case{kF2, true}, Case{kF3, true}, Case{kF5, false}, Case{kF6, false}}) {
+    for (Case c :
+         {Case{kF1, false}, Case{kF2, true}, Case{kF3, true}, Case{kF5, false}, Case{kF6, false}}) {
         vm::Tap(c.key);
         vm::Run();
         if (c.asks_name) {
@@ -545,7 +547,9 @@ TEST_F(Piano, MonochromeSwitchPaintsEveryScreenInMonochrome) {
         for (int row = first_row; row <= 25; ++row)
             for (int col = 1; col <= 80; ++col) {
                 uint8_t a = vm::AttrAt(row, col);
-                if (a != 0x07 && a != 0x0F && a != 0x70 && a != 0x00) return testing::AssertionFailure() << "attribute " << int(a) << " at " << row << "," << col;
+                if (a != 0x07 && a != 0x0F && a != 0x70 && a != 0x00)
+                    return testing::AssertionFailure()
+                           << "attribute " << int(a) << " at " << row << "," << col;
             }
         return testing::AssertionSuccess();
     };
@@ -630,7 +634,8 @@ TEST(FaultReport, HexDigitsAndBothForms) {
         {200, 0xFEDC0123, "\a\nCritical Error # 00C8\nAT PROGRAM LOCATION FEDC:0123\n"},
         {1, 0x00010000, "\a\nCritical Error # 0001\nAT PROGRAM LOCATION 0001:0000\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(piano::FaultReport(c.code, c.address), c.report) << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(piano::FaultReport(c.code, c.address), c.report) << c.code;
     EXPECT_EQ(piano::Hex4(0x9A5F), "9A5F");
 }
 
@@ -641,10 +646,10 @@ TEST_F(Piano, FileArgumentGetsTheMuzExtension) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     {
         // No markers, a count of 2, then C of octave 5 for 200 ms and a rest.
-        const uint8_t muz[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    1,    0,    0,    0,
-                               0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    5,    0x10, 200,
-                               0,    1,    0xD0, 0x2C, 1};
+        const uint8_t muz[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2,    0,
+                               1,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                               0,    0,    0,    5,    0x10, 200,  0,    1,    0xD0, 0x2C, 1};
         FILE* f = fopen("SONG.MUZ", "wb");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(fwrite(muz, 1, sizeof muz, f), sizeof muz);
