@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dosui/notice_text.h"
+#include "notice_text.h"
 
 namespace dosui {
 
@@ -39,16 +39,16 @@ constexpr InstallBlock Shipped() {
 // Initialised at build time (constinit: no start-up code, so the bytes are
 // in the file), writable and kept even when nothing refers to it: the
 // installer rewrites it inside the executable file.
-__attribute__((used)) constinit InstallBlock gInstallBlock = Shipped();
+__attribute__((used)) constinit InstallBlock g_install_block = Shipped();
 
 InstallBlock& Block() {
-    return gInstallBlock;
+    return g_install_block;
 }
 
 void ResetBlock() {
     // Rebuilt field by field: a second shipped copy in the program's data
     // would be a second notice for the installer to find.
-    InstallBlock& b = gInstallBlock;
+    InstallBlock& b = g_install_block;
     SetShippedFields(b);
     auto text = ShippedNotice();
     std::memcpy(b.Notice, text.data(), kNoticeSize);
@@ -64,7 +64,7 @@ std::array<uint8_t, kNoticeSize> ShippedNotice() {
 }
 
 bool NoticeIntact() {
-    const InstallBlock& b = gInstallBlock;
+    const InstallBlock& b = g_install_block;
     uint8_t field[kNoticeSize + 1];
     field[0] = b.NoticeLength;
     std::memcpy(field + 1, b.Notice, kNoticeSize);
@@ -86,23 +86,29 @@ void SetPianoKeyInSet(InstallBlock& b, int scan, bool member) {
 }
 
 std::string NoticeText() {
-    const InstallBlock& b = gInstallBlock;
+    const InstallBlock& b = g_install_block;
     std::size_t n = b.NoticeLength <= kNoticeSize ? b.NoticeLength : kNoticeSize;
     return std::string(reinterpret_cast<const char*>(b.Notice), n);
 }
 
 std::string VersionText() {
-    const InstallBlock& b = gInstallBlock;
+    const InstallBlock& b = g_install_block;
     std::size_t n = b.VersionLength <= 5 ? b.VersionLength : 5;
     return std::string(reinterpret_cast<const char*>(b.Version), n);
 }
 
+std::string ShownVersionText() {
+    std::string text = VersionText();
+    std::size_t end = text.find('\0');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
 bool Monochrome() {
-    return gInstallBlock.Monochrome != 0;
+    return g_install_block.Monochrome != 0;
 }
 
 void UseMonochromeColours() {
-    InstallBlock& b = gInstallBlock;
+    InstallBlock& b = g_install_block;
     b.NormalColour = 0x0F;
     b.HighlightColour = 0x70;
     b.HiddenColour = 0x00;

@@ -1,4 +1,4 @@
-#include "installer/capture_key.h"
+#include "capture_key.h"
 
 #include "installer/installer_state.h"
 #include "platform/kit/kit.h"
@@ -15,8 +15,8 @@ void KeyboardHook() {
     uint8_t byte = pc::ReadKeyboardPort();
     // A press not yet taken stays: the capture looks only once a step, and
     // a quick tap's release (or a second key) must not wipe out the press.
-    uint8_t current = gLastScan.load();
-    while (current >= 0x80 && !gLastScan.compare_exchange_weak(current, byte)) {
+    uint8_t current = g_last_scan.load();
+    while (current >= 0x80 && !g_last_scan.compare_exchange_weak(current, byte)) {
     }
 }
 
@@ -28,10 +28,10 @@ void PaintCaptureStep(int row, int phase) {
 
 uint8_t CaptureKey(int row) {
     kit::HideCursor();
-    gLastScan.store(kNoScan);
+    g_last_scan.store(kNoScan);
     int phase = 0;
     for (;;) {
-        uint8_t scan = gLastScan.exchange(kNoScan);
+        uint8_t scan = g_last_scan.exchange(kNoScan);
         PaintCaptureStep(row, phase);
         if (scan < 0x80) return scan;
         phase = (phase + 1) % kPhases;

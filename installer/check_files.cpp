@@ -1,9 +1,9 @@
-#include "installer/check_files.h"
+#include "check_files.h"
 
 #include "dosui/images.h"
 #include "dosui/paint_image.h"
-#include "installer/status_line.h"
 #include "platform/dos/dos.h"
+#include "status_line.h"
 
 namespace installer {
 

@@ -1,4 +1,4 @@
-#include "installer/exit_report.h"
+#include "exit_report.h"
 
 #include "platform/dos/dos.h"
 #include "platform/kit/kit.h"

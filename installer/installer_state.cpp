@@ -3,25 +3,25 @@
 namespace installer {
 
 namespace {
-State gState;
+State g_state;
 }
 
-std::atomic<uint8_t> gLastScan{kNoScan};
+std::atomic<uint8_t> g_last_scan{kNoScan};
 
 State& S() {
-    return gState;
+    return g_state;
 }
 
 void CloseTarget() {
-    if (gState.found && gState.file >= 0) dos::Close(gState.file);
-    gState.found = false;
-    gState.file = -1;
+    if (g_state.found && g_state.file >= 0) dos::Close(g_state.file);
+    g_state.found = false;
+    g_state.file = -1;
 }
 
 void ResetState() {
     CloseTarget();
-    gState = State{};
-    gLastScan.store(kNoScan);
+    g_state = State{};
+    g_last_scan.store(kNoScan);
 }
 
 }  // namespace installer

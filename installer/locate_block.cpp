@@ -5,10 +5,10 @@
 
 #include "dosui/install_block.h"
 #include "installer/installer_state.h"
-#include "installer/status_line.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/strings.h"
+#include "status_line.h"
 
 namespace installer {
 

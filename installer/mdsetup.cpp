@@ -1,18 +1,18 @@
 #include "installer/mdsetup.h"
 
+#include "capture_key.h"
+#include "check_files.h"
 #include "dosui/images.h"
 #include "dosui/paint_image.h"
-#include "installer/capture_key.h"
-#include "installer/check_files.h"
-#include "installer/exit_report.h"
+#include "exit_report.h"
 #include "installer/installer_state.h"
 #include "installer/locate_block.h"
 #include "installer/settings.h"
-#include "installer/status_line.h"
 #include "platform/dos/dos.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
 #include "platform/pc/pc.h"
+#include "status_line.h"
 
 namespace installer {
 

@@ -6,7 +6,7 @@
 
 #include "dosui/install_block.h"
 #include "installer/locate_block.h"
-#include "installer/status_line.h"
+#include "status_line.h"
 
 namespace installer {
 

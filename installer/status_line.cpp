@@ -1,4 +1,4 @@
-#include "installer/status_line.h"
+#include "status_line.h"
 
 #include "installer/installer_state.h"
 #include "platform/kit/kit.h"

@@ -1,6 +1,6 @@
-#include "mastering/batch_file.h"
+#include "batch_file.h"
 
-#include "mastering/names.h"
+#include "names.h"
 #include "platform/dos/dos.h"
 
 namespace mastering {

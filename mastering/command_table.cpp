@@ -1,8 +1,8 @@
-#include "mastering/command_table.h"
+#include "command_table.h"
 
 #include <array>
 
-#include "mastering/limits.h"
+#include "sizes.h"
 
 namespace mastering {
 

@@ -1,11 +1,11 @@
-#include "mastering/dialogue.h"
+#include "dialogue.h"
 
-#include "mastering/batch_file.h"
-#include "mastering/limits.h"
-#include "mastering/names.h"
-#include "mastering/show_disk.h"
-#include "mastering/working_storage.h"
+#include "batch_file.h"
+#include "names.h"
 #include "platform/dos/dos.h"
+#include "show_disk.h"
+#include "sizes.h"
+#include "working_storage.h"
 
 namespace mastering {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mastering/reporters.h"
+#include "reporters.h"
 
 namespace mastering {
 

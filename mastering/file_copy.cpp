@@ -1,8 +1,8 @@
-#include "mastering/file_copy.h"
+#include "file_copy.h"
 
 #include <algorithm>
 
-#include "mastering/working_storage.h"
+#include "working_storage.h"
 
 namespace mastering {
 

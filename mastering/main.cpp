@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "mastering/dialogue.h"
+#include "dialogue.h"
 #include "platform/dos/program.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
-#include "mastering/names.h"
+#include "names.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "mastering/limits.h"
+#include "sizes.h"
 
 namespace mastering {
 

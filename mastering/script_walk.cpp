@@ -1,12 +1,12 @@
-#include "mastering/script_walk.h"
+#include "script_walk.h"
 
 #include <cstring>
 
-#include "mastering/command_table.h"
-#include "mastering/limits.h"
-#include "mastering/names.h"
-#include "mastering/working_storage.h"
+#include "command_table.h"
+#include "names.h"
 #include "platform/dos/dos.h"
+#include "sizes.h"
+#include "working_storage.h"
 
 namespace mastering {
 

@@ -1,13 +1,13 @@
-#include "mastering/show_disk.h"
+#include "show_disk.h"
 
 #include <algorithm>
 
-#include "mastering/file_copy.h"
-#include "mastering/limits.h"
-#include "mastering/names.h"
-#include "mastering/script_walk.h"
-#include "mastering/working_storage.h"
+#include "file_copy.h"
+#include "names.h"
 #include "platform/dos/dos.h"
+#include "script_walk.h"
+#include "sizes.h"
+#include "working_storage.h"
 
 namespace mastering {
 

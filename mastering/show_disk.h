@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mastering/reporters.h"
+#include "reporters.h"
 
 namespace mastering {
 

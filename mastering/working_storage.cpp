@@ -1,7 +1,7 @@
-#include "mastering/working_storage.h"
+#include "working_storage.h"
 
-#include "mastering/limits.h"
 #include "platform/dos/dos.h"
+#include "sizes.h"
 
 namespace mastering {
 

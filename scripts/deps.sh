@@ -6,9 +6,10 @@ need=(g++ make cmake pkg-config libsdl2-dev libpng-dev)
 if [ "${1:-run}" = test ]; then
   # tmux, and kitty under Xvfb driven by xdotool, for the end-to-end tests; kitty
   # loads OpenGL (software rendering) and fontconfig at run time without
-  # depending on them, so they and a font are named here. clang builds the fuzzers.
+  # depending on them, so they and a font are named here. clang builds the fuzzers;
+  # clang-format checks the layout of the sources.
   need+=(libgtest-dev libgmock-dev libbenchmark-dev tmux kitty xvfb xdotool x11-utils xauth
-         libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev)
+         libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format)
 fi
 missing=()
 for p in "${need[@]}"; do

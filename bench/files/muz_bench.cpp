@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "tune/core/files/tune_files.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tune_state.h"
+#include "tune/files/tune_files.h"
 
 namespace {
 

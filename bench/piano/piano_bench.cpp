@@ -22,8 +22,8 @@
 #include "platform/pc/keymap.h"
 #include "platform/pc/machine.h"
 #include "tune/core/note_memory.h"
-#include "tune/core/piano/melodeck.h"
 #include "tune/core/tune_state.h"
+#include "tune/program/melodeck_program.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ struct Running {
         pc::Reset();
         pc::SetMachine(&kMachine);
         dos::SetConsole(&kConsole);
-        program = std::thread([] { dos::RunProgram(piano::MelodeckMain, {}); });
+        program = std::thread([] { dos::RunProgram(melodeck::MelodeckProgram, {}); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Key(pc::kScanSpace, true);
         Key(pc::kScanSpace | 0x80, false);

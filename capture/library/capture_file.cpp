@@ -1,4 +1,4 @@
-#include "capture/library/capture_file.h"
+#include "capture_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

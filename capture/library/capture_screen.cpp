@@ -1,12 +1,12 @@
 #include "capture/library/capture_screen.h"
 
-#include "capture/library/capture_file.h"
 #include "capture/library/gx2_format.h"
-#include "capture/library/packer.h"
 #include "capture/library/palette.h"
-#include "capture/library/row_coder.h"
 #include "capture/library/screen_modes.h"
 #include "capture/library/screen_reader.h"
+#include "capture_file.h"
+#include "packer.h"
+#include "row_coder.h"
 
 namespace capture {
 

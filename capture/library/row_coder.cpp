@@ -1,4 +1,4 @@
-#include "capture/library/row_coder.h"
+#include "row_coder.h"
 
 namespace capture {
 

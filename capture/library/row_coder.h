@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "capture/library/gx2_format.h"
-#include "capture/library/packer.h"
+#include "packer.h"
 
 namespace capture {
 

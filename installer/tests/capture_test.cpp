@@ -2,7 +2,7 @@
 // what still reaches the keyboard input, and the block moving step by step.
 #include <gtest/gtest.h>
 
-#include "installer/capture_key.h"
+#include "capture_key.h"
 #include "installer/installer_state.h"
 #include "platform/backends/virtual/vm.h"
 #include "platform/kit/kit.h"
@@ -23,17 +23,17 @@ struct Captured {
 
 // A program that waits for a go key (so the test can schedule), then
 // captures one key on kRow and looks at the keyboard input.
-Captured gOut;
+Captured g_out;
 int CaptureProgram(const std::vector<std::string>&) {
     installer::ResetState();
     kit::Init();
     pc::InstallKeyboardHook(installer::KeyboardHook);
     kit::ReadKey();
-    gOut = Captured{};
-    gOut.scan = installer::CaptureKey(kRow);
-    gOut.cursor_visible = pc::GetCursor().visible;
-    gOut.keystroke_waiting = pc::KeyWaiting();
-    if (gOut.keystroke_waiting) gOut.keystroke = pc::ReadKeystroke();
+    g_out = Captured{};
+    g_out.scan = installer::CaptureKey(kRow);
+    g_out.cursor_visible = pc::GetCursor().visible;
+    g_out.keystroke_waiting = pc::KeyWaiting();
+    if (g_out.keystroke_waiting) g_out.keystroke = pc::ReadKeystroke();
     pc::RemoveKeyboardHook();
     return 0;
 }
@@ -55,11 +55,11 @@ TEST_F(Capture, ACharacterKeyIsTakenAndStillTyped) {
     vm::Tap(kBackquote);
     vm::Run();
     ASSERT_TRUE(vm::Ended());
-    EXPECT_EQ(gOut.scan, kBackquote);
-    EXPECT_FALSE(gOut.cursor_visible);
-    ASSERT_TRUE(gOut.keystroke_waiting);
-    EXPECT_EQ(gOut.keystroke.ch, '`');
-    EXPECT_EQ(gOut.keystroke.scan, kBackquote);
+    EXPECT_EQ(g_out.scan, kBackquote);
+    EXPECT_FALSE(g_out.cursor_visible);
+    ASSERT_TRUE(g_out.keystroke_waiting);
+    EXPECT_EQ(g_out.keystroke.ch, '`');
+    EXPECT_EQ(g_out.keystroke.scan, kBackquote);
 }
 
 TEST_F(Capture, ShiftIsTakenAndTypesNothing) {
@@ -69,8 +69,8 @@ TEST_F(Capture, ShiftIsTakenAndTypesNothing) {
     vm::Release(kLeftShift);
     vm::Run();
     ASSERT_TRUE(vm::Ended());
-    EXPECT_EQ(gOut.scan, kLeftShift);
-    EXPECT_FALSE(gOut.keystroke_waiting);
+    EXPECT_EQ(g_out.scan, kLeftShift);
+    EXPECT_FALSE(g_out.keystroke_waiting);
 }
 
 TEST_F(Capture, TheFirstPressWithinOneStepCounts) {
@@ -80,7 +80,7 @@ TEST_F(Capture, TheFirstPressWithinOneStepCounts) {
     vm::Tap(kBackquote);
     vm::Run();
     ASSERT_TRUE(vm::Ended());
-    EXPECT_EQ(gOut.scan, kBackslash);
+    EXPECT_EQ(g_out.scan, kBackslash);
 }
 
 TEST(CaptureBlock, MovesOneColumnPerStepAndWrapsAfterThree) {

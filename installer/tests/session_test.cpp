@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "installer/exit_report.h"
+#include "exit_report.h"
 #include "installer/mdsetup.h"
 #include "installer/tests/target_file.h"
 #include "platform/backends/virtual/vm.h"

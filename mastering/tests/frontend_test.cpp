@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "mastering/batch_file.h"
-#include "mastering/command_table.h"
-#include "mastering/dialogue.h"
-#include "mastering/names.h"
+#include "batch_file.h"
+#include "command_table.h"
+#include "dialogue.h"
 #include "mastering/tests/support.h"
+#include "names.h"
 #include "platform/dos/dos.h"
 
 namespace mastering {

@@ -1,5 +1,5 @@
 // The mastering routine with floppy disk changes, and the copy loop.
-#include "mastering/show_disk.h"
+#include "show_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "mastering/dialogue.h"
-#include "mastering/file_copy.h"
+#include "dialogue.h"
+#include "file_copy.h"
 #include "mastering/tests/support.h"
-#include "mastering/working_storage.h"
 #include "platform/dos/dos.h"
+#include "working_storage.h"
 
 namespace mastering {
 namespace {

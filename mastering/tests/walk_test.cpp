@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "mastering/limits.h"
-#include "mastering/script_walk.h"
 #include "mastering/tests/support.h"
-#include "mastering/working_storage.h"
 #include "platform/dos/dos.h"
+#include "script_walk.h"
+#include "sizes.h"
+#include "working_storage.h"
 
 namespace mastering {
 namespace {

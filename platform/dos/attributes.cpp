@@ -1,4 +1,4 @@
-#include "platform/dos/private/attributes.h"
+#include "private/attributes.h"
 
 #include <fcntl.h>
 #include <linux/msdos_fs.h>

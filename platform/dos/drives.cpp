@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/private/errors.h"
-#include "platform/dos/private/names.h"
-#include "platform/dos/private/paths.h"
-#include "platform/dos/private/state.h"
+#include "private/errors.h"
+#include "private/names.h"
+#include "private/paths.h"
+#include "private/state.h"
 
 namespace dos {
 namespace internal {

@@ -1,4 +1,4 @@
-#include "platform/dos/private/errors.h"
+#include "private/errors.h"
 
 #include <cerrno>
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/private/attributes.h"
-#include "platform/dos/private/errors.h"
-#include "platform/dos/private/names.h"
-#include "platform/dos/private/paths.h"
-#include "platform/dos/private/state.h"
+#include "private/attributes.h"
+#include "private/errors.h"
+#include "private/names.h"
+#include "private/paths.h"
+#include "private/state.h"
 
 namespace dos {
 namespace internal {

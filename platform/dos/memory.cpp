@@ -1,5 +1,5 @@
 #include "platform/dos/dos.h"
-#include "platform/dos/private/state.h"
+#include "private/state.h"
 
 namespace dos {
 

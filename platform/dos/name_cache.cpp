@@ -1,4 +1,4 @@
-#include "platform/dos/private/name_cache.h"
+#include "private/name_cache.h"
 
 #include <dirent.h>
 #include <pthread.h>
@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "platform/dos/private/names.h"
-#include "platform/dos/private/state.h"
+#include "private/names.h"
+#include "private/state.h"
 
 namespace dos::internal {
 namespace {

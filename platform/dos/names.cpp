@@ -1,4 +1,4 @@
-#include "platform/dos/private/names.h"
+#include "private/names.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "platform/dos/private/paths.h"
+#include "private/paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/private/name_cache.h"
-#include "platform/dos/private/names.h"
-#include "platform/dos/private/state.h"
+#include "private/name_cache.h"
+#include "private/names.h"
+#include "private/state.h"
 
 namespace dos::internal {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/private/state.h"
+#include "private/state.h"
 
 namespace dos {
 

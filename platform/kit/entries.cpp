@@ -20,7 +20,7 @@ const char* const kInvalidNumber = " Invalid number. Press any key...";
 struct EntriesState {
     bool upper_case = false;
 };
-EntriesState state;
+EntriesState g_state;
 
 // The editing field on screen. Only the cells left of column 81 are used; a
 // text longer than that scrolls sideways inside them.
@@ -158,7 +158,7 @@ void LineEntry(const std::string& prompt, int row, int col, int max_length, uint
     WritePrompt(row, col, prompt_colour, prompt);
     Field field = MakeField(row, col + static_cast<int>(prompt.size()), max_length, text_colour);
     LineEdit edit =
-        StartLineEdit(text, static_cast<std::size_t>(std::max(max_length, 0)), state.upper_case);
+        StartLineEdit(text, static_cast<std::size_t>(std::max(max_length, 0)), g_state.upper_case);
     if (RunEditor(field, edit) == EditOutcome::kAccepted) {
         text = TrimBlanks(edit.text);
         escaped = false;
@@ -202,13 +202,13 @@ void NumberEntry(const std::string& prompt, int row, int col, int width, uint8_t
 }
 
 void SetLineEntryUpperCase(bool on) {
-    state.upper_case = on;
+    g_state.upper_case = on;
 }
 bool LineEntryUpperCase() {
-    return state.upper_case;
+    return g_state.upper_case;
 }
 void ResetEntries() {
-    state = EntriesState{};
+    g_state = EntriesState{};
 }
 
 }  // namespace kit

@@ -19,20 +19,20 @@ struct KitState {
     bool direct_video = true;
     pc::CursorState start_cursor;
 };
-KitState state;
+KitState g_state;
 
 bool OnScreen(int row, int col) {
     return row >= 1 && row <= pc::kRows && col >= 1 && col <= pc::kCols;
 }
 
 void ScrollWindowUp() {
-    for (int row = state.top; row < state.bottom; ++row) {
-        for (int col = state.left; col <= state.right; ++col) {
+    for (int row = g_state.top; row < g_state.bottom; ++row) {
+        for (int col = g_state.left; col <= g_state.right; ++col) {
             pc::CellAt(row, col) = pc::CellAt(row + 1, col);
         }
     }
-    for (int col = state.left; col <= state.right; ++col) {
-        pc::CellAt(state.bottom, col) = pc::Cell{' ', state.attr};
+    for (int col = g_state.left; col <= g_state.right; ++col) {
+        pc::CellAt(g_state.bottom, col) = pc::Cell{' ', g_state.attr};
     }
 }
 
@@ -44,10 +44,10 @@ void Window(int left, int top, int right, int bottom) {
         top > bottom) {
         return;
     }
-    state.left = left;
-    state.top = top;
-    state.right = right;
-    state.bottom = bottom;
+    g_state.left = left;
+    g_state.top = top;
+    g_state.right = right;
+    g_state.bottom = bottom;
     pc::MoveCursor(top, left);
 }
 
@@ -56,50 +56,50 @@ void FullWindow() {
 }
 
 void SetTextColour(uint8_t attr) {
-    state.attr = attr;
+    g_state.attr = attr;
 }
 uint8_t TextColour() {
-    return state.attr;
+    return g_state.attr;
 }
 
 void GotoXY(int x, int y) {
-    int row = state.top + y - 1;
-    int col = state.left + x - 1;
-    if (x < 1 || y < 1 || row > state.bottom || col > state.right) return;
+    int row = g_state.top + y - 1;
+    int col = g_state.left + x - 1;
+    if (x < 1 || y < 1 || row > g_state.bottom || col > g_state.right) return;
     pc::MoveCursor(row, col);
 }
 
 int WhereX() {
-    return pc::GetCursor().col - state.left + 1;
+    return pc::GetCursor().col - g_state.left + 1;
 }
 int WhereY() {
-    return pc::GetCursor().row - state.top + 1;
+    return pc::GetCursor().row - g_state.top + 1;
 }
 
 void ClearScreen() {
-    for (int row = state.top; row <= state.bottom; ++row) {
-        for (int col = state.left; col <= state.right; ++col) {
-            pc::CellAt(row, col) = pc::Cell{' ', state.attr};
+    for (int row = g_state.top; row <= g_state.bottom; ++row) {
+        for (int col = g_state.left; col <= g_state.right; ++col) {
+            pc::CellAt(row, col) = pc::Cell{' ', g_state.attr};
         }
     }
-    pc::MoveCursor(state.top, state.left);
+    pc::MoveCursor(g_state.top, g_state.left);
 }
 
 void ClearToEndOfLine() {
     pc::CursorState cursor = pc::GetCursor();
-    if (cursor.row < state.top || cursor.row > state.bottom) return;
-    for (int col = std::max(cursor.col, state.left); col <= state.right; ++col) {
-        pc::CellAt(cursor.row, col) = pc::Cell{' ', state.attr};
+    if (cursor.row < g_state.top || cursor.row > g_state.bottom) return;
+    for (int col = std::max(cursor.col, g_state.left); col <= g_state.right; ++col) {
+        pc::CellAt(cursor.row, col) = pc::Cell{' ', g_state.attr};
     }
 }
 
 void Write(const std::string& text) {
     pc::CursorState cursor = pc::GetCursor();
     // A cursor left outside the window (by direct moves) starts at its corner.
-    int row = std::clamp(cursor.row, state.top, state.bottom);
-    int col = std::clamp(cursor.col, state.left, state.right);
+    int row = std::clamp(cursor.row, g_state.top, g_state.bottom);
+    int col = std::clamp(cursor.col, g_state.left, g_state.right);
     auto line_feed = [&] {
-        if (row < state.bottom) {
+        if (row < g_state.bottom) {
             ++row;
         } else {
             ScrollWindowUp();
@@ -108,19 +108,19 @@ void Write(const std::string& text) {
     for (char c : text) {
         auto ch = static_cast<uint8_t>(c);
         switch (ch) {
-            case '\r': col = state.left; break;
+            case '\r': col = g_state.left; break;
             case '\n': line_feed(); break;
             case '\b':
-                if (col > state.left) --col;
+                if (col > g_state.left) --col;
                 break;
             case '\a':
                 pc::MoveCursor(row, col);
                 Beep();
                 break;
             default:
-                pc::CellAt(row, col) = pc::Cell{ch, state.attr};
-                if (++col > state.right) {
-                    col = state.left;
+                pc::CellAt(row, col) = pc::Cell{ch, g_state.attr};
+                if (++col > g_state.right) {
+                    col = g_state.left;
                     line_feed();
                 }
                 break;
@@ -171,18 +171,18 @@ void ShowCursor() {
 }
 
 bool KeyPressed() {
-    return state.scan_pending || pc::KeyWaiting();
+    return g_state.scan_pending || pc::KeyWaiting();
 }
 
 uint8_t ReadKey() {
-    if (state.scan_pending) {
-        state.scan_pending = false;
-        return state.pending_scan;
+    if (g_state.scan_pending) {
+        g_state.scan_pending = false;
+        return g_state.pending_scan;
     }
     pc::Keystroke key = pc::ReadKeystroke();
     if (key.ch == 0) {
-        state.scan_pending = true;
-        state.pending_scan = key.scan;
+        g_state.scan_pending = true;
+        g_state.pending_scan = key.scan;
     }
     return key.ch;
 }
@@ -204,25 +204,25 @@ void Beep() {
 }
 
 void Init() {
-    state = KitState{};
-    state.start_cursor = pc::GetCursor();
+    g_state = KitState{};
+    g_state.start_cursor = pc::GetCursor();
 }
 
 void RestoreScreen() {
-    state.left = 1;
-    state.top = 1;
-    state.right = pc::kCols;
-    state.bottom = pc::kRows;
-    state.attr = 0x07;
+    g_state.left = 1;
+    g_state.top = 1;
+    g_state.right = pc::kCols;
+    g_state.bottom = pc::kRows;
+    g_state.attr = 0x07;
     pc::CursorState cursor = pc::GetCursor();
-    cursor.start_line = state.start_cursor.start_line;
-    cursor.end_line = state.start_cursor.end_line;
+    cursor.start_line = g_state.start_cursor.start_line;
+    cursor.end_line = g_state.start_cursor.end_line;
     cursor.visible = true;
     pc::SetCursor(cursor);
 }
 
 void SetDirectVideo(bool direct) {
-    state.direct_video = direct;
+    g_state.direct_video = direct;
 }
 
 }  // namespace kit

@@ -44,7 +44,7 @@ struct State {
     const Machine* machine = &kNullMachine;
 };
 
-State g;
+State g_state;
 // "Interrupts off": the hook runs under this lock, and the program takes it
 // around what it shares with the hook.
 std::recursive_mutex g_irq;
@@ -62,23 +62,23 @@ void CheckBreak() {
 }  // namespace
 
 Cell* TextBuffer() {
-    return g.cells;
+    return g_state.cells;
 }
 int VideoMode() {
-    return g.video_mode;
+    return g_state.video_mode;
 }
 void SetVideoMode(int mode) {
-    g.video_mode = mode;
+    g_state.video_mode = mode;
 }
 bool IsCgaDisplay() {
     return false;
 }  // the terminal stands in for a VGA colour display
 
 void WriteModeControl(uint8_t value) {
-    g.mode_control = value;
+    g_state.mode_control = value;
 }
 uint8_t ModeControl() {
-    return g.mode_control;
+    return g_state.mode_control;
 }
 
 Cell* MultitaskerShadowBuffer(Cell* buffer) {
@@ -87,28 +87,28 @@ Cell* MultitaskerShadowBuffer(Cell* buffer) {
 void MultitaskerUpdate(Cell*, int) {}
 
 CursorState GetCursor() {
-    return g.cursor;
+    return g_state.cursor;
 }
 void SetCursor(const CursorState& cursor) {
-    g.cursor = cursor;
+    g_state.cursor = cursor;
 }
 void MoveCursor(int row1, int col1) {
-    g.cursor.row = row1;
-    g.cursor.col = col1;
+    g_state.cursor.row = row1;
+    g_state.cursor.col = col1;
 }
 void ShowCursor(bool visible) {
-    g.cursor.visible = visible;
+    g_state.cursor.visible = visible;
 }
 
 void InstallKeyboardHook(KeyboardHook hook) {
     std::lock_guard<std::recursive_mutex> lock(g_irq);
-    g.hook = hook;
+    g_state.hook = hook;
 }
 void RemoveKeyboardHook() {
     InstallKeyboardHook(nullptr);
 }
 uint8_t ReadKeyboardPort() {
-    return g.port;
+    return g_state.port;
 }
 
 void DisableInterrupts() {
@@ -120,9 +120,9 @@ void EnableInterrupts() {
 
 bool KeyWaiting() {
     CheckBreak();
-    g.machine->present();
+    g_state.machine->present();
     std::lock_guard<std::recursive_mutex> lock(g_irq);
-    return !g.bios.empty();
+    return !g_state.bios.empty();
 }
 
 Keystroke ReadKeystroke() {
@@ -131,67 +131,67 @@ Keystroke ReadKeystroke() {
         uint64_t seen = g_interrupts.load();
         {
             std::lock_guard<std::recursive_mutex> lock(g_irq);
-            if (!g.bios.empty()) {
-                Keystroke k = g.bios.front();
-                g.bios.pop_front();
+            if (!g_state.bios.empty()) {
+                Keystroke k = g_state.bios.front();
+                g_state.bios.pop_front();
                 return k;
             }
         }
-        g.machine->present();
-        g.machine->wait_for_interrupt(seen);
+        g_state.machine->present();
+        g_state.machine->wait_for_interrupt(seen);
     }
 }
 
 void WaitForInterrupt() {
     CheckBreak();
     uint64_t now = g_interrupts.load();
-    if (now == g.seen_interrupts) {
+    if (now == g_state.seen_interrupts) {
         {
             std::lock_guard<std::recursive_mutex> lock(g_irq);
-            if (!g.bios.empty()) return;
+            if (!g_state.bios.empty()) return;
         }
-        g.machine->present();
-        g.machine->wait_for_interrupt(now);
+        g_state.machine->present();
+        g_state.machine->wait_for_interrupt(now);
         CheckBreak();
     }
-    g.seen_interrupts = g_interrupts.load();
+    g_state.seen_interrupts = g_interrupts.load();
 }
 
 void Sound(uint32_t hz) {
-    g.machine->tone(hz);
+    g_state.machine->tone(hz);
 }
 void NoSound() {
-    g.machine->tone(0);
+    g_state.machine->tone(0);
 }
 void Delay(uint32_t ms) {
     CheckBreak();
-    g.machine->present();
-    g.machine->delay(ms);
+    g_state.machine->present();
+    g_state.machine->delay(ms);
     CheckBreak();
 }
 
 uint32_t TimeOfDayHundredths() {
-    return g.machine->time_of_day_hundredths();
+    return g_state.machine->time_of_day_hundredths();
 }
 
 // ---- backends -------------------------------------------------------------------
 
 void SetMachine(const Machine* machine) {
-    g.machine = machine ? machine : &kNullMachine;
+    g_state.machine = machine ? machine : &kNullMachine;
 }
 const Machine* CurrentMachine() {
-    return g.machine;
+    return g_state.machine;
 }
 
 void DeliverKey(const KeyEvent& event) {
     {
         std::lock_guard<std::recursive_mutex> lock(g_irq);
         if (event.has_scan_byte) {
-            g.port = event.scan_byte;
-            if (g.hook) g.hook();
+            g_state.port = event.scan_byte;
+            if (g_state.hook) g_state.hook();
         }
-        if (event.has_keystroke && g.bios.size() < kBiosQueueSize)
-            g.bios.push_back(event.keystroke);
+        if (event.has_keystroke && g_state.bios.size() < kBiosQueueSize)
+            g_state.bios.push_back(event.keystroke);
     }
     {
         std::lock_guard<std::mutex> lock(g_wait_mutex);
@@ -230,10 +230,10 @@ void WakeWaiters() {
 
 void Reset() {
     std::lock_guard<std::recursive_mutex> lock(g_irq);
-    const Machine* machine = g.machine;
-    g = State{};
-    g.machine = machine;
-    g.seen_interrupts = g_interrupts.load();
+    const Machine* machine = g_state.machine;
+    g_state = State{};
+    g_state.machine = machine;
+    g_state.seen_interrupts = g_interrupts.load();
     g_break = false;
 }
 

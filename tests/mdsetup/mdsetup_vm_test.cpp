@@ -12,8 +12,8 @@
 #include "installer/mdsetup.h"
 #include "installer/tests/target_file.h"
 #include "platform/backends/virtual/vm.h"
-#include "tune/core/piano/melodeck.h"
 #include "tune/core/tune_state.h"
+#include "tune/program/melodeck_program.h"
 
 namespace mdsetup_e2e {
 namespace {
@@ -76,7 +76,7 @@ struct StartedEditor {
 StartedEditor StartEditorWith(const std::vector<uint8_t>& block) {
     StartedEditor out;
     std::memcpy(&dosui::Block(), block.data(), sizeof(dosui::InstallBlock));
-    vm::Start(piano::MelodeckMain);
+    vm::Start(melodeck::MelodeckProgram);
     out.blue_title = AnyBlueBackground();
     out.quarter_note_length = tune::Tune().quarter_note_length;
     Key(kSpace);

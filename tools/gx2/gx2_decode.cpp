@@ -1,4 +1,4 @@
-#include "tools/gx2/gx2_decode.h"
+#include "gx2_decode.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/gx2/gx2_info.h"
+#include "gx2_info.h"
 
 #include <cstdio>
 

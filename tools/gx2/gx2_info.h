@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/gx2/gx2_decode.h"
+#include "gx2_decode.h"
 
 namespace gx2 {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/gx2/gx2_decode.h"
+#include "gx2_decode.h"
+#include "gx2_info.h"
 #include "tools/gx2/gx2_encode.h"
-#include "tools/gx2/gx2_info.h"
 #include "tools/gx2/png_io.h"
 
 namespace {

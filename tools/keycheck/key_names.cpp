@@ -1,4 +1,4 @@
-#include "tools/keycheck/key_names.h"
+#include "key_names.h"
 
 namespace keycheck {
 namespace {

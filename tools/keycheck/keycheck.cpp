@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "key_names.h"
 #include "platform/backends/terminal/terminal.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keymap.h"
 #include "platform/pc/pc.h"
-#include "tools/keycheck/key_names.h"
 
 namespace keycheck {
 namespace {

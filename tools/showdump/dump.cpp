@@ -1,12 +1,16 @@
-#include "tools/showdump/dump.h"
+#include "dump.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "tools/showdump/script_record.h"
+#include "mastering/script_record.h"
 
 namespace showfiles {
+
+using mastering::kParamBlockSize;
+using mastering::kScriptRecordSize;
+using mastering::kTextFieldSize;
 
 namespace {
 
@@ -72,7 +76,7 @@ std::string DumpScript(const std::vector<uint8_t>& bytes, bool& ok) {
     ok = true;
     std::string out = "show script, " + std::to_string(bytes.size()) + " bytes\n";
     std::size_t pos = 0;
-    for (unsigned long n = 1;; ++n, pos += kRecord) {
+    for (unsigned long n = 1;; ++n, pos += kScriptRecordSize) {
         if (pos >= bytes.size()) {
             out += "no end record\n";
             ok = false;
@@ -81,13 +85,13 @@ std::string DumpScript(const std::vector<uint8_t>& bytes, bool& ok) {
         const uint8_t* r = bytes.data() + pos;
         if (r[0] == 0xFF) {
             out += Number("%4lu  end\n", n);
-            if (pos + kRecord < bytes.size()) {
-                out +=
-                    std::to_string(bytes.size() - pos - kRecord) + " bytes follow the end record\n";
+            if (pos + kScriptRecordSize < bytes.size()) {
+                out += std::to_string(bytes.size() - pos - kScriptRecordSize) +
+                       " bytes follow the end record\n";
             }
             break;
         }
-        if (pos + kRecord > bytes.size()) {
+        if (pos + kScriptRecordSize > bytes.size()) {
             out += Number("%4lu  cut short\n", n);
             ok = false;
             break;
@@ -96,11 +100,12 @@ std::string DumpScript(const std::vector<uint8_t>& bytes, bool& ok) {
             out += Number("%4lu  skipped\n", n);
             continue;
         }
-        const void* nul = std::memchr(r, 0, kText);
-        const std::size_t len = nul ? static_cast<const uint8_t*>(nul) - r : kText;
+        const void* nul = std::memchr(r, 0, kTextFieldSize);
+        const std::size_t len = nul ? static_cast<const uint8_t*>(nul) - r : kTextFieldSize;
         out += Number("%4lu  code ", n) + Number("%2lu", r[37]) + "  text '" +
                Escape(std::string(reinterpret_cast<const char*>(r), len)) + "'" +
-               (nul ? "" : " (no NUL)") + "  params " + Hex(r + kText, kParams) + "\n";
+               (nul ? "" : " (no NUL)") + "  params " + Hex(r + kTextFieldSize, kParamBlockSize) +
+               "\n";
     }
     return out;
 }
@@ -133,7 +138,7 @@ std::string DumpCompiled(const std::vector<uint8_t>& bytes, bool& ok) {
         const uint32_t file = Get16(bytes, pos);
         const uint32_t text = Get16(bytes, pos + 2);
         out += Number("%4lu  code ", n) + Number("%2lu", r[17]) + Number("  file %lu", file) +
-               Number("  text %lu", text) + "  params " + Hex(r + 4, kParams) + "\n";
+               Number("  text %lu", text) + "  params " + Hex(r + 4, kParamBlockSize) + "\n";
         refs.push_back({static_cast<uint32_t>(n), text, r[17] == 13 || r[17] == 18});
     }
     const std::string area(bytes.begin() + static_cast<long>(pos + kCompiledRecord), bytes.end());

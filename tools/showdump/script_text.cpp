@@ -3,9 +3,13 @@
 #include <cctype>
 #include <sstream>
 
-#include "tools/showdump/script_record.h"
+#include "mastering/script_record.h"
 
 namespace showfiles {
+
+using mastering::kParamBlockSize;
+using mastering::kScriptRecordSize;
+using mastering::kTextFieldSize;
 
 namespace {
 
@@ -72,10 +76,10 @@ std::string Rest(const std::string& line, std::size_t pos) {
 
 bool AppendRecord(const std::string& text, const std::vector<uint8_t>& params,
                   std::vector<uint8_t>& script) {
-    if (text.size() > kText) return false;
-    std::vector<uint8_t> record(kRecord, 0);
+    if (text.size() > kTextFieldSize) return false;
+    std::vector<uint8_t> record(kScriptRecordSize, 0);
     for (std::size_t i = 0; i < text.size(); ++i) record[i] = static_cast<uint8_t>(text[i]);
-    for (std::size_t i = 0; i < kParams; ++i) record[kText + i] = params[i];
+    for (std::size_t i = 0; i < kParamBlockSize; ++i) record[kTextFieldSize + i] = params[i];
     script.insert(script.end(), record.begin(), record.end());
     return true;
 }
@@ -83,9 +87,9 @@ bool AppendRecord(const std::string& text, const std::vector<uint8_t>& params,
 }  // namespace
 
 std::vector<uint8_t> DefaultParams(std::size_t index, uint8_t code) {
-    std::vector<uint8_t> params(kParams);
-    for (std::size_t i = 0; i < kParams; ++i)
-        params[i] = static_cast<uint8_t>(index * kParams + i + 1);
+    std::vector<uint8_t> params(kParamBlockSize);
+    for (std::size_t i = 0; i < kParamBlockSize; ++i)
+        params[i] = static_cast<uint8_t>(index * kParamBlockSize + i + 1);
     params[kCodeAt] = code;
     return params;
 }
@@ -111,13 +115,13 @@ bool BuildScript(const std::string& description, std::vector<uint8_t>& script, s
         const std::string word = line.substr(pos, word_end - pos);
         pos = word_end;
         if (word == "end") {
-            std::vector<uint8_t> record(kRecord, 0);
+            std::vector<uint8_t> record(kScriptRecordSize, 0);
             record[0] = 0xFF;
             script.insert(script.end(), record.begin(), record.end());
         } else if (word == "skip") {
             std::string text;
             if (!Rest(line, pos).empty() && !ParseQuoted(line, pos, text)) return fail("bad text");
-            if (text.size() >= kText) return fail("text too long");
+            if (text.size() >= kTextFieldSize) return fail("text too long");
             std::vector<uint8_t> params = DefaultParams(index, 0);
             if (!AppendRecord("\xFE" + text, params, script)) return fail("text too long");
         } else if (word == "raw") {
@@ -139,7 +143,7 @@ bool BuildScript(const std::string& description, std::vector<uint8_t>& script, s
             if (!rest.empty()) {
                 if (rest.rfind("params=", 0) != 0) return fail("unexpected text after the record");
                 params.clear();
-                if (!ParseHex(rest.substr(7), params) || params.size() != kParams) {
+                if (!ParseHex(rest.substr(7), params) || params.size() != kParamBlockSize) {
                     return fail("params= needs 36 hex digits");
                 }
                 params[kCodeAt] = static_cast<uint8_t>(code);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/showdump/dump.h"
+#include "dump.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -1,4 +1,4 @@
-#include "tools/showpage/page_render.h"
+#include "page_render.h"
 
 #include <cstdio>
 #include <cstdlib>

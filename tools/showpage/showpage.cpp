@@ -13,9 +13,9 @@
 
 #include "dosui/images.h"
 #include "dosui/paint_image.h"
+#include "page_render.h"
 #include "platform/backends/terminal/terminal.h"
 #include "platform/kit/kit.h"
-#include "tools/showpage/page_render.h"
 
 namespace {
 

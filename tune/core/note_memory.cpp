@@ -12,7 +12,7 @@ namespace tune {
 
 namespace {
 
-NoteMemoryState gMemory;
+NoteMemoryState g_memory;
 
 void StatusMessage(uint8_t colour, const std::string& text) {
     kit::FullWindow();
@@ -32,17 +32,17 @@ void ClearStatus(uint8_t colour) {
 }  // namespace
 
 NoteMemoryState& NoteMemory() {
-    return gMemory;
+    return g_memory;
 }
 int PageCount() {
-    return gMemory.PageCount;
+    return g_memory.PageCount;
 }
 uint32_t Capacity() {
-    return gMemory.PageCount > 0 ? kPageEntries * gMemory.PageCount - 1 : 0;
+    return g_memory.PageCount > 0 ? kPageEntries * g_memory.PageCount - 1 : 0;
 }
 
 MuzNote& EntryAt(uint16_t i) {
-    return gMemory.NotePages[i >> 11][i & 0x7FF];
+    return g_memory.NotePages[i >> 11][i & 0x7FF];
 }
 
 int PagesForMemory(uint32_t largest, uint32_t total) {
@@ -55,16 +55,16 @@ int PagesForMemory(uint32_t largest, uint32_t total) {
 
 void AllocateNoteMemory() {
     FreeNoteMemory();
-    gMemory.largest_free_at_start = dos::LargestFreeBlock();
-    int want = PagesForMemory(gMemory.largest_free_at_start, dos::TotalFreeMemory());
+    g_memory.largest_free_at_start = dos::LargestFreeBlock();
+    int want = PagesForMemory(g_memory.largest_free_at_start, dos::TotalFreeMemory());
     int got = 0;
     for (; got < want; ++got) {
         // The figures promised the room; if the system thinks otherwise, the
         // pages taken so far are the tune's memory.
         if (!dos::AllocateMemory(kPageCost)) break;
-        gMemory.NotePages[got] = new MuzNote[kPageEntries]();
+        g_memory.NotePages[got] = new MuzNote[kPageEntries]();
     }
-    gMemory.PageCount = got;
+    g_memory.PageCount = got;
     if (got == 0) {
         dos::WriteStdout("Sorry, you do not have enough RAM to run MELODECK\n");
         dos::Exit(0);
@@ -72,18 +72,18 @@ void AllocateNoteMemory() {
 }
 
 void FreeNoteMemory() {
-    for (int p = 0; p < gMemory.PageCount; ++p) {
-        delete[] gMemory.NotePages[p];
-        gMemory.NotePages[p] = nullptr;
+    for (int p = 0; p < g_memory.PageCount; ++p) {
+        delete[] g_memory.NotePages[p];
+        g_memory.NotePages[p] = nullptr;
         dos::ReleaseMemory(kPageCost);
     }
-    gMemory.PageCount = 0;
+    g_memory.PageCount = 0;
 }
 
 void ClearTune() {
-    for (int p = 0; p < gMemory.PageCount; ++p)
-        std::fill_n(gMemory.NotePages[p], kPageEntries, MuzNote{});
-    if (gMemory.reset_note_start) gMemory.reset_note_start();
+    for (int p = 0; p < g_memory.PageCount; ++p)
+        std::fill_n(g_memory.NotePages[p], kPageEntries, MuzNote{});
+    if (g_memory.reset_note_start) g_memory.reset_note_start();
     TuneState& t = Tune();
     t.NoteCount = 0;
     t.memory_full = false;
@@ -92,11 +92,11 @@ void ClearTune() {
 
 void AppendEntry(const MuzNote& entry) {
     TuneState& t = Tune();
-    if (t.memory_full || gMemory.PageCount == 0) return;
+    if (t.memory_full || g_memory.PageCount == 0) return;
     t.saved = false;
     EntryAt(t.NoteCount) = entry;
     ++t.NoteCount;
-    if (t.NoteCount / kPageEntries > gMemory.PageCount - 1) {
+    if (t.NoteCount / kPageEntries > g_memory.PageCount - 1) {
         const dosui::InstallBlock& b = dosui::Block();
         StatusMessage(b.HighlightColour, "Note memory is full.  Press a key.");
         WaitKey();

@@ -5,15 +5,15 @@
 namespace tune {
 
 namespace {
-PitchTables gPitches;
+PitchTables g_pitches;
 }
 
 PitchTables& Pitches() {
-    return gPitches;
+    return g_pitches;
 }
 
 void BuildPitchTables() {
-    PitchTables& t = gPitches;
+    PitchTables& t = g_pitches;
     t.SemitoneFactor[1] = 1.0;
     t.SemitoneFactor[2] = 1.0594630943996890;  // twelfth root of 2, to 40 bits
     for (int p = 3; p <= 12; ++p)
@@ -25,7 +25,7 @@ void BuildPitchTables() {
 uint32_t ToneFrequency(int pitch, int octave) {
     if (pitch < 1 || pitch > 12 || octave < 0 || octave > 8) return 0;
     return static_cast<uint32_t>(
-        std::lround(gPitches.SemitoneFactor[pitch] * gPitches.OctaveBase[octave]));
+        std::lround(g_pitches.SemitoneFactor[pitch] * g_pitches.OctaveBase[octave]));
 }
 
 }  // namespace tune

@@ -5,20 +5,39 @@
 namespace tune {
 
 namespace {
-TuneState gTune;
+TuneState g_tune;
 }
 
 TuneState& Tune() {
-    return gTune;
+    return g_tune;
 }
 
 void ResetTuneState() {
-    gTune = TuneState{};
-    gTune.quarter_note_length = dosui::Block().QuarterNoteLength;
+    g_tune = TuneState{};
+    g_tune.quarter_note_length = dosui::Block().QuarterNoteLength;
 }
 
 void ClearMarkers() {
-    for (auto& m : gTune.markers.pos) m = kMarkerUnset;
+    for (auto& m : g_tune.markers.pos) m = kMarkerUnset;
+}
+
+void ResetTuneInfo() {
+    ClearMarkers();
+    g_tune.file_info = FileInfo{};
+    g_tune.saved = true;
+    g_tune.file_name.clear();
+    g_tune.current_note = 0;
+    g_tune.block_begin = 0;
+    g_tune.block_end = 0;
+    g_tune.block_shown = false;
+    g_tune.advance_mode = false;
+}
+
+void ResetPositions() {
+    g_tune.NoteCount = 0;
+    g_tune.current_note = 0;
+    g_tune.block_begin = 0;
+    g_tune.block_end = 0;
 }
 
 }  // namespace tune

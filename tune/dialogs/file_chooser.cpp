@@ -1,4 +1,4 @@
-#include "tune/dialogs/file_chooser.h"
+#include "file_chooser.h"
 
 #include <algorithm>
 #include <vector>

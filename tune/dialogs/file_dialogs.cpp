@@ -4,11 +4,11 @@
 
 #include "dosui/images.h"
 #include "dosui/paint_image.h"
+#include "file_chooser.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/strings.h"
 #include "tune/core/note_memory.h"
-#include "tune/dialogs/file_chooser.h"
 #include "tune/dialogs/status_line.h"
 
 namespace tune {

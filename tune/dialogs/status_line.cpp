@@ -19,16 +19,16 @@ constexpr int kErrorPitch = 7, kErrorOctave = 3;
 struct DialogState {
     DialogColourSet colours;
 };
-DialogState state;
+DialogState g_state;
 
 }  // namespace
 
 void SetDialogColours(uint8_t highlight, uint8_t normal, uint8_t secondary) {
-    state.colours = DialogColourSet{highlight, normal, secondary};
+    g_state.colours = DialogColourSet{highlight, normal, secondary};
 }
 
 const DialogColourSet& DialogColours() {
-    return state.colours;
+    return g_state.colours;
 }
 
 void ClearStatusLine(uint8_t colour) {
@@ -91,10 +91,10 @@ void ErrorTone() {
 
 void ShowErrorAndWait(const std::string& message) {
     ErrorTone();
-    ClearStatusLine(state.colours.highlight);
+    ClearStatusLine(g_state.colours.highlight);
     kit::Write(message + "  Press a key.");
     WaitKey();
-    ClearStatusLine(state.colours.normal);
+    ClearStatusLine(g_state.colours.normal);
 }
 
 uint8_t ReadDigitKey(const kit::KeySet& accepted) {
@@ -108,12 +108,12 @@ uint8_t ReadDigitKey(const kit::KeySet& accepted) {
 
 void ShowChanging() {
     kit::Write("... changing ...");
-    kit::SetTextColour(state.colours.highlight);
+    kit::SetTextColour(g_state.colours.highlight);
     Tune().saved = false;
 }
 
 void ResetDialogs() {
-    state = DialogState{};
+    g_state = DialogState{};
 }
 
 }  // namespace tune

@@ -1,18 +1,24 @@
 #include "tune/editor/edit_tune.h"
 
+#include <string>
+
+#include "dosui/images.h"
+#include "dosui/install_block.h"
+#include "dosui/paint_image.h"
 #include "platform/dos/dos.h"
-#include "tune/core/files/tune_files.h"
-#include "tune/core/piano/core_link.h"
-#include "tune/core/piano/notes.h"
-#include "tune/core/piano/piano_state.h"
+#include "platform/kit/kit.h"
+#include "tune/core/note_memory.h"
+#include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
+#include "tune/files/tune_files.h"
 
 namespace tune {
 namespace {
 
 void RepaintMainScreen() {
-    piano::core::ShowPage(12);
-    piano::ShowOctave(0);
+    dosui::ShowPage(12);
+    // The keyboard's octave digit, as the main screen shows it.
+    kit::WriteAt(7, 67, dosui::Block().NormalColour, std::to_string(Tune().current_octave));
 }
 
 }  // namespace
@@ -28,7 +34,7 @@ void EditTune(int mode) {
             return;
         default: break;
     }
-    piano::State& s = piano::S();
+    TuneState& s = Tune();
     if (s.start_with_file) {
         const dos::Handle file = s.start_file;
         s.start_file = -1;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/library/capture_file.h"
 #include "capture/library/palette.h"
 #include "capture/library/screen_reader.h"
 #include "capture/library/tests/unpack_reference.h"
+#include "capture_file.h"
 #include "platform/vga/vga.h"
 
 namespace fs = std::filesystem;

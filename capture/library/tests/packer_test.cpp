@@ -1,4 +1,4 @@
-#include "capture/library/packer.h"
+#include "packer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backends/audio/private/state.h"
+#include "private/state.h"
 
 namespace audio {
 

@@ -5,10 +5,10 @@
 
 #include <thread>
 
+#include "pacing.h"
 #include "platform/backends/audio/audio.h"
-#include "platform/backends/audio/pacing.h"
-#include "platform/backends/audio/private/state.h"
-#include "platform/backends/audio/quiet_alsa.h"
+#include "private/state.h"
+#include "quiet_alsa.h"
 
 namespace audio {
 

@@ -1,4 +1,4 @@
-#include "platform/backends/audio/pacing.h"
+#include "pacing.h"
 
 namespace audio {
 

@@ -1,4 +1,4 @@
-#include "platform/backends/audio/quiet_alsa.h"
+#include "quiet_alsa.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "platform/backends/terminal/held_keys.h"
+#include "held_keys.h"
 
 #include <algorithm>
 

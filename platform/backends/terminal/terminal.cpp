@@ -19,16 +19,16 @@
 #include <new>
 #include <thread>
 
+#include "held_keys.h"
 #include "platform/backends/audio/audio.h"
 #include "platform/backends/terminal/decoder.h"
-#include "platform/backends/terminal/held_keys.h"
 #include "platform/backends/terminal/renderer.h"
-#include "platform/backends/terminal/timeline.h"
-#include "platform/backends/terminal/tty.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/program.h"
 #include "platform/pc/machine.h"
+#include "timeline.h"
+#include "tty.h"
 
 namespace terminal {
 namespace {
@@ -123,7 +123,7 @@ struct State {
     std::atomic<bool> crashing{false};
 };
 
-State g;
+State g_state;
 
 uint64_t SteadyMs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -136,12 +136,12 @@ uint64_t SteadyMs() {
 // Pop only what the terminal confirmed it took; a flags answer that came
 // after the start-up wait counts too.
 bool KittyPushed() {
-    return g.kitty_flags.load() >= 0;
+    return g_state.kitty_flags.load() >= 0;
 }
 
 std::string ModesUndo() {
     std::string s;
-    for (auto it = g.undo.rbegin(); it != g.undo.rend(); ++it) s += *it;
+    for (auto it = g_state.undo.rbegin(); it != g_state.undo.rend(); ++it) s += *it;
     return s;
 }
 
@@ -152,32 +152,32 @@ std::string UndoSequence() {
 
 void UpdateEmergency() {
     std::string s = ModesUndo();
-    std::size_t n = std::min(s.size(), sizeof g.emergency);
-    std::memcpy(g.emergency, s.data(), n);
-    g.emergency_len = n;
+    std::size_t n = std::min(s.size(), sizeof g_state.emergency);
+    std::memcpy(g_state.emergency, s.data(), n);
+    g_state.emergency_len = n;
 }
 
 // From a signal handler: only async-signal-safe calls.
 void EmergencyRestore() {
-    if (g.tty < 0) return;
-    if (KittyPushed()) WriteAll(g.tty, kKittyPop, sizeof kKittyPop - 1);
-    WriteAll(g.tty, g.emergency, g.emergency_len);
-    tcsetattr(g.tty, TCSAFLUSH, &g.saved);
+    if (g_state.tty < 0) return;
+    if (KittyPushed()) WriteAll(g_state.tty, kKittyPop, sizeof kKittyPop - 1);
+    WriteAll(g_state.tty, g_state.emergency, g_state.emergency_len);
+    tcsetattr(g_state.tty, TCSAFLUSH, &g_state.saved);
 }
 
 void RestoreSignals() {
     for (std::size_t i = 0; i < std::size(kAsyncSignals); ++i)
-        sigaction(kAsyncSignals[i], &g.old_async[i], nullptr);
+        sigaction(kAsyncSignals[i], &g_state.old_async[i], nullptr);
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-        sigaction(kCrashSignals[i], &g.old_crash[i], nullptr);
+        sigaction(kCrashSignals[i], &g_state.old_crash[i], nullptr);
 }
 
 // Modes back in reverse order, input drained so no late reply or release
 // reaches the shell, then the saved line settings.
 void RestoreTerminal() {
-    WriteAll(g.tty, UndoSequence());
-    DrainInput(g.tty, kDrainQuietMs, kDrainMaxMs);
-    tcsetattr(g.tty, TCSAFLUSH, &g.saved);
+    WriteAll(g_state.tty, UndoSequence());
+    DrainInput(g_state.tty, kDrainQuietMs, kDrainMaxMs);
+    tcsetattr(g_state.tty, TCSAFLUSH, &g_state.saved);
 }
 
 // What the program left for the normal screen: its last screen after a
@@ -188,15 +188,15 @@ void WriteLeftovers(int exit_code) {
         f.cells = pc::TextBuffer();
         f.blink = pc::BlinkEnabled();
         f.monochrome = pc::VideoMode() == 7;
-        WriteAll(g.tty, PlainText(f));
+        WriteAll(g_state.tty, PlainText(f));
     }
     std::vector<HeldText> out;
     {
-        std::lock_guard<std::mutex> lock(g.out_mutex);
-        g.holding = false;
-        out.swap(g.held_output);
+        std::lock_guard<std::mutex> lock(g_state.out_mutex);
+        g_state.holding = false;
+        out.swap(g_state.held_output);
     }
-    for (const HeldText& t : out) WriteAll(t.fd == 1 ? 1 : g.tty, t.text);
+    for (const HeldText& t : out) WriteAll(t.fd == 1 ? 1 : g_state.tty, t.text);
 }
 
 void Uninstall() {
@@ -209,31 +209,31 @@ void Uninstall() {
 
 // The time first: a program that sees the new interrupt sees its time too.
 void DeliverKey(const pc::KeyEvent& e) {
-    g.input_us = audio::NowUs();
+    g_state.input_us = audio::NowUs();
     pc::DeliverKey(e);
 }
 
 void Break() {
-    g.breaks.fetch_add(1);
+    g_state.breaks.fetch_add(1);
     pc::RequestBreak();
 }
 
 void OnInput(const Input& in) {
     switch (in.type) {
-        case Input::kKey: Apply(g.held, in, g.now_ms, DeliverKey); break;
+        case Input::kKey: Apply(g_state.held, in, g_state.now_ms, DeliverKey); break;
         case Input::kFocusOut:
-            ReleaseAll(g.held, DeliverKey);
+            ReleaseAll(g_state.held, DeliverKey);
             break;  // releases after this go elsewhere
         case Input::kFocusIn: break;
-        case Input::kKittyFlags: g.kitty_flags = in.flags; break;
+        case Input::kKittyFlags: g_state.kitty_flags = in.flags; break;
         case Input::kDeviceAttributes: {
-            std::lock_guard<std::mutex> lock(g.detect_mutex);
-            if (g.detected) break;
-            g.detected = true;
-            int flags = g.kitty_flags.load();
-            if (flags >= 0 && (flags & kKittyReportsEvents)) g.held.releases_reported = true;
-            g.releases_reported = g.held.releases_reported;
-            g.detect_cv.notify_all();
+            std::lock_guard<std::mutex> lock(g_state.detect_mutex);
+            if (g_state.detected) break;
+            g_state.detected = true;
+            int flags = g_state.kitty_flags.load();
+            if (flags >= 0 && (flags & kKittyReportsEvents)) g_state.held.releases_reported = true;
+            g_state.releases_reported = g_state.held.releases_reported;
+            g_state.detect_cv.notify_all();
             break;
         }
         case Input::kBreak: Break(); break;
@@ -241,19 +241,19 @@ void OnInput(const Input& in) {
 }
 
 void EndBySignal(int sig) {
-    if (g.end_signal.load() == 0) {
-        g.end_signal = sig;
-        g.end_signal_ms = SteadyMs();
+    if (g_state.end_signal.load() == 0) {
+        g_state.end_signal = sig;
+        g_state.end_signal_ms = SteadyMs();
     }
     Break();
 }
 
 void OnWakeByte(unsigned char b) {
     switch (b) {
-        case 0: g.quit = true; break;
+        case 0: g_state.quit = true; break;
         case SIGINT: Break(); break;
         case SIGWINCH:
-            g.resized = true;
+            g_state.resized = true;
             pc::WakeWaiters();
             break;
         default: EndBySignal(b); break;  // SIGTERM, SIGHUP, SIGQUIT
@@ -262,39 +262,41 @@ void OnWakeByte(unsigned char b) {
 
 void ReaderLoop() {
     char buf[4096];
-    while (!g.quit) {
+    while (!g_state.quit) {
         uint64_t now = SteadyMs();
-        uint64_t deadline = std::min(Deadline(g.decoder), Deadline(g.held));
-        if (g.end_signal.load()) deadline = std::min(deadline, g.end_signal_ms + kEndGraceMs);
+        uint64_t deadline = std::min(Deadline(g_state.decoder), Deadline(g_state.held));
+        if (g_state.end_signal.load())
+            deadline = std::min(deadline, g_state.end_signal_ms + kEndGraceMs);
         int timeout = deadline == UINT64_MAX ? -1
                       : deadline <= now
                           ? 0
                           : static_cast<int>(std::min<uint64_t>(deadline - now, 60000));
-        pollfd fds[2] = {{g.hung_up ? -1 : g.tty, POLLIN, 0}, {g.wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{g_state.hung_up ? -1 : g_state.tty, POLLIN, 0},
+                         {g_state.wake[0], POLLIN, 0}};
         int r = poll(fds, 2, timeout);
         if (r < 0 && errno != EINTR) break;
-        g.now_ms = SteadyMs();
+        g_state.now_ms = SteadyMs();
         if (r > 0 && (fds[1].revents & POLLIN)) {
             unsigned char bytes[64];
-            ssize_t n = read(g.wake[0], bytes, sizeof bytes);
+            ssize_t n = read(g_state.wake[0], bytes, sizeof bytes);
             for (ssize_t i = 0; i < n; ++i) OnWakeByte(bytes[i]);
-            if (g.quit) break;
+            if (g_state.quit) break;
         }
         if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            ssize_t n = read(g.tty, buf, sizeof buf);
+            ssize_t n = read(g_state.tty, buf, sizeof buf);
             if (n > 0) {
-                Feed(g.decoder, buf, static_cast<std::size_t>(n), g.now_ms, OnInput);
+                Feed(g_state.decoder, buf, static_cast<std::size_t>(n), g_state.now_ms, OnInput);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                g.hung_up = true;  // the terminal is gone: end as on SIGHUP
+                g_state.hung_up = true;  // the terminal is gone: end as on SIGHUP
                 EndBySignal(SIGHUP);
             }
         }
-        Tick(g.decoder, g.now_ms, OnInput);
-        Tick(g.held, g.now_ms, DeliverKey);
-        if (g.end_signal.load() && g.now_ms >= g.end_signal_ms + kEndGraceMs) {
+        Tick(g_state.decoder, g_state.now_ms, OnInput);
+        Tick(g_state.held, g_state.now_ms, DeliverKey);
+        if (g_state.end_signal.load() && g_state.now_ms >= g_state.end_signal_ms + kEndGraceMs) {
             // The program did not stop for the break; end it ourselves.
             EmergencyRestore();
-            _exit(128 + g.end_signal.load());
+            _exit(128 + g_state.end_signal.load());
         }
     }
 }
@@ -304,7 +306,7 @@ void ReaderLoop() {
 void OnAsyncSignal(int sig) {
     int saved = errno;
     unsigned char b = static_cast<unsigned char>(sig);
-    if (write(g.wake[1], &b, 1) < 0) {
+    if (write(g_state.wake[1], &b, 1) < 0) {
     }
     errno = saved;
 }
@@ -326,9 +328,9 @@ uint32_t FaultAddressOf(void* context) {
 }
 
 void OnCrash(int sig, siginfo_t*, void* context) {
-    bool again = g.crashing.exchange(true);
-    bool program = pthread_equal(pthread_self(), g.program_thread);
-    if (!again && program && g.started && sig != SIGABRT) {
+    bool again = g_state.crashing.exchange(true);
+    bool program = pthread_equal(pthread_self(), g_state.program_thread);
+    if (!again && program && g_state.started && sig != SIGABRT) {
         // Ends the program as the DOS run time does: exit handlers, report,
         // then our finalizer restores the terminal.
         dos::Fault(sig == SIGFPE ? kFaultDivision : kFaultProtection, FaultAddressOf(context));
@@ -346,69 +348,70 @@ void InstallSignals() {
     sa.sa_handler = OnAsyncSignal;
     sa.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kAsyncSignals); ++i)
-        sigaction(kAsyncSignals[i], &sa, &g.old_async[i]);
+        sigaction(kAsyncSignals[i], &sa, &g_state.old_async[i]);
 
     // Crash handlers run on their own stack (a stack overflow leaves none)
     // and may nest, so that a fault while reporting one still restores.
-    g.alt_stack.assign(1 << 16, 0);
+    g_state.alt_stack.assign(1 << 16, 0);
     stack_t ss{};
-    ss.ss_sp = g.alt_stack.data();
-    ss.ss_size = g.alt_stack.size();
+    ss.ss_sp = g_state.alt_stack.data();
+    ss.ss_size = g_state.alt_stack.size();
     sigaltstack(&ss, nullptr);
     struct sigaction crash {};
     sigemptyset(&crash.sa_mask);
     crash.sa_sigaction = OnCrash;
     crash.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-        sigaction(kCrashSignals[i], &crash, &g.old_crash[i]);
+        sigaction(kCrashSignals[i], &crash, &g_state.old_crash[i]);
 }
 
 // ---- the machine -------------------------------------------------------------------
 
 void Present() {
-    if (!g.started || g.hung_up) return;
-    if (g.resized.exchange(false)) TtySize(g.tty, g.rows, g.cols);
+    if (!g_state.started || g_state.hung_up) return;
+    if (g_state.resized.exchange(false)) TtySize(g_state.tty, g_state.rows, g_state.cols);
     Frame f;
     f.cells = pc::TextBuffer();
     f.cursor = pc::GetCursor();
     f.blink = pc::BlinkEnabled();
     f.monochrome = pc::VideoMode() == 7;
-    f.term_rows = g.rows;
-    f.term_cols = g.cols;
-    std::string s = Render(g.renderer, f);
-    if (!s.empty()) WriteAll(g.tty, s);
+    f.term_rows = g_state.rows;
+    f.term_cols = g_state.cols;
+    std::string s = Render(g_state.renderer, f);
+    if (!s.empty()) WriteAll(g_state.tty, s);
 }
 
 Now TimelineNow() {
     Now n;
     n.interrupts = pc::InterruptCount();
-    n.input_us = g.input_us.load();
+    n.input_us = g_state.input_us.load();
     n.us = audio::NowUs();
     return n;
 }
 
 void WaitForInterrupt(uint64_t seen) {
-    uint64_t breaks = g.breaks.load();
+    uint64_t breaks = g_state.breaks.load();
     for (;;) {
         pc::BlockUntilInterrupt(seen);
         // Woken for a resize only: redraw and wait on.
-        if (g.resized.load() && pc::InterruptCount() == seen && g.breaks.load() == breaks) {
+        if (g_state.resized.load() && pc::InterruptCount() == seen &&
+            g_state.breaks.load() == breaks) {
             Present();
             continue;
         }
         break;
     }
-    Restart(g.timeline, TimelineNow());  // input came: from now on
+    Restart(g_state.timeline, TimelineNow());  // input came: from now on
 }
 
 // Sleeps until the ideal time, the sum of the delays since the last input,
 // so that the time spent between delays does not add up.
 void DelayMs(uint32_t ms) {
-    uint64_t breaks = g.breaks.load();
-    uint64_t end_us = DelayEnd(g.timeline, TimelineNow(), ms);
+    uint64_t breaks = g_state.breaks.load();
+    uint64_t end_us = DelayEnd(g_state.timeline, TimelineNow(), ms);
     for (;;) {
-        if (g.breaks.load() != breaks) return;  // the break ends the program now
-        if (g.resized.load()) Present();
+        if (g_state.breaks.load() != breaks) return;  // the break ends the program now
+        if (g_state.resized.load()) Present();
         uint64_t now = audio::NowUs();
         if (now >= end_us) return;
         std::this_thread::sleep_for(
@@ -421,7 +424,7 @@ uint32_t TimeOfDay() {
 }
 
 void Tone(uint32_t hz) {
-    audio::SetTone(hz, ToneStamp(g.timeline, TimelineNow()));
+    audio::SetTone(hz, ToneStamp(g_state.timeline, TimelineNow()));
 }
 
 const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
@@ -430,16 +433,16 @@ const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Ton
 
 void Hold(int fd, const std::string& text) {
     {
-        std::lock_guard<std::mutex> lock(g.out_mutex);
-        if (g.holding) {
-            if (!g.held_output.empty() && g.held_output.back().fd == fd)
-                g.held_output.back().text += text;
+        std::lock_guard<std::mutex> lock(g_state.out_mutex);
+        if (g_state.holding) {
+            if (!g_state.held_output.empty() && g_state.held_output.back().fd == fd)
+                g_state.held_output.back().text += text;
             else
-                g.held_output.push_back({fd, text});
+                g_state.held_output.push_back({fd, text});
             return;
         }
     }
-    WriteAll(fd == 1 ? 1 : g.tty, text);
+    WriteAll(fd == 1 ? 1 : g_state.tty, text);
 }
 
 void ConsoleStdout(const std::string& text) {
@@ -463,14 +466,14 @@ bool ReadStdinByte(uint8_t& b) {
 // redirected input is read as it stands.
 bool ConsoleKey(uint8_t& key) {
     if (!isatty(0)) return ReadStdinByte(key);
-    if (g.pending_scan) {
-        key = g.pending_scan;
-        g.pending_scan = 0;
+    if (g_state.pending_scan) {
+        key = g_state.pending_scan;
+        g_state.pending_scan = 0;
         return true;
     }
     pc::Keystroke k = pc::ReadKeystroke();
     key = k.ch;
-    if (k.ch == 0) g.pending_scan = k.scan;
+    if (k.ch == 0) g_state.pending_scan = k.scan;
     return true;
 }
 
@@ -532,8 +535,8 @@ const dos::Console kConsole = {ConsoleStdout, ConsoleScreen, ConsoleLine, Consol
 // dos::Fault's last step, in the crash handler: no thread is joined here,
 // the process ends right after.
 void Finalize(int exit_code) {
-    if (!g.started) return;
-    g.started = false;
+    if (!g_state.started) return;
+    g_state.started = false;
     // No audio call here: it may lock or allocate, and the sound stops with
     // the process anyway.
     RestoreTerminal();
@@ -541,85 +544,85 @@ void Finalize(int exit_code) {
 }
 
 void Step(const char* on, const char* off) {
-    WriteAll(g.tty, on, std::strlen(on));
-    g.undo.push_back(off);
+    WriteAll(g_state.tty, on, std::strlen(on));
+    g_state.undo.push_back(off);
     UpdateEmergency();
 }
 
 }  // namespace
 
 bool Start() {
-    if (g.started) return true;
-    g.tty = OpenTty();
-    if (g.tty < 0 || tcgetattr(g.tty, &g.saved) != 0) {
+    if (g_state.started) return true;
+    g_state.tty = OpenTty();
+    if (g_state.tty < 0 || tcgetattr(g_state.tty, &g_state.saved) != 0) {
         std::fprintf(stderr, "%s: this program needs a terminal, and none is attached.\n",
                      program_invocation_short_name);
-        if (g.tty >= 0) close(g.tty);
-        g.tty = -1;
+        if (g_state.tty >= 0) close(g_state.tty);
+        g_state.tty = -1;
         return false;
     }
-    if (pipe2(g.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (pipe2(g_state.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name,
                      std::strerror(errno));
-        close(g.tty);
-        g.tty = -1;
+        close(g_state.tty);
+        g_state.tty = -1;
         return false;
     }
-    g.program_thread = pthread_self();
-    g.undo.clear();
-    g.kitty_flags = -1;
-    g.detected = false;
-    g.quit = false;
-    g.hung_up = false;
-    g.end_signal = 0;
-    g.crashing = false;
-    g.input_us = 0;
-    g.decoder = Decoder{};
-    g.held = HeldKeys{};
+    g_state.program_thread = pthread_self();
+    g_state.undo.clear();
+    g_state.kitty_flags = -1;
+    g_state.detected = false;
+    g_state.quit = false;
+    g_state.hung_up = false;
+    g_state.end_signal = 0;
+    g_state.crashing = false;
+    g_state.input_us = 0;
+    g_state.decoder = Decoder{};
+    g_state.held = HeldKeys{};
     if (const char* delay = std::getenv("KEY_REPEAT_DELAY_MS")) {
         long ms = std::strtol(delay, nullptr, 10);
-        if (ms >= 100 && ms <= 5000) g.held.repeat_delay_ms = static_cast<uint64_t>(ms);
+        if (ms >= 100 && ms <= 5000) g_state.held.repeat_delay_ms = static_cast<uint64_t>(ms);
     }
-    g.renderer = Renderer{};
-    g.resized = true;
+    g_state.renderer = Renderer{};
+    g_state.resized = true;
     UpdateEmergency();
     InstallSignals();
 
-    termios raw = RawMode(g.saved);
-    tcsetattr(g.tty, TCSAFLUSH, &raw);
+    termios raw = RawMode(g_state.saved);
+    tcsetattr(g_state.tty, TCSAFLUSH, &raw);
     Step(kAltScreenOn, kAltScreenOff);
     Step(kAutowrapOff, kAutowrapOn);
     Step("", kPenAndCursorBack);
-    WriteAll(g.tty, std::string(kKittyPush) + kKittyQuery);
+    WriteAll(g_state.tty, std::string(kKittyPush) + kKittyQuery);
     Step(kFocusOn, kFocusOff);
     {
-        std::lock_guard<std::mutex> lock(g.out_mutex);
-        g.holding = true;
+        std::lock_guard<std::mutex> lock(g_state.out_mutex);
+        g_state.holding = true;
     }
-    g.reader = std::thread(ReaderLoop);
+    g_state.reader = std::thread(ReaderLoop);
     {
-        std::unique_lock<std::mutex> lock(g.detect_mutex);
-        g.detect_cv.wait_for(lock, std::chrono::milliseconds(kDetectTimeoutMs),
-                             [] { return g.detected; });
+        std::unique_lock<std::mutex> lock(g_state.detect_mutex);
+        g_state.detect_cv.wait_for(lock, std::chrono::milliseconds(kDetectTimeoutMs),
+                                   [] { return g_state.detected; });
     }
 
     audio::Start();
-    Restart(g.timeline, TimelineNow());
+    Restart(g_state.timeline, TimelineNow());
     pc::SetMachine(&kMachine);
     dos::SetConsole(&kConsole);
     dos::SetFinalizer(Finalize);
-    g.started = true;
+    g_state.started = true;
     return true;
 }
 
 void Stop(int exit_code) {
-    if (!g.started) return;
-    g.started = false;
+    if (!g_state.started) return;
+    g_state.started = false;
     audio::SetTone(0, audio::NowUs());
     audio::Stop();
     unsigned char quit = 0;
-    if (write(g.wake[1], &quit, 1) < 0) g.quit = true;
-    if (g.reader.joinable()) g.reader.join();
+    if (write(g_state.wake[1], &quit, 1) < 0) g_state.quit = true;
+    if (g_state.reader.joinable()) g_state.reader.join();
     Uninstall();
     RestoreTerminal();
     RestoreSignals();
@@ -629,16 +632,16 @@ void Stop(int exit_code) {
     WriteLeftovers(exit_code);
     // A WAV copy that failed said so on the alternate screen; say it again here.
     std::string wav = audio::WavProblem();
-    if (!wav.empty()) WriteAll(g.tty, wav.back() == '\n' ? wav : wav + "\n");
-    close(g.wake[0]);
-    close(g.wake[1]);
-    g.wake[0] = g.wake[1] = -1;
-    close(g.tty);
-    g.tty = -1;
+    if (!wav.empty()) WriteAll(g_state.tty, wav.back() == '\n' ? wav : wav + "\n");
+    close(g_state.wake[0]);
+    close(g_state.wake[1]);
+    g_state.wake[0] = g_state.wake[1] = -1;
+    close(g_state.tty);
+    g_state.tty = -1;
 }
 
 bool ReleasesReported() {
-    return g.releases_reported.load();
+    return g_state.releases_reported.load();
 }
 
 int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& main, int argc,
@@ -657,7 +660,7 @@ int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& mai
         dos::Fault(kFaultUnhandled, 0);
     }
     Stop(code);
-    if (int sig = g.end_signal.load()) {
+    if (int sig = g_state.end_signal.load()) {
         signal(sig, SIG_DFL);
         raise(sig);
     }

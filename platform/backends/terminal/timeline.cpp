@@ -1,4 +1,4 @@
-#include "platform/backends/terminal/timeline.h"
+#include "timeline.h"
 
 namespace terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/backends/terminal/tty.h"
+#include "tty.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -39,7 +39,7 @@ struct State {
     std::size_t stdin_pos = 0;
 };
 
-State g;
+State g_state;
 std::mutex g_mutex;
 std::condition_variable g_turn;
 std::thread g_thread;
@@ -53,9 +53,9 @@ void Deliver(const Event& e) {
 
 // Hands control to the test until it calls Run (or Stop).
 void YieldToTest(std::unique_lock<std::mutex>& lock) {
-    g.running = false;
+    g_state.running = false;
     g_turn.notify_all();
-    g_turn.wait(lock, [] { return g.running || g.stopping; });
+    g_turn.wait(lock, [] { return g_state.running || g_state.stopping; });
 }
 
 void Present() {}
@@ -63,18 +63,18 @@ void Present() {}
 void WaitForInterrupt(uint64_t seen) {
     std::unique_lock<std::mutex> lock(g_mutex);
     while (pc::InterruptCount() == seen) {
-        if (g.stopping) {
+        if (g_state.stopping) {
             lock.unlock();
             pc::RequestBreak();
             return;
         }
-        if (g.script.empty()) {
+        if (g_state.script.empty()) {
             YieldToTest(lock);
             continue;
         }
-        Event e = g.script.front();
-        g.script.pop_front();
-        if (e.at_ms > g.now_ms) g.now_ms = e.at_ms;
+        Event e = g_state.script.front();
+        g_state.script.pop_front();
+        if (e.at_ms > g_state.now_ms) g_state.now_ms = e.at_ms;
         lock.unlock();
         Deliver(e);
         if (e.kind == Event::kBreak) return;
@@ -84,55 +84,55 @@ void WaitForInterrupt(uint64_t seen) {
 
 void DelayMs(uint32_t ms) {
     std::unique_lock<std::mutex> lock(g_mutex);
-    uint64_t until = g.now_ms + ms;
-    while (!g.script.empty() && g.script.front().at_ms <= until) {
-        Event e = g.script.front();
-        g.script.pop_front();
-        if (e.at_ms > g.now_ms) g.now_ms = e.at_ms;
+    uint64_t until = g_state.now_ms + ms;
+    while (!g_state.script.empty() && g_state.script.front().at_ms <= until) {
+        Event e = g_state.script.front();
+        g_state.script.pop_front();
+        if (e.at_ms > g_state.now_ms) g_state.now_ms = e.at_ms;
         lock.unlock();
         Deliver(e);
         lock.lock();
     }
-    g.now_ms = until;
+    g_state.now_ms = until;
 }
 
 uint32_t TimeOfDay() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return kStartOfDayHundredths + static_cast<uint32_t>(g.now_ms / 10);
+    return kStartOfDayHundredths + static_cast<uint32_t>(g_state.now_ms / 10);
 }
 
 void ToneChange(uint32_t hz) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (hz == g.tone_hz) return;
-    g.tone_hz = hz;
-    g.tones.push_back({g.now_ms, hz});
+    if (hz == g_state.tone_hz) return;
+    g_state.tone_hz = hz;
+    g_state.tones.push_back({g_state.now_ms, hz});
 }
 
 const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, ToneChange};
 
 void WriteStdout(const std::string& text) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g.stdout_text += text;
+    g_state.stdout_text += text;
 }
 void WriteScreen(const std::string& text) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g.screen_text += text;
+    g_state.screen_text += text;
 }
 bool ReadLine(std::string& line) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g.stdin_pos >= g.stdin_text.size()) return false;
-    std::size_t end = g.stdin_text.find('\n', g.stdin_pos);
-    if (end == std::string::npos) end = g.stdin_text.size();
-    line = g.stdin_text.substr(g.stdin_pos, end - g.stdin_pos);
+    if (g_state.stdin_pos >= g_state.stdin_text.size()) return false;
+    std::size_t end = g_state.stdin_text.find('\n', g_state.stdin_pos);
+    if (end == std::string::npos) end = g_state.stdin_text.size();
+    line = g_state.stdin_text.substr(g_state.stdin_pos, end - g_state.stdin_pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    g.stdin_pos = end + 1;
-    g.screen_text += line + "\n";  // DOS echoes the line
+    g_state.stdin_pos = end + 1;
+    g_state.screen_text += line + "\n";  // DOS echoes the line
     return true;
 }
 bool ReadKey(uint8_t& key) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g.stdin_pos >= g.stdin_text.size()) return false;
-    key = static_cast<uint8_t>(g.stdin_text[g.stdin_pos++]);
+    if (g_state.stdin_pos >= g_state.stdin_text.size()) return false;
+    key = static_cast<uint8_t>(g_state.stdin_text[g_state.stdin_pos++]);
     return true;
 }
 const dos::Console kConsole = {WriteStdout, WriteScreen, ReadLine, ReadKey};
@@ -141,9 +141,9 @@ const dos::Console kConsole = {WriteStdout, WriteScreen, ReadLine, ReadKey};
 
 void Schedule(Event e) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g.script_ms < g.now_ms) g.script_ms = g.now_ms;
-    e.at_ms = g.script_ms;
-    g.script.push_back(e);
+    if (g_state.script_ms < g_state.now_ms) g_state.script_ms = g_state.now_ms;
+    e.at_ms = g_state.script_ms;
+    g_state.script.push_back(e);
 }
 
 void ScheduleKey(uint8_t scan_byte, bool with_keystroke, pc::Modifiers mods = {}) {
@@ -161,29 +161,29 @@ void Start(const Program& program, const std::vector<std::string>& args) {
     pc::Reset();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g = State{};
-        g.ended = false;
-        g.running = true;
+        g_state = State{};
+        g_state.ended = false;
+        g_state.running = true;
     }
     pc::SetMachine(&kMachine);
     dos::SetConsole(&kConsole);
     g_thread = std::thread([program, args] {
         int code = dos::RunProgram(program, args);
         std::lock_guard<std::mutex> lock(g_mutex);
-        g.exit_code = code;
-        g.ended = true;
-        g.running = false;
+        g_state.exit_code = code;
+        g_state.ended = true;
+        g_state.running = false;
         g_turn.notify_all();
     });
     std::unique_lock<std::mutex> lock(g_mutex);
-    g_turn.wait(lock, [] { return !g.running; });
+    g_turn.wait(lock, [] { return !g_state.running; });
 }
 
 void Stop() {
     if (!g_thread.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g.stopping = true;
+        g_state.stopping = true;
         g_turn.notify_all();
     }
     pc::RequestBreak();
@@ -226,12 +226,12 @@ void Type(const std::string& text) {
 
 void Wait(uint32_t ms) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g.script_ms < g.now_ms) g.script_ms = g.now_ms;
-    g.script_ms += ms;
+    if (g_state.script_ms < g_state.now_ms) g_state.script_ms = g_state.now_ms;
+    g_state.script_ms += ms;
     Event e;
     e.kind = Event::kTick;
-    e.at_ms = g.script_ms;
-    g.script.push_back(e);
+    e.at_ms = g_state.script_ms;
+    g_state.script.push_back(e);
 }
 
 void Break() {
@@ -242,28 +242,29 @@ void Break() {
 
 void Run() {
     std::unique_lock<std::mutex> lock(g_mutex);
-    if (g.ended) return;
-    g.running = true;
+    if (g_state.ended) return;
+    g_state.running = true;
     g_turn.notify_all();
-    g_turn.wait(lock, [] { return !g.running; });
+    g_turn.wait(lock, [] { return !g_state.running; });
     // Time the test waited for passes even when the program ignored it.
-    while (!g.script.empty() && g.script.front().kind == Event::kTick) {
-        if (g.script.front().at_ms > g.now_ms) g.now_ms = g.script.front().at_ms;
-        g.script.pop_front();
+    while (!g_state.script.empty() && g_state.script.front().kind == Event::kTick) {
+        if (g_state.script.front().at_ms > g_state.now_ms)
+            g_state.now_ms = g_state.script.front().at_ms;
+        g_state.script.pop_front();
     }
 }
 
 bool Ended() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g.ended;
+    return g_state.ended;
 }
 int ExitCode() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g.exit_code;
+    return g_state.exit_code;
 }
 uint64_t NowMs() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g.now_ms;
+    return g_state.now_ms;
 }
 
 std::string RowText(int row1) {
@@ -287,24 +288,24 @@ uint8_t CharAt(int row1, int col1) {
 }
 
 const std::vector<Tone>& Tones() {
-    return g.tones;
+    return g_state.tones;
 }
 void ClearTones() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g.tones.clear();
+    g_state.tones.clear();
 }
 std::string Stdout() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g.stdout_text;
+    return g_state.stdout_text;
 }
 std::string Screen() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g.screen_text;
+    return g_state.screen_text;
 }
 void SetStdin(const std::string& text) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g.stdin_text = text;
-    g.stdin_pos = 0;
+    g_state.stdin_text = text;
+    g_state.stdin_pos = 0;
 }
 
 }  // namespace vm

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/private/name_cache.h"
+#include "private/name_cache.h"
 
 namespace dos::internal {
 

@@ -1,6 +1,6 @@
 // The host's error numbers as the DOS run time's result codes, for a call
 // on a path (open, create, delete, ...), a read and a write.
-#include "platform/dos/private/errors.h"
+#include "private/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "capture/library/capture_screen.h"
 #include "capture/library/palette.h"
+#include "gx2_decode.h"
 #include "platform/vga/vga.h"
-#include "tools/gx2/gx2_decode.h"
 #include "tools/gx2/gx2_encode.h"
 #include "tools/gx2/png_io.h"
 #include "tools/gx2/tests/gx2_test_files.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/showdump/dump.h"
+#include "dump.h"
 #include "tools/showdump/script_text.h"
 
 namespace showfiles {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dosui/images.h"
-#include "tools/showpage/page_render.h"
+#include "page_render.h"
 
 namespace {
 

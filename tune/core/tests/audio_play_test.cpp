@@ -28,14 +28,14 @@ constexpr int kRate = 48000;
 // tone change reaches the speaker stamped with its place on that timeline.
 struct Timeline {
     uint64_t us = 0;
-} gTimeline;
+} g_timeline;
 
 const pc::Machine kTimelineMachine = {
     [] {},
     [](uint64_t) {},
-    [](uint32_t ms) { gTimeline.us += uint64_t{ms} * 1000; },
-    [] { return static_cast<uint32_t>(gTimeline.us / 10000); },
-    [](uint32_t hz) { audio::SetTone(hz, gTimeline.us); },
+    [](uint32_t ms) { g_timeline.us += uint64_t{ms} * 1000; },
+    [] { return static_cast<uint32_t>(g_timeline.us / 10000); },
+    [](uint32_t hz) { audio::SetTone(hz, g_timeline.us); },
 };
 
 std::vector<int16_t> ReadSamples(const std::string& path) {
@@ -70,7 +70,7 @@ TEST(AudioPlay, TuneSoundsAtItsPitchesForItsLengths) {
                              MakeMarkerEntry('1'), MakeNote(5, 5, 0, 300), MakeNote(1, 8, 0, 200)})
         AppendEntry(e);
 
-    gTimeline = {};
+    g_timeline = {};
     audio::Start();
     pc::SetMachine(&kTimelineMachine);
     uint16_t pos = 0;

@@ -1,12 +1,12 @@
 // The file chooser: the column list's moves as a model, JoinPath, and
 // ChooseFile on real folders through the virtual PC.
-#include "tune/dialogs/file_chooser.h"
+#include "file_chooser.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "tune/core/files/tests/files_support.h"
+#include "tune/files/tests/files_support.h"
 
 namespace files_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tune/core/files/tests/files_support.h"
+#include "tune/files/tests/files_support.h"
 
 namespace files_test {
 namespace {

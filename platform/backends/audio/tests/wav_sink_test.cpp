@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "platform/backends/audio/audio.h"
-#include "platform/backends/audio/private/state.h"
 #include "platform/backends/audio/tests/signal.h"
 #include "platform/backends/audio/tests/tune.h"
+#include "private/state.h"
 
 namespace {
 

@@ -1,0 +1,143 @@
+// Read errors while loading. The test binary links with --wrap=read, so a
+// test can make the host read of one chosen file fail after a given number
+// of bytes, as a bad sector would, under the real DOS layer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "tune/files/tests/files_support.h"
+
+namespace {
+
+struct ReadFault {
+    bool armed = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::size_t budget = 0;  // bytes that still read well
+};
+ReadFault g_fault;
+
+}  // namespace
+
+extern "C" ssize_t __real_read(int fd, void* buffer, std::size_t count);
+extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count) {
+    struct stat st;
+    if (!g_fault.armed || fstat(fd, &st) != 0 || st.st_dev != g_fault.dev ||
+        st.st_ino != g_fault.ino)
+        return __real_read(fd, buffer, count);
+    if (g_fault.budget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t got = __real_read(fd, buffer, std::min(count, g_fault.budget));
+    if (got > 0) g_fault.budget -= static_cast<std::size_t>(got);
+    return got;
+}
+
+namespace files_test {
+namespace {
+
+using tune::MuzNote;
+
+bool g_done = false;
+bool g_adding = false;
+
+class ReadErrors : public FilesTest {
+   protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        g_done = false;
+        g_fault = ReadFault{};
+    }
+    void TearDown() override {
+        g_fault = ReadFault{};
+        FilesTest::TearDown();
+    }
+    // The file fails after `good` bytes.
+    void BadAfter(const std::string& name, std::size_t good) {
+        struct stat st;
+        ASSERT_EQ(stat(Host(name).c_str(), &st), 0);
+        g_fault.dev = st.st_dev;
+        g_fault.ino = st.st_ino;
+        g_fault.budget = good;
+        g_fault.armed = true;
+    }
+};
+
+TEST_F(ReadErrors, TheMessageComesAndTheEntriesReadSoFarStay) {
+    // The file: 3000 entries (across a page), marker 5 at its entry 3.
+    std::vector<MuzNote> file = DistinctRun(3000, 400);
+    file[3] = tune::MakeMarkerEntry('5');
+    const std::string bytes = MuzBytes(file, {{5, 3}});
+    const std::vector<MuzNote> own = DistinctRun(20);
+    struct Case {
+        const char* what;
+        bool adding;
+        std::size_t good;  // bytes of the file that read well
+        std::vector<MuzNote> want;
+        uint16_t marker5;
+    };
+    auto first = [&](std::size_t n) {
+        return std::vector<MuzNote>(file.begin(), file.begin() + n);
+    };
+    auto own_then = [&](std::size_t n) {
+        std::vector<MuzNote> v = own;
+        for (std::size_t i = 0; i < n; ++i)
+            if (i != 3) v.push_back(file[i]);  // the added file's marker entry goes
+        return v;
+    };
+    const Case cases[] = {
+        {"replacing, in the first page with a partial record", false, 36 + 4 * 1000 + 2,
+         first(1000), 3},
+        {"replacing, in the second page", false, 36 + 4 * 2500, first(2500), 3},
+        {"replacing, in the header", false, 30, {}, tune::kMarkerUnset},
+        {"adding", true, 36 + 4 * 500, own_then(500), tune::kMarkerUnset},
+        {"adding, in the header", true, 10, own, tune::kMarkerUnset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_done = false;
+        g_adding = c.adding;
+        WriteHostFile(Host("BAD.MUZ"), bytes);
+        BadAfter("BAD.MUZ", c.good);
+        Start([&own] {
+            SetTune(own);
+            tune::LoadTune(nullptr);
+            g_done = true;
+        });
+        TypeLine("bad");
+        vm::Run();
+        EXPECT_EQ(Status(), "[R]eplace current melody or [A]dd to it? (R)");
+        vm::Type(g_adding ? "a" : "r");
+        vm::Run();
+        EXPECT_EQ(Status(), "Disk read error");
+        EXPECT_FALSE(g_done);
+        vm::Type("x");
+        vm::Run();
+        ASSERT_TRUE(g_done);
+        EXPECT_EQ(TuneEntries(), c.want);
+        EXPECT_EQ(tune::Tune().markers.pos[5], c.marker5);
+        EXPECT_EQ(Status(), "");
+        vm::Stop();
+        g_fault = ReadFault{};
+    }
+}
+
+TEST_F(ReadErrors, TheSameFileReadsWholeWithoutTheFault) {
+    // The control: the wrapped read passes everything through when not armed.
+    const std::vector<MuzNote> file = DistinctRun(3000, 400);
+    WriteHostFile(Host("GOOD.MUZ"), MuzBytes(file));
+    Start([] {
+        tune::LoadTune(nullptr);
+        g_done = true;
+    });
+    TypeLine("good");
+    vm::Run();
+    ASSERT_TRUE(g_done);
+    EXPECT_EQ(TuneEntries(), file);
+}
+
+}  // namespace
+}  // namespace files_test

@@ -1,0 +1,12 @@
+#include "tune/piano/commands.h"
+
+namespace piano {
+namespace {
+CommandTable commands;
+}
+
+CommandTable& Commands() {
+    return commands;
+}
+
+}  // namespace piano

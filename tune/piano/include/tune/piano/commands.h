@@ -1,0 +1,16 @@
+// What the main screen starts but does not own: the editor's modes and the
+// two merges. The program fills the table in, so the piano links neither;
+// an empty entry does nothing.
+#pragma once
+
+namespace piano {
+
+struct CommandTable {
+    void (*edit_tune)(int mode) = nullptr;  // 0 edit, 1 save, 2 load
+    void (*fugue_merge)() = nullptr;
+    void (*harmony_merge)() = nullptr;
+};
+
+CommandTable& Commands();
+
+}  // namespace piano
