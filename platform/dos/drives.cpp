@@ -39,8 +39,8 @@ std::string Absolute(const std::string& path) {
     return out;
 }
 
-void ParseDrives(const char* spec) {
-    std::string text = spec;
+void ParseDrives(const char* mapping) {
+    std::string text = mapping;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find(';', start);
@@ -119,7 +119,7 @@ void Init() {
 
     char buf[PATH_MAX];
     std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
-    if (const char* spec = std::getenv("DOS_DRIVES")) ParseDrives(spec);
+    if (const char* mapping = std::getenv("DOS_DRIVES")) ParseDrives(mapping);
     int implicit_drive = -1;
     if (!s.drives[2].mapped) {
         s.drives[2].mapped = true;
@@ -195,12 +195,12 @@ uint16_t RemoveDir(const std::string& path) {
     if (!r.exists) return kPathNotFound;
     struct stat st;
     if (!StatOf(r, st) || !S_ISDIR(st.st_mode)) return kPathNotFound;
-    // DOS refuses to remove a drive's current directory (error 16).
+    // DOS refuses to remove a drive's current directory.
     std::vector<std::string> target = r.dir_parts;
     target.push_back(r.host_name);
     const std::vector<std::string>& cwd = S().drives[r.drive].cwd;
     if (cwd.size() >= target.size() && std::equal(target.begin(), target.end(), cwd.begin()))
-        return 16;
+        return kCurrentDirectory;
     if (rmdir(r.host.c_str()) != 0) return FromErrno(errno, Op::kPath);
     return kOk;
 }

@@ -112,7 +112,7 @@ uint16_t Open(const std::string& path, OpenMode mode, Handle& handle) {
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty()) return kAccessDenied;
-    if (mode > kReadWrite) return 12;  // invalid access code
+    if (mode > kReadWrite) return kInvalidAccessCode;
     if (OpenCount() >= S().file_limit) return kTooManyOpenFiles;
     if (IsNullDevice(r.name)) return OpenNull(mode, handle);
     if (!r.exists) return kFileNotFound;
@@ -210,9 +210,9 @@ uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position) 
     if (!f) return kInvalidHandle;
     int whence = from == kFromCurrent ? SEEK_CUR : from == kFromEnd ? SEEK_END : SEEK_SET;
     off_t at = lseek(f->fd, static_cast<off_t>(offset), whence);
-    if (at < 0) return errno == EINVAL ? 25 : FromErrno(errno, Op::kRead);  // 25: seek error
+    if (at < 0) return errno == EINVAL ? uint16_t{kSeekError} : FromErrno(errno, Op::kRead);
     // A DOS file position is 32 bits wide.
-    if (at > static_cast<off_t>(UINT32_MAX)) return 25;
+    if (at > static_cast<off_t>(UINT32_MAX)) return kSeekError;
     position = static_cast<uint32_t>(at);
     return kOk;
 }
@@ -250,7 +250,7 @@ uint16_t Rename(const std::string& from, const std::string& to) {
     if (!a.exists) return kFileNotFound;
     if (uint16_t rc = Resolve(to, false, b)) return rc;
     if (b.name.empty() || IsNullDevice(b.name)) return kAccessDenied;
-    if (a.drive != b.drive) return 17;  // not the same device
+    if (a.drive != b.drive) return kNotSameDevice;
     // Renaming to itself with another case is a no-op on DOS.
     if (b.exists && a.host != b.host) return kAccessDenied;
     if (a.host == b.host) return kOk;

@@ -16,7 +16,7 @@ struct KitState {
     // ReadKey hands out an extended key in two calls: 0, then this scan.
     bool scan_pending = false;
     uint8_t pending_scan = 0;
-    bool direct_video = true;
+    bool straight_writes = true;
     pc::CursorState start_cursor;
 };
 KitState g_state;
@@ -39,7 +39,7 @@ void ScrollWindowUp() {
 }  // namespace
 
 void Window(int left, int top, int right, int bottom) {
-    // Like the CRT unit, a rectangle that does not fit the screen is ignored.
+    // A rectangle that does not fit the screen is ignored: the window stays.
     if (left < 1 || top < 1 || right > pc::kCols || bottom > pc::kRows || left > right ||
         top > bottom) {
         return;
@@ -221,8 +221,8 @@ void RestoreScreen() {
     pc::SetCursor(cursor);
 }
 
-void SetDirectVideo(bool direct) {
-    g_state.direct_video = direct;
+void SetStraightWrites(bool on) {
+    g_state.straight_writes = on;
 }
 
 }  // namespace kit

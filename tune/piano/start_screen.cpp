@@ -74,7 +74,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 void StartScreen(const std::vector<std::string>& args) {
-    kit::SetDirectVideo(true);
+    kit::SetStraightWrites(true);
     kit::HideCursor();
     tune::Tune().start_with_file = false;
 

@@ -17,7 +17,7 @@ void FullWindow();
 // Current text colour used by Write, ClearScreen and ClearToEndOfLine.
 void SetTextColour(uint8_t attr);
 uint8_t TextColour();
-// Cursor inside the window (1-based, window-relative like the CRT unit).
+// Cursor inside the window: 1-based, counted from the window's top left.
 void GotoXY(int x, int y);
 int WhereX();
 int WhereY();
@@ -46,7 +46,7 @@ void ShowCursor();
 // ---- keys -------------------------------------------------------------------------
 bool KeyPressed();
 // A character, or 0 followed (on the next call) by the scan code of an
-// extended key, as the CRT unit's ReadKey.
+// extended key.
 uint8_t ReadKey();
 
 // ---- speaker ----------------------------------------------------------------------
@@ -62,7 +62,9 @@ void Init();
 // At exit: the screen as the program found it (colour 0x07, cursor shown,
 // full window).
 void RestoreScreen();
-// "Scroll by direct screen writes" (the kit's DirectVideo); always direct here.
-void SetDirectVideo(bool direct);
+// Whether Write and its scrolling go straight into the text buffer rather
+// than through the BIOS. Here they always do; the setting is kept for the
+// programs that ask for it.
+void SetStraightWrites(bool on);
 
 }  // namespace kit
