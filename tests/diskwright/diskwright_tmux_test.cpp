@@ -2,18 +2,16 @@
 // without echo, the blank-disk prompt and two floppy disk changes, with the
 // disk swapped behind drive A: between the prompts.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mastering/tests/support.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -21,62 +19,14 @@ namespace fs = std::filesystem;
 using mastering::testing::CompiledScript;
 using mastering::testing::ListFolder;
 using mastering::testing::Script;
+using test_support::AwaitLine;
+using test_support::Quote;
+using test_support::ReadText;
+using test_support::Shell;
+using test_support::WaitFor;
 
 std::string Diskwright() {
-    const char* build = std::getenv("ZEN_BUILD_DIR");
-    return std::string(build ? build : ".") + "/bin/diskwright";
-}
-
-// Standard output of a shell command.
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
-
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadText(const std::string& path) {
-    const std::vector<uint8_t> bytes = mastering::testing::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Polls with a generous deadline for a slow machine; a wait, not a timing check.
-bool WaitFor(const std::function<bool()>& ready) {
-    for (int i = 0; i < 1500; ++i) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ready();
-}
-
-// One tmux server of its own, 80x25.
-struct Tmux {
-    std::string socket;
-    std::string session;
-    std::string Command() const { return "tmux -S " + Quote(socket) + " "; }
-};
-
-bool StartTmux(const Tmux& t, const std::string& command) {
-    return std::system((t.Command() + "-f /dev/null new-session -d -x 80 -y 25 -s " + t.session +
-                        " " + Quote(command) + " >/dev/null 2>&1")
-                           .c_str()) == 0;
-}
-
-void SendKeys(const Tmux& t, const std::string& keys) {
-    Shell(t.Command() + "send-keys -t " + t.session + " " + keys + " 2>/dev/null");
-}
-
-void StopTmux(const Tmux& t) {
-    Shell(t.Command() + "kill-server 2>/dev/null");
+    return test_support::BuiltProgram("diskwright");
 }
 
 std::string Bytes(const std::vector<uint8_t>& b) {
@@ -100,21 +50,10 @@ std::string LineStarting(const std::string& text, const std::string& prefix) {
 class DiskwrightInTmux : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (Shell("command -v tmux >/dev/null && echo yes") != "yes\n")
-            GTEST_SKIP() << "needs tmux";
+        if (!test_support::Have("tmux")) GTEST_SKIP() << "needs tmux";
         if (!fs::exists(Diskwright())) GTEST_SKIP() << "diskwright must be built";
-        std::string pattern = (fs::temp_directory_path() / "diskwright-tmux-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         fs::create_directories(dir_ + "/src");
         fs::create_directories(dir_ + "/floppy");
-        tmux_.socket = dir_ + "/tmux.sock";
-        tmux_.session = "diskwright";
-    }
-    void TearDown() override {
-        if (!tmux_.socket.empty()) StopTmux(tmux_);
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
     void Put(const std::string& name, const std::string& bytes) {
         mastering::testing::WriteFile(dir_ + "/src/" + name, bytes);
@@ -128,13 +67,10 @@ class DiskwrightInTmux : public ::testing::Test {
             "cd " + Quote(dir_ + "/src") + " && DOS_DRIVES=" + Quote(drives) + " " +
             Quote(Diskwright()) + " " + redirect + "; echo \"exit=$?\" > " + Quote(dir_ + "/exit") +
             "; stty -a > " + Quote(dir_ + "/stty") + "; exec sleep 600";
-        ASSERT_TRUE(StartTmux(tmux_, command));
+        ASSERT_TRUE(tmux_.Start(command));
     }
     // Everything the terminal has shown, scrolled-off lines included.
-    std::string Transcript() {
-        return Shell("tmux -S " + Quote(tmux_.socket) + " capture-pane -p -S - -t " +
-                     tmux_.session + " 2>/dev/null");
-    }
+    std::string Transcript() { return tmux_.History(); }
     // The terminal drops the blanks at the end of a line.
     bool Shows(const std::string& text, std::size_t times = 1) {
         return WaitFor([&] { return Count(Transcript(), text) >= times; });
@@ -142,27 +78,21 @@ class DiskwrightInTmux : public ::testing::Test {
     // True once the program reads single keys: typed earlier, a key would be
     // echoed and Enter turned into a line feed by the terminal.
     bool ReadsKeys() {
-        const std::string tty = Shell(tmux_.Command() + "display-message -p -t " + tmux_.session +
-                                      " '#{pane_tty}' 2>/dev/null");
-        const std::string path = tty.substr(0, tty.find('\n'));
+        const std::string path = tmux_.PaneTty();
         return WaitFor([&] {
             return Shell("stty -a -F " + Quote(path) + " 2>/dev/null").find("-icanon") !=
                    std::string::npos;
         });
     }
-    std::string ExitLine() {
-        WaitFor([&] { return ReadText(dir_ + "/exit").find('\n') != std::string::npos; });
-        std::string text = ReadText(dir_ + "/exit");
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
+    std::string ExitLine() { return AwaitLine(dir_ + "/exit"); }
     // The user takes the disk out of drive A: and puts a blank one in.
     void SwapDisk(int n) {
         fs::rename(dir_ + "/floppy", dir_ + "/disk" + std::to_string(n));
         fs::create_directories(dir_ + "/floppy");
     }
-    std::string dir_;
-    Tmux tmux_;
+    test_support::TempDir scratch_{"diskwright-tmux"};
+    const std::string dir_ = scratch_.path();
+    test_support::Tmux tmux_;
 };
 
 TEST_F(DiskwrightInTmux, TypedAnswersKeysAndTwoFloppyDiskChanges) {
@@ -175,37 +105,37 @@ TEST_F(DiskwrightInTmux, TypedAnswersKeysAndTwoFloppyDiskChanges) {
 
     ASSERT_TRUE(Shows("Enter the script file to master:")) << Transcript();
     EXPECT_NE(Transcript().find("Zentrope Diskwright Version 3.6"), std::string::npos);
-    SendKeys(tmux_, "main Enter");
+    tmux_.Keys("main Enter");
     ASSERT_TRUE(Shows("Enter the destination drive:"));
-    SendKeys(tmux_, "a: Enter");
+    tmux_.Keys("a: Enter");
     ASSERT_TRUE(Shows("Enter the .BAT file that will start the show:"));
-    SendKeys(tmux_, "go Enter");
+    tmux_.Keys("go Enter");
     ASSERT_TRUE(Shows("Hide files?"));
     ASSERT_TRUE(ReadsKeys());
     // Keys other than y and n are taken without echo and ignored.
-    SendKeys(tmux_, "x q N");
+    tmux_.Keys("x q N");
     ASSERT_TRUE(Shows("Enter custom opening screen file name (ENTER for none):"));
     EXPECT_EQ(LineStarting(Transcript(), "Hide files?"), "Hide files? N");
-    SendKeys(tmux_, "Enter");
+    tmux_.Keys("Enter");
     ASSERT_TRUE(Shows("Is above information correct?"));
     ASSERT_TRUE(ReadsKeys());
-    SendKeys(tmux_, "z y");
+    tmux_.Keys("z y");
     ASSERT_TRUE(Shows("Insert a blank disk into drive A. Press ENTER when ready."));
     EXPECT_EQ(LineStarting(Transcript(), "Is above information"),
               "Is above information correct? y");
     // Only Enter goes on.
     ASSERT_TRUE(ReadsKeys());
-    SendKeys(tmux_, "q Space Enter");
+    tmux_.Keys("q Space Enter");
     const std::string change =
         "Insert disk into drive A for DskChg effect. Press ENTER when ready.";
     ASSERT_TRUE(Shows(change)) << Transcript();
     SwapDisk(1);
     ASSERT_TRUE(ReadsKeys());
-    SendKeys(tmux_, "Enter");
+    tmux_.Keys("Enter");
     ASSERT_TRUE(Shows(change, 2)) << Transcript();
     SwapDisk(2);
     ASSERT_TRUE(ReadsKeys());
-    SendKeys(tmux_, "x Enter");
+    tmux_.Keys("x Enter");
     EXPECT_EQ(ExitLine(), "exit=1");
 
     const std::string shown = Transcript();

@@ -9,15 +9,22 @@
 #include <filesystem>
 
 #include "dosui/install_block.h"
-#include "tests/melodeck/e2e_support.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+#include "tests/support/wav.h"
 
 namespace mdsetup_e2e {
 namespace {
 
-using namespace melodeck_e2e;
+using namespace test_support;
 
 std::string Mdsetup() {
-    return BuildDir() + "/bin/mdsetup";
+    return BuiltProgram("mdsetup");
+}
+std::string Melodeck() {
+    return BuiltProgram("melodeck");
 }
 
 std::vector<std::size_t> NoticeOffsets(const std::string& file) {
@@ -33,44 +40,22 @@ std::vector<std::size_t> NoticeOffsets(const std::string& file) {
 class InTmux : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (Shell("command -v tmux >/dev/null && echo yes") != "yes") GTEST_SKIP() << "needs tmux";
+        if (!Have("tmux")) GTEST_SKIP() << "needs tmux";
         if (!std::filesystem::exists(Mdsetup()) || !std::filesystem::exists(Melodeck()))
             GTEST_SKIP() << "mdsetup and melodeck must be built";
-        dir = MakeScratchDir();
-        ASSERT_FALSE(dir.empty());
-        tmux.socket = dir + "/tmux.sock";
-        tmux.session = "mdsetup";
         std::filesystem::copy_file(Melodeck(), dir + "/melodeck");
         std::filesystem::copy_file(Melodeck(), dir + "/shipped");
     }
-    void TearDown() override {
-        if (!other_.socket.empty()) StopTmux(other_);
-        StopTmux(tmux);
-        RemoveTree(dir);
-    }
     // Runs a program in dir; the shell stays and keeps its exit code.
     void Run(const std::string& program, const std::string& env = "") {
-        // A fresh server for each run: a dying one may still hold the old socket.
-        StopTmux(tmux);
-        tmux.socket = dir + "/tmux" + std::to_string(++runs) + ".sock";
         std::remove((dir + "/exit").c_str());
         std::string run = "exec env SDL_AUDIODRIVER=dummy " + env + " " + program;
         std::string command = "cd " + Quote(dir) + " && sh -c " + Quote(run) +
                               "; echo \"exit=$?\" > " + Quote(dir + "/exit") + "; exec sleep 600";
-        ASSERT_TRUE(StartTmux(tmux, command));
+        ASSERT_TRUE(tmux.Start(command));
     }
-    bool ScreenHas(const std::string& text) {
-        return WaitFor([&] { return Capture(tmux).find(text) != std::string::npos; });
-    }
-    std::string ExitLine() {
-        WaitFor([&] { return !ReadText(dir + "/exit").empty(); });
-        std::string text = ReadText(dir + "/exit");
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
-    std::string ColouredScreen() {
-        return Shell("tmux -S " + Quote(tmux.socket) + " capture-pane -e -p -t " + tmux.session);
-    }
+    bool ScreenHas(const std::string& text) { return tmux.ScreenHas(text); }
+    std::string ExitLine() { return AwaitLine(dir + "/exit"); }
     // The tones of a melodeck run: title, main screen, the keys, quit.
     std::vector<Segment> PlayKeys(const std::string& program, const std::vector<std::string>& keys,
                                   bool& blue_title) {
@@ -78,28 +63,28 @@ class InTmux : public ::testing::Test {
         std::remove(wav.c_str());
         // A short repeat delay: each release is inferred soon after its press.
         Run(Quote(program), "KEY_REPEAT_DELAY_MS=150 SPEAKER_WAV=" + Quote(wav));
-        EXPECT_TRUE(ScreenHas("bytes free")) << Capture(tmux);
-        blue_title = ColouredScreen().find("\x1b[44m") != std::string::npos;
-        SendKeys(tmux, "Space");
-        EXPECT_TRUE(ScreenHas("Press <End> to end the program")) << Capture(tmux);
+        EXPECT_TRUE(ScreenHas("bytes free")) << tmux.Screen();
+        blue_title = tmux.ColouredScreen().find("\x1b[44m") != std::string::npos;
+        tmux.Keys("Space");
+        EXPECT_TRUE(ScreenHas("Press <End> to end the program")) << tmux.Screen();
         for (const std::string& k : keys) {
-            SendKeys(tmux, k);
+            tmux.Keys(k);
             // Long enough for the release the terminal cannot report to be inferred.
             Shell("sleep 0.4");
         }
-        SendKeys(tmux, "End");
+        tmux.Keys("End");
         EXPECT_TRUE(ScreenHas("Really quit?"));
-        SendKeys(tmux, "y");
+        tmux.Keys("y");
         EXPECT_EQ(ExitLine(), "exit=0");
         Wav w;
         EXPECT_TRUE(ReadWav(wav, w));
         return Segments(w);
     }
 
-    std::string dir;
+    TempDir scratch{"mdsetup-e2e"};
+    const std::string dir = scratch.path();
     Tmux tmux;
     Tmux other_;  // a second terminal, for a program run beside mdsetup
-    int runs = 0;
 };
 
 TEST_F(InTmux, MdsetupPatchesACopyThatThenStartsWithTheNewSettings) {
@@ -108,18 +93,18 @@ TEST_F(InTmux, MdsetupPatchesACopyThatThenStartsWithTheNewSettings) {
     ASSERT_EQ(notices.size(), 1u);
 
     Run(Quote(Mdsetup()));
-    ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << Capture(tmux);
-    SendKeys(tmux, "y");
-    SendKeys(tmux, "6 0 Enter");
-    ASSERT_TRUE(ScreenHas("Default Quarter Note length: 60")) << Capture(tmux);
-    SendKeys(tmux, "Escape");
-    ASSERT_TRUE(ScreenHas("Scan code = 1 ")) << Capture(tmux);
-    SendKeys(tmux, "'\\'");
-    ASSERT_TRUE(ScreenHas("Scan code = 43")) << Capture(tmux);
-    ASSERT_TRUE(ScreenHas("Write changes to file? [Y]")) << Capture(tmux);
-    SendKeys(tmux, "Enter");
-    ASSERT_TRUE(ScreenHas("OKAY!")) << Capture(tmux);
-    SendKeys(tmux, "Space");
+    ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << tmux.Screen();
+    tmux.Keys("y");
+    tmux.Keys("6 0 Enter");
+    ASSERT_TRUE(ScreenHas("Default Quarter Note length: 60")) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(ScreenHas("Scan code = 1 ")) << tmux.Screen();
+    tmux.Keys("'\\'");
+    ASSERT_TRUE(ScreenHas("Scan code = 43")) << tmux.Screen();
+    ASSERT_TRUE(ScreenHas("Write changes to file? [Y]")) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(ScreenHas("OKAY!")) << tmux.Screen();
+    tmux.Keys("Space");
     EXPECT_EQ(ExitLine(), "exit=0");
 
     const std::string after = ReadText(dir + "/melodeck");
@@ -167,14 +152,10 @@ TEST_F(InTmux, RefusedWritesAreSaidInWordsAndChangeNothing) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
         Tmux& other = other_;
-        other.socket = dir + "/other.sock";
-        other.session = "running";
         if (c.running) {
-            ASSERT_TRUE(StartTmux(
-                other, "cd " + Quote(dir) + " && SDL_AUDIODRIVER=dummy ./melodeck; sleep 600"));
-            ASSERT_TRUE(WaitFor([&] {
-                return Capture(other).find("bytes free") != std::string::npos;
-            })) << Capture(other);
+            ASSERT_TRUE(other.Start("cd " + Quote(dir) +
+                                    " && SDL_AUDIODRIVER=dummy ./melodeck; sleep 600"));
+            ASSERT_TRUE(other.ScreenHas("bytes free")) << other.Screen();
         } else {
             std::filesystem::permissions(dir + "/melodeck",
                                          std::filesystem::perms::owner_read |
@@ -182,21 +163,21 @@ TEST_F(InTmux, RefusedWritesAreSaidInWordsAndChangeNothing) {
                                              std::filesystem::perms::others_read);
         }
         Run(Quote(Mdsetup()), std::string("DOS_FILES=") + c.files);
-        ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << Capture(tmux);
-        SendKeys(tmux, "y");
-        SendKeys(tmux, "Enter");
-        ASSERT_TRUE(ScreenHas("Default Quarter Note length: 360")) << Capture(tmux);
-        SendKeys(tmux, "Escape");
-        ASSERT_TRUE(ScreenHas("Scan code = 1 ")) << Capture(tmux);
-        SendKeys(tmux, "'\\'");
-        ASSERT_TRUE(ScreenHas("Write changes to file? [Y]")) << Capture(tmux);
-        SendKeys(tmux, "Enter");
-        EXPECT_TRUE(ScreenHas(c.message)) << Capture(tmux);
-        SendKeys(tmux, "Space");
-        EXPECT_TRUE(ScreenHas(c.box)) << Capture(tmux);
-        SendKeys(tmux, "Space");
+        ASSERT_TRUE(ScreenHas("Melodeck Installation Program")) << tmux.Screen();
+        tmux.Keys("y");
+        tmux.Keys("Enter");
+        ASSERT_TRUE(ScreenHas("Default Quarter Note length: 360")) << tmux.Screen();
+        tmux.Keys("Escape");
+        ASSERT_TRUE(ScreenHas("Scan code = 1 ")) << tmux.Screen();
+        tmux.Keys("'\\'");
+        ASSERT_TRUE(ScreenHas("Write changes to file? [Y]")) << tmux.Screen();
+        tmux.Keys("Enter");
+        EXPECT_TRUE(ScreenHas(c.message)) << tmux.Screen();
+        tmux.Keys("Space");
+        EXPECT_TRUE(ScreenHas(c.box)) << tmux.Screen();
+        tmux.Keys("Space");
         EXPECT_EQ(ExitLine(), "exit=0");
-        StopTmux(other);
+        other.Stop();
         EXPECT_TRUE(ReadText(dir + "/melodeck") == shipped) << "the copy was changed";
         std::filesystem::permissions(dir + "/melodeck", std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
@@ -207,13 +188,13 @@ TEST_F(InTmux, EscAtThePathPromptLeavesQuietly) {
     std::filesystem::remove(dir + "/melodeck");
     Run(Quote(Mdsetup()));
     ASSERT_TRUE(ScreenHas("MELODECK.EXE not found.  Press a key to enter full path"))
-        << Capture(tmux);
-    SendKeys(tmux, "Space");
-    ASSERT_TRUE(ScreenHas(">MELODECK.EXE")) << Capture(tmux);
-    SendKeys(tmux, "Escape");
+        << tmux.Screen();
+    tmux.Keys("Space");
+    ASSERT_TRUE(ScreenHas(">MELODECK.EXE")) << tmux.Screen();
+    tmux.Keys("Escape");
     EXPECT_EQ(ExitLine(), "exit=0");
     // Back on the shell's screen with nothing written after the program.
-    EXPECT_EQ(Capture(tmux).find("ERROR"), std::string::npos);
+    EXPECT_EQ(tmux.Screen().find("ERROR"), std::string::npos);
 }
 
 }  // namespace

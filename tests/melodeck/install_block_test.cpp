@@ -6,10 +6,17 @@
 #include <string>
 
 #include "dosui/tests/block_in_file.h"
-#include "tests/melodeck/e2e_support.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
 
 namespace melodeck_e2e {
 namespace {
+
+using test_support::ReadText;
+
+std::string Melodeck() {
+    return test_support::BuiltProgram("melodeck");
+}
 
 TEST(MelodeckFile, HoldsTheInstallationBlockOnceWithItsShippedValues) {
     dosui::check::BlockInFile found = dosui::check::ScanForInstallBlock(Melodeck());

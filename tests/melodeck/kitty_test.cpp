@@ -9,10 +9,16 @@
 #include <cmath>
 #include <string>
 
-#include "tests/melodeck/e2e_support.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wav.h"
+#include "tests/support/x_display.h"
 
 namespace melodeck_e2e {
 namespace {
+
+using namespace test_support;
 
 double Hz(int octave, int pitch) {
     return 440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0);
@@ -24,65 +30,23 @@ double Ms(std::size_t samples, uint32_t rate) {
 class MelodeckInKitty : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (Shell("for t in Xvfb kitty xdotool; do command -v $t; done | wc -l") != "3")
+        if (!Have("Xvfb") || !Have("kitty") || !Have("xdotool"))
             GTEST_SKIP() << "needs Xvfb, kitty and xdotool";
-        dir = MakeScratchDir();
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(StartXvfb());
+        ASSERT_TRUE(x.Start("1280x1024x24"));
     }
-    void TearDown() override {
-        if (kitty_pid > 0) {
-            kill(kitty_pid, SIGTERM);
-            waitpid(kitty_pid, nullptr, 0);
-        }
-        if (xvfb_pid > 0) {
-            kill(xvfb_pid, SIGTERM);
-            waitpid(xvfb_pid, nullptr, 0);
-        }
-        RemoveTree(dir);
-    }
-
-    // Xvfb picks a free display and tells it on a pipe.
-    bool StartXvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        xvfb_pid = fork();
-        if (xvfb_pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes the number and its newline separately, and dies if the
-        // pipe closes in between: read up to the newline.
-        std::string number;
-        char c = 0;
-        while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty() || c != '\n') return false;
-        display = ":" + number;
-        return true;
-    }
+    void TearDown() override { End(kitty_pid); }
 
     void StartKitty() {
         std::string suppressions = std::string(ZEN_MELODECK_TESTS) + "/lsan.supp";
-        std::string run = "cd " + Quote(dir) +
-                          "; env LSAN_OPTIONS=suppressions=" + Quote(suppressions) +
-                          " SDL_AUDIODRIVER=dummy SPEAKER_WAV=" + Quote(dir + "/speaker.wav") +
-                          " " + Quote(Melodeck()) + "; echo $? > " + Quote(dir + "/exit");
-        kitty_pid = fork();
-        if (kitty_pid == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-            std::string listen = "unix:" + dir + "/kitty.sock";
-            execlp("kitty", "kitty", "--config", "NONE", "--class", "melodeck-e2e", "-o",
-                   "allow_remote_control=yes", "--listen-on", listen.c_str(), "-o",
-                   "initial_window_width=90c", "-o", "initial_window_height=28c", "-o",
-                   "remember_window_size=no", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        std::string run =
+            "cd " + Quote(dir) + "; env LSAN_OPTIONS=suppressions=" + Quote(suppressions) +
+            " SDL_AUDIODRIVER=dummy SPEAKER_WAV=" + Quote(dir + "/speaker.wav") + " " +
+            Quote(BuiltProgram("melodeck")) + "; echo $? > " + Quote(dir + "/exit");
+        kitty_pid = Spawn({"kitty", "--config", "NONE", "--class", "melodeck-e2e", "-o",
+                           "allow_remote_control=yes", "--listen-on", "unix:" + dir + "/kitty.sock",
+                           "-o", "initial_window_width=90c", "-o", "initial_window_height=28c",
+                           "-o", "remember_window_size=no", "sh", "-c", run},
+                          {"DISPLAY=" + x.display(), "LIBGL_ALWAYS_SOFTWARE=1"});
     }
 
     // Past the opening screen to the piano, with the window focused for xdotool.
@@ -95,9 +59,7 @@ class MelodeckInKitty : public ::testing::Test {
         ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << ScreenText();
     }
 
-    std::string X(const std::string& args) {
-        return Shell("DISPLAY=" + display + " xdotool " + args + " 2>&1");
-    }
+    std::string X(const std::string& args) { return x.Xdotool(args); }
     std::string ScreenText() {
         return Shell("kitty @ --to " + Quote("unix:" + dir + "/kitty.sock") +
                      " get-text 2>/dev/null");
@@ -112,8 +74,10 @@ class MelodeckInKitty : public ::testing::Test {
         X("keyup " + name);
     }
 
-    std::string dir, display;
-    pid_t xvfb_pid = -1, kitty_pid = -1;
+    TempDir scratch{"melodeck-kitty"};
+    const std::string dir = scratch.path();
+    XDisplay x;
+    pid_t kitty_pid = -1;
 };
 
 TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {

@@ -2,65 +2,29 @@
 // in tmux (legacy keys, releases inferred) and in kitty under Xvfb (kitty
 // protocol, releases reported), driven by send-keys and xdotool as a user
 // would type. Waits poll for what should appear, with a generous limit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+#include "tests/support/wav.h"
+#include "tests/support/x_display.h"
+
 namespace {
 
-constexpr int kWaitMs = 15000;
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool Have(const char* program) {
-    return !Shell(std::string("command -v ") + program).empty();
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return done();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using namespace test_support;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -91,16 +55,6 @@ bool Contains(const std::string& hay, const std::string& needle) {
     return hay.find(needle) != std::string::npos;
 }
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/zen-terminal-e2e-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { Shell("rm -rf " + Quote(path)); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
 // The line settings a shell expects back: canonical input with echo.
 void ExpectSaneStty(const std::string& stty) {
     EXPECT_TRUE(Contains(stty, " icanon")) << stty;
@@ -109,31 +63,14 @@ void ExpectSaneStty(const std::string& stty) {
     EXPECT_FALSE(Contains(stty, "-isig")) << stty;
 }
 
-struct Tmux {
-    std::string socket;
-    explicit Tmux(const std::string& script, int cols = 80, int rows = 25) {
-        static int counter = 0;
-        socket = "zen-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        Shell(Cmd("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
-                  std::to_string(rows) + " " + Quote(script)));
-    }
-    ~Tmux() { Shell(Cmd("kill-server") + " 2>/dev/null"); }
-    std::string Cmd(const std::string& args) const { return "tmux -L " + socket + " " + args; }
-    std::string Screen() const { return Shell(Cmd("capture-pane -p")); }
-    // With the lines scrolled off the top.
-    std::string History() const { return Shell(Cmd("capture-pane -p -S -200")); }
-    bool AltScreen() const { return Shell(Cmd("display -p '#{alternate_on}'")) == "1\n"; }
-    void Keys(const std::string& args) const { Shell(Cmd("send-keys " + args)); }
-    bool ScreenHas(const std::string& text, int ms = kWaitMs) const {
-        return WaitFor([&] { return Contains(Screen(), text); }, ms);
-    }
-    // The program the pane's shell runs.
-    pid_t Program() const {
-        std::string shell = Shell(Cmd("display -p '#{pane_pid}'"));
-        return static_cast<pid_t>(
-            std::atoi(Shell("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str()));
-    }
-};
+bool AltScreen(const Tmux& t) {
+    return t.Query("#{alternate_on}") == "1";
+}
+
+// The program the pane's shell runs.
+pid_t Program(const Tmux& t) {
+    return static_cast<pid_t>(std::atoi(Shell("pgrep -P " + std::to_string(t.PanePid())).c_str()));
+}
 
 // sh -c: the program, then its exit status and the line settings it left.
 std::string Script(const std::string& program, const TempDir& dir, const std::string& env = "") {
@@ -147,9 +84,10 @@ std::string Keycheck(const TempDir& dir) {
 
 TEST(Tmux, ShowsTheScreenAndTakesKeys) {
     TempDir dir;
-    Tmux t(Script(Keycheck(dir), dir, "KEY_REPEAT_DELAY_MS=100"));
+    Tmux t;
+    ASSERT_TRUE(t.Start(Script(Keycheck(dir), dir, "KEY_REPEAT_DELAY_MS=100")));
     ASSERT_TRUE(t.ScreenHas("KEYCHECK")) << t.Screen();
-    EXPECT_TRUE(t.AltScreen());
+    EXPECT_TRUE(AltScreen(t));
     EXPECT_TRUE(Contains(t.Screen(), "reports no releases"));
 
     struct Step {
@@ -179,10 +117,10 @@ TEST(Tmux, ShowsTheScreenAndTakesKeys) {
     for (const Step& s : steps) {
         t.Keys(s.keys);
         want.insert(want.end(), s.log.begin(), s.log.end());
-        ASSERT_TRUE(WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); }))
+        ASSERT_TRUE(WaitFor([&] { return Lines(ReadText(dir / "log")).size() >= want.size(); }))
             << s.keys;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ExpectLog(Lines(ReadFile(dir / "log")), want, s.keys);
+        ExpectLog(Lines(ReadText(dir / "log")), want, s.keys);
         if (first) {  // and on the screen
             EXPECT_TRUE(t.ScreenHas("scan 10  press    Q"));
             EXPECT_TRUE(t.ScreenHas("keystroke  ch 71  scan 10  'q'"));
@@ -195,16 +133,17 @@ TEST(Tmux, ShowsTheScreenAndTakesKeys) {
 
 TEST(Tmux, EscTwiceQuitsAndGivesTheTerminalBack) {
     TempDir dir;
-    Tmux t(Script(KEYCHECK_PATH, dir));
+    Tmux t;
+    ASSERT_TRUE(t.Start(Script(KEYCHECK_PATH, dir)));
     ASSERT_TRUE(t.ScreenHas("KEYCHECK"));
     t.Keys("Escape Escape");
     ASSERT_TRUE(t.ScreenHas("EXIT=0")) << t.Screen();
-    EXPECT_FALSE(t.AltScreen());
+    EXPECT_FALSE(AltScreen(t));
     std::string screen = t.Screen();
     EXPECT_TRUE(Contains(screen, "before"));
     EXPECT_FALSE(Contains(screen, "KEYCHECK")) << "a normal end leaves no copy of the screen";
-    ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
-    ExpectSaneStty(ReadFile(dir / "stty"));
+    ASSERT_TRUE(WaitFor([&] { return !ReadText(dir / "stty").empty(); }));
+    ExpectSaneStty(ReadText(dir / "stty"));
 }
 
 // Each way a program can be ended from outside; the terminal comes back
@@ -217,35 +156,38 @@ TEST(Tmux, SignalsEndTheProgramAndRestoreTheTerminal) {
     for (const Row& row :
          {Row{SIGINT, "EXIT=255"}, Row{SIGTERM, "EXIT=143"}, Row{SIGHUP, "EXIT=129"}}) {
         TempDir dir;
-        Tmux t(Script(KEYCHECK_PATH, dir));
+        Tmux t;
+        ASSERT_TRUE(t.Start(Script(KEYCHECK_PATH, dir)));
         ASSERT_TRUE(t.ScreenHas("KEYCHECK"));
-        pid_t pid = t.Program();
+        pid_t pid = Program(t);
         ASSERT_GT(pid, 0);
         kill(pid, row.sig);
         ASSERT_TRUE(t.ScreenHas(row.exit)) << row.sig << "\n" << t.Screen();
-        EXPECT_FALSE(t.AltScreen()) << row.sig;
+        EXPECT_FALSE(AltScreen(t)) << row.sig;
         EXPECT_TRUE(Contains(t.History(), "KEYCHECK")) << "the last screen stays after a break";
-        ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
-        ExpectSaneStty(ReadFile(dir / "stty"));
+        ASSERT_TRUE(WaitFor([&] { return !ReadText(dir / "stty").empty(); }));
+        ExpectSaneStty(ReadText(dir / "stty"));
     }
 }
 
 TEST(Tmux, SmallTerminalGetsAMessageAndAResizeRedraws) {
     TempDir dir;
-    Tmux t(Script(KEYCHECK_PATH, dir));
+    Tmux t;
+    ASSERT_TRUE(t.Start(Script(KEYCHECK_PATH, dir)));
     ASSERT_TRUE(t.ScreenHas("KEYCHECK"));
-    Shell(t.Cmd("resize-window -x 60 -y 20"));
+    t.Resize(60, 20);
     ASSERT_TRUE(t.ScreenHas("at least 80 columns")) << t.Screen();
     EXPECT_TRUE(Contains(t.Screen(), "60 columns and 20 lines"));
     EXPECT_FALSE(Contains(t.Screen(), "KEYCHECK"));
-    Shell(t.Cmd("resize-window -x 90 -y 30"));
+    t.Resize(90, 30);
     ASSERT_TRUE(t.ScreenHas("KEYCHECK")) << t.Screen();
     EXPECT_TRUE(Contains(t.Screen(), "Esc twice quits"));
 }
 
 TEST(Tmux, StandardOutputWaitsForTheNormalScreen) {
     TempDir dir;
-    Tmux t(Script(std::string(PROBE_PATH) + " stdout", dir));
+    Tmux t;
+    ASSERT_TRUE(t.Start(Script(std::string(PROBE_PATH) + " stdout", dir)));
     ASSERT_TRUE(t.ScreenHas("PROBE STDOUT"));
     EXPECT_FALSE(Contains(t.Screen(), "written while"));
     t.Keys("x");
@@ -256,15 +198,16 @@ TEST(Tmux, StandardOutputWaitsForTheNormalScreen) {
 
 TEST(Tmux, CrashIsReportedAndTheTerminalRestored) {
     TempDir dir;
-    Tmux t(Script(std::string(PROBE_PATH) + " crash", dir));
+    Tmux t;
+    ASSERT_TRUE(t.Start(Script(std::string(PROBE_PATH) + " crash", dir)));
     ASSERT_TRUE(t.ScreenHas("EXIT=216")) << t.Screen();
-    EXPECT_FALSE(t.AltScreen());
+    EXPECT_FALSE(AltScreen(t));
     std::string screen = t.History();
     EXPECT_TRUE(Contains(screen, "PROBE CRASH")) << screen;
     EXPECT_TRUE(Contains(screen, "before the fault\nCritical Error # 00D8 AT ")) << screen;
     EXPECT_FALSE(Contains(screen, "AT 0000:0000")) << "the fault address is known";
-    ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
-    ExpectSaneStty(ReadFile(dir / "stty"));
+    ASSERT_TRUE(WaitFor([&] { return !ReadText(dir / "stty").empty(); }));
+    ExpectSaneStty(ReadText(dir / "stty"));
 }
 
 // An exception that nothing catches ends the program as a run-time error:
@@ -278,52 +221,39 @@ TEST(Tmux, UncaughtExceptionIsARunTimeError) {
     for (const Row& row : {Row{" throw memory", "EXIT=203", "Critical Error # 00CB AT 0000:0000"},
                            Row{" throw", "EXIT=217", "Critical Error # 00D9 AT 0000:0000"}}) {
         TempDir dir;
-        Tmux t(Script(std::string(PROBE_PATH) + row.args, dir));
+        Tmux t;
+        ASSERT_TRUE(t.Start(Script(std::string(PROBE_PATH) + row.args, dir)));
         ASSERT_TRUE(t.ScreenHas(row.exit)) << row.args << "\n" << t.Screen();
-        EXPECT_FALSE(t.AltScreen()) << row.args;
+        EXPECT_FALSE(AltScreen(t)) << row.args;
         std::string screen = t.History();
         EXPECT_TRUE(Contains(screen, "PROBE THROW")) << "the last screen stays\n" << screen;
         EXPECT_TRUE(Contains(screen, row.report)) << screen;
-        ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
-        ExpectSaneStty(ReadFile(dir / "stty"));
+        ASSERT_TRUE(WaitFor([&] { return !ReadText(dir / "stty").empty(); }));
+        ExpectSaneStty(ReadText(dir / "stty"));
     }
 }
 
 // An abort dies of its signal, with the terminal given back first.
 TEST(Tmux, AbortRestoresTheTerminal) {
     TempDir dir;
-    Tmux t(Script(std::string(PROBE_PATH) + " abort", dir));
+    Tmux t;
+    ASSERT_TRUE(t.Start(Script(std::string(PROBE_PATH) + " abort", dir)));
     ASSERT_TRUE(t.ScreenHas("EXIT=134")) << t.Screen();
-    EXPECT_FALSE(t.AltScreen());
+    EXPECT_FALSE(AltScreen(t));
     EXPECT_TRUE(Contains(t.Screen(), "before\n")) << t.Screen();
-    ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "stty").empty(); }));
-    ExpectSaneStty(ReadFile(dir / "stty"));
-}
-
-// 16-bit mono samples of a WAV file.
-std::vector<int16_t> WavSamples(const std::string& bytes) {
-    std::vector<int16_t> out;
-    std::size_t pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + pos + 4, 4);
-        if (bytes.compare(pos, 4, "data") == 0) {
-            std::size_t n = std::min<std::size_t>(size, bytes.size() - pos - 8) / 2;
-            out.resize(n);
-            std::memcpy(out.data(), bytes.data() + pos + 8, n * 2);
-            return out;
-        }
-        pos += 8 + size;
-    }
-    return out;
+    ASSERT_TRUE(WaitFor([&] { return !ReadText(dir / "stty").empty(); }));
+    ExpectSaneStty(ReadText(dir / "stty"));
 }
 
 TEST(Tmux, DelaysKeepTheIdealTimeline) {
     TempDir dir;
-    Tmux t(
-        Script(std::string(PROBE_PATH) + " tones", dir, "SPEAKER_WAV=" + Quote(dir / "out.wav")));
+    Tmux t;
+    ASSERT_TRUE(t.Start(
+        Script(std::string(PROBE_PATH) + " tones", dir, "SPEAKER_WAV=" + Quote(dir / "out.wav"))));
     ASSERT_TRUE(t.ScreenHas("EXIT=0")) << t.Screen();
-    std::vector<int16_t> s = WavSamples(ReadFile(dir / "out.wav"));
+    Wav wav;
+    ReadWav(dir / "out.wav", wav);
+    const std::vector<int16_t>& s = wav.samples;
     ASSERT_FALSE(s.empty());
     std::size_t first = 0;
     while (first < s.size() && s[first] == 0) ++first;
@@ -350,47 +280,13 @@ TEST(Tmux, DelaysKeepTheIdealTimeline) {
 
 // ---- kitty under Xvfb ---------------------------------------------------------------
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            int keep_fd = -1) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-void End(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
 TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
     if (!Have("kitty") || !Have("Xvfb") || !Have("xdotool"))
         GTEST_SKIP() << "kitty, Xvfb or xdotool missing";
     TempDir dir;
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                        "-nolisten", "tcp"},
-                       {}, fds[1]);
-    close(fds[1]);
-    std::string display;
-    pollfd p = {fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, kWaitMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') display += c;
-    close(fds[0]);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    std::string env_display = "DISPLAY=:" + display;
+    XDisplay xvfb;
+    ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start";
+    const std::string env_display = "DISPLAY=" + xvfb.display();
 
     std::string klass = "zen-e2e-" + std::to_string(getpid());
     std::string shell = std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log") +
@@ -402,19 +298,18 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
     pid_t kitty = Spawn({"kitty", "--config", "NONE", "--class", klass, "sh", "-c", shell},
                         {env_display, "LIBGL_ALWAYS_SOFTWARE=1",
                          "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp")});
-    std::string x = "DISPLAY=:" + display + " ";
+    const std::string x = env_display + " ";
     std::string window =
         Shell(x + "timeout 20 xdotool search --sync --class " + klass + " | head -1");
     bool ok = !window.empty();
     EXPECT_TRUE(ok) << "no kitty window";
     if (ok) {
-        window.pop_back();
         Shell(x + "xdotool windowfocus --sync " + window);
-        ok = WaitFor([&] { return Contains(ReadFile(dir / "log"), "start releases"); });
+        ok = WaitFor([&] { return Contains(ReadText(dir / "log"), "start releases"); });
         EXPECT_TRUE(ok) << "keycheck did not start";
     }
     if (ok) {
-        EXPECT_EQ(Lines(ReadFile(dir / "log")),
+        EXPECT_EQ(Lines(ReadText(dir / "log")),
                   std::vector<std::string>{"start releases reported"});
         Shell(x + "xdotool keydown q");
         Shell(x + "xdotool keyup q");
@@ -423,19 +318,18 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
             "start releases reported", "scan 10 press",   "keystroke 71 10",
             "scan 90 release",         "scan 2A press",   "scan 1E press",
             "keystroke 41 1E",         "scan 9E release", "scan AA release"};
-        WaitFor([&] { return Lines(ReadFile(dir / "log")).size() >= want.size(); });
-        ExpectLog(Lines(ReadFile(dir / "log")), want, "kitty");
+        WaitFor([&] { return Lines(ReadText(dir / "log")).size() >= want.size(); });
+        ExpectLog(Lines(ReadText(dir / "log")), want, "kitty");
         Shell(x + "xdotool key Escape key Escape");
-        EXPECT_TRUE(WaitFor([&] { return ReadFile(dir / "exit") == "0\n"; }))
-            << ReadFile(dir / "exit");
+        EXPECT_TRUE(WaitFor([&] { return ReadText(dir / "exit") == "0\n"; }))
+            << ReadText(dir / "exit");
         // The shell reads raw for half a second after the program: no
         // release or reply of ours may reach it.
         EXPECT_TRUE(WaitFor([&] { return access((dir / "left").c_str(), F_OK) == 0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        EXPECT_EQ(ReadFile(dir / "left"), "");
+        EXPECT_EQ(ReadText(dir / "left"), "");
     }
     End(kitty);
-    End(xvfb);
 }
 
 }  // namespace
