@@ -12,9 +12,10 @@ namespace test_support {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir(const std::string& prefix) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+TempDir::TempDir(const std::string& prefix, const std::string& base) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = !base.empty() ? base : tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = folder + "/" + prefix + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a folder like " + pattern + ": " +
                                  std::strerror(errno));

@@ -8,9 +8,9 @@ namespace test_support {
 
 class TempDir {
    public:
-    // The folder's name starts with `prefix`; throws std::runtime_error
-    // when it cannot be made.
-    explicit TempDir(const std::string& prefix = "zen-test");
+    // The folder's name starts with `prefix`; it is made in `base` (empty:
+    // TMPDIR, or /tmp). Throws std::runtime_error when it cannot be made.
+    explicit TempDir(const std::string& prefix = "zen-test", const std::string& base = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
