@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/program.h"
+#include "tests/support/pty_child.h"
 
 namespace {
 
@@ -102,45 +103,17 @@ TEST(Console, RealConsoleOnPipes) {
     close(err[0]);
 }
 
-// A child process whose standard input is a fresh pseudo-terminal.
-struct PtyChild {
-    int master = -1;
-    pid_t pid = -1;
-};
-
-// Forks `child` (which must end with _exit) on a new terminal; master stays
-// -1 where the machine has no pseudo-terminals.
-template <typename Child>
-void StartOnPty(PtyChild& c, Child child) {
-    c.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (c.master < 0) return;
-    ASSERT_EQ(grantpt(c.master), 0);
-    ASSERT_EQ(unlockpt(c.master), 0);
-    std::string slave_name = ptsname(c.master);
-    c.pid = fork();
-    ASSERT_GE(c.pid, 0);
-    if (c.pid == 0) {
-        close(c.master);
-        setsid();
-        int slave = open(slave_name.c_str(), O_RDWR);
-        dup2(slave, 0);
-        child();
-        _exit(0);
-    }
-}
+using test_support::PtyChild;
+using test_support::StartOnPty;
 
 // Types once the child has the terminal in its one-key mode, which must
 // also have echo off.
 void TypeWhenRaw(const PtyChild& c, const std::string& bytes) {
+    ASSERT_TRUE(test_support::WaitForRawMode(c)) << "the child ended before reading a key";
     struct termios t;
-    do {
-        int status = 0;
-        ASSERT_EQ(waitpid(c.pid, &status, WNOHANG), 0) << "the child ended before reading a key";
-        usleep(1000);
-        ASSERT_EQ(tcgetattr(c.master, &t), 0);
-    } while (t.c_lflag & ICANON);
+    ASSERT_EQ(tcgetattr(c.master, &t), 0);
     EXPECT_FALSE(t.c_lflag & ECHO);
-    ASSERT_EQ(write(c.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(test_support::Type(c, bytes));
 }
 
 // On a terminal a key is read raw and without echo, Enter arrives as CR,
@@ -149,7 +122,7 @@ TEST(Console, ReadKeyOnATerminal) {
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     PtyChild c;
-    StartOnPty(c, [&] {
+    const bool started = StartOnPty(c, [&] {
         close(report[0]);
         uint8_t key = 0;
         bool ok = dos::ReadKey(key);
@@ -160,7 +133,7 @@ TEST(Console, ReadKeyOnATerminal) {
             static_cast<char>((after.c_lflag & ECHO) && (after.c_lflag & ICANON) ? 'R' : 'x')};
         if (write(report[1], msg, ok ? 2 : 0) < 0) _exit(2);
     });
-    if (c.master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    if (!started) GTEST_SKIP() << "no pseudo-terminals here";
     close(report[1]);
     TypeWhenRaw(c, "\r");
     std::string msg = ReadAll(report[0]);
@@ -181,7 +154,7 @@ TEST(Console, ReadKeyOnATerminal) {
 // exit handlers, and the terminal is cooked again (echo, lines, signals).
 TEST(Console, CtrlCAtAKeyReadIsABreakAndGivesTheTerminalBack) {
     PtyChild c;
-    StartOnPty(c, [] {
+    const bool started = StartOnPty(c, [] {
         int code = dos::RunProgram(
             [](const std::vector<std::string>&) {
                 uint8_t key = 0;
@@ -194,7 +167,7 @@ TEST(Console, CtrlCAtAKeyReadIsABreakAndGivesTheTerminalBack) {
         bool cooked = (after.c_lflag & ECHO) && (after.c_lflag & ICANON) && (after.c_lflag & ISIG);
         _exit(cooked ? code : 3);
     });
-    if (c.master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    if (!started) GTEST_SKIP() << "no pseudo-terminals here";
     TypeWhenRaw(c, "\x03");
     int status = 0;
     ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
