@@ -55,6 +55,13 @@ void ParseDrives(const char* mapping) {
             continue;
         }
         Drive& d = S().drives[letter - 'A'];
+        // A second folder for one letter is a typing slip; taking either
+        // silently would put files where the user does not look.
+        if (d.mapped) {
+            Warn("DOS_DRIVES: ignoring \"" + entry + "\" (" + std::string(1, letter) +
+                 ": is already " + d.root + ")");
+            continue;
+        }
         d.mapped = true;
         d.root = Absolute(entry.substr(2));
     }
@@ -130,11 +137,18 @@ void Init() {
 
     unsigned long long v = 0;
     if (const char* mem = std::getenv("DOS_MEMORY")) {
-        if (ParseNumber(mem, 0xFFFFFFFFull, v))
+        if (ParseNumber(mem, 0xFFFFFFFFull, v) && v <= kMaxFreeMemory) {
             s.free_memory = static_cast<uint32_t>(v);
-        else
+        } else if (ParseNumber(mem, ULLONG_MAX, v)) {
+            // Conventional memory ends at 640 KB; a larger figure would not
+            // fit the programs' six-digit fields either.
+            s.free_memory = kMaxFreeMemory;
+            Warn(std::string("DOS_MEMORY: \"") + mem + "\" is more than DOS has; using " +
+                 std::to_string(kMaxFreeMemory));
+        } else {
             Warn(std::string("DOS_MEMORY: \"") + mem +
                  "\" is not a number of bytes; using the default");
+        }
     }
     if (const char* files = std::getenv("DOS_FILES")) {
         if (ParseNumber(files, 255, v))

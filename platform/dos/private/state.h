@@ -37,6 +37,7 @@ struct State {
 constexpr int kFirstHandle = 5;
 constexpr int kDefaultFileLimit = 15;
 constexpr uint32_t kDefaultFreeMemory = 589824;
+constexpr uint32_t kMaxFreeMemory = 655360;
 
 State& S();
 

@@ -100,6 +100,27 @@ TEST_F(Drives, BadMappingEntriesAreIgnored) {
     EXPECT_EQ(host, Host("hd/A.TXT"));
 }
 
+// A letter named twice keeps its first folder and says so; the second
+// folder is never used.
+TEST_F(Drives, LetterGivenTwiceKeepsTheFirstFolderWithAWarning) {
+    ASSERT_EQ(mkdir(Host("one").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(Host("two").c_str(), 0777), 0);
+    WriteHostFile(Host("one/SONG.MUZ"), "first");
+    WriteHostFile(Host("two/SONG.MUZ"), "second");
+    testing::internal::CaptureStderr();
+    Start("D=" + Host("one") + ";d=" + Host("two"), "");
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("ignoring \"d=" + Host("two") + "\""), std::string::npos) << warning;
+    EXPECT_NE(warning.find("D: is already " + Host("one")), std::string::npos) << warning;
+    std::string host;
+    ASSERT_EQ(dos::HostPath("D:\\SONG.MUZ", host), dos::kOk);
+    EXPECT_EQ(host, Host("one/SONG.MUZ"));
+
+    testing::internal::CaptureStderr();
+    Start("D=" + Host("one") + ";E=" + Host("two"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(Drives, MissingHostFolderIsDriveNotReady) {
     Start("A=" + Host("not-inserted"), "");
     EXPECT_TRUE(dos::DriveExists(0));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "platform/dos/dos.h"
 
@@ -16,18 +17,37 @@ class Memory : public ::testing::Test {
 };
 
 TEST_F(Memory, FiguresFromTheEnvironment) {
-    unsetenv("DOS_MEMORY");
-    dos::Init();
-    EXPECT_EQ(dos::TotalFreeMemory(), 589824u);
-    EXPECT_EQ(dos::LargestFreeBlock(), 589824u);
-    setenv("DOS_MEMORY", "102399", 1);
-    dos::Init();
-    EXPECT_EQ(dos::TotalFreeMemory(), 102399u);
-    EXPECT_EQ(dos::LargestFreeBlock(), 102399u);
-    for (const char* bad : {"", "lots", "-5", "12k", "99999999999"}) {
-        setenv("DOS_MEMORY", bad, 1);
+    struct Case {
+        const char* text;  // nullptr: not set
+        uint32_t free;
+        bool warned;
+    };
+    const Case cases[] = {
+        {nullptr, 589824, false},
+        {"102399", 102399, false},
+        {"655360", 655360, false},
+        {"0", 0, false},
+        // Beyond what conventional memory holds: the most DOS can report.
+        {"655361", 655360, true},
+        {"4294967295", 655360, true},
+        {"99999999999", 655360, true},
+        {"", 589824, true},
+        {"lots", 589824, true},
+        {"-5", 589824, true},
+        {"12k", 589824, true},
+    };
+    for (const Case& c : cases) {
+        if (c.text)
+            setenv("DOS_MEMORY", c.text, 1);
+        else
+            unsetenv("DOS_MEMORY");
+        testing::internal::CaptureStderr();
         dos::Init();
-        EXPECT_EQ(dos::TotalFreeMemory(), 589824u) << '"' << bad << '"';
+        const std::string warning = testing::internal::GetCapturedStderr();
+        const char* shown = c.text ? c.text : "(unset)";
+        EXPECT_EQ(dos::TotalFreeMemory(), c.free) << shown;
+        EXPECT_EQ(dos::LargestFreeBlock(), c.free) << shown;
+        EXPECT_EQ(warning.find("DOS_MEMORY") != std::string::npos, c.warned) << shown << warning;
     }
 }
 
