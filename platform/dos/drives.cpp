@@ -187,7 +187,7 @@ uint16_t ChangeDir(const std::string& path) {
     std::vector<std::string> parts = r.dir_parts;
     if (!r.name.empty()) {
         struct stat st;
-        if (!r.exists || !StatOf(r, st) || !S_ISDIR(st.st_mode)) return kPathNotFound;
+        if (!r.exists || r.leaves || !StatOf(r, st) || !S_ISDIR(st.st_mode)) return kPathNotFound;
         parts.push_back(r.host_name);
     }
     S().drives[r.drive].cwd = parts;
@@ -206,7 +206,7 @@ uint16_t RemoveDir(const std::string& path) {
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty()) return kAccessDenied;
-    if (!r.exists) return kPathNotFound;
+    if (!r.exists || r.leaves) return kPathNotFound;
     struct stat st;
     if (!StatOf(r, st) || !S_ISDIR(st.st_mode)) return kPathNotFound;
     // DOS refuses to remove a drive's current directory.
@@ -228,6 +228,7 @@ uint16_t EquipmentWord() {
 uint16_t HostPath(const std::string& dos_path, std::string& host_path) {
     Resolved r;
     if (uint16_t rc = Resolve(dos_path, false, r)) return rc;
+    if (r.leaves) return kAccessDenied;
     host_path = r.host;
     return kOk;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/dos/dos.h"
 #include "private/attributes.h"
+#include "private/beneath.h"
 #include "private/errors.h"
 #include "private/names.h"
 #include "private/paths.h"
@@ -73,7 +74,7 @@ uint16_t OpenNull(OpenMode mode, Handle& handle) {
 uint16_t ResolveForAttributes(const std::string& path, Resolved& r, struct stat& st) {
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty()) return kPathNotFound;
-    if (!r.exists) return kFileNotFound;
+    if (!r.exists || r.leaves) return kFileNotFound;
     if (!StatOf(r, st)) return FromErrno(errno, Op::kPath);
     return kOk;
 }
@@ -83,28 +84,52 @@ uint16_t ResolveForAttributes(const std::string& path, Resolved& r, struct stat&
 
 using namespace internal;
 
+// Only plain files are files to a DOS program: a FIFO would hang the first
+// read, a device would feed it without end.
+bool IsPlainFile(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens without blocking (a FIFO that appeared after the check), then
+// refuses whatever is not a plain file.
+uint16_t OpenPlain(const Resolved& r, int flags, mode_t mode, int& fd) {
+    fd = OpenBeneath(RootOf(r), r.rel, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) {
+        if (errno == EXDEV) return (flags & O_CREAT) ? kAccessDenied : kFileNotFound;
+        return FromErrno(errno, Op::kPath);
+    }
+    if (!IsPlainFile(fd)) {
+        close(fd);
+        fd = -1;
+        return kAccessDenied;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) (void)fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return kOk;
+}
+
 uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
-    if (r.name.empty()) return kAccessDenied;
+    if (r.name.empty() || r.leaves) return kAccessDenied;
     if (OpenCount() >= S().file_limit) return kTooManyOpenFiles;
     if (IsNullDevice(r.name)) return OpenNull(kReadWrite, handle);
     struct stat st;
     if (r.exists && StatOf(r, st)) {
-        if (S_ISDIR(st.st_mode)) return kAccessDenied;
+        if (!S_ISREG(st.st_mode)) return kAccessDenied;
         // Root may write anything; DOS still refuses a read-only file.
-        if (S_ISREG(st.st_mode) && !WritableByMode(st.st_mode)) return kAccessDenied;
+        if (!WritableByMode(st.st_mode)) return kAccessDenied;
     }
-    int fd = open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return FromErrno(errno, Op::kPath);
+    int fd = -1;
+    if (uint16_t rc = OpenPlain(r, O_RDWR | O_CREAT | O_TRUNC, 0666, fd)) return rc;
     if (attributes & kAttrReadOnly) {
         if (fstat(fd, &st) == 0)
             (void)fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
     }
     if (attributes & (kAttrHidden | kAttrSystem | kAttrArchive))
         StoreExtraAttributes(r.host, attributes);
-    bool device = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
-    handle = AddFile({fd, device, kReadWrite});
+    handle = AddFile({fd, false, kReadWrite});
     return kOk;
 }
 
@@ -115,14 +140,14 @@ uint16_t Open(const std::string& path, OpenMode mode, Handle& handle) {
     if (mode > kReadWrite) return kInvalidAccessCode;
     if (OpenCount() >= S().file_limit) return kTooManyOpenFiles;
     if (IsNullDevice(r.name)) return OpenNull(mode, handle);
-    if (!r.exists) return kFileNotFound;
+    if (!r.exists || r.leaves) return kFileNotFound;
     struct stat st;
     if (!StatOf(r, st)) return FromErrno(errno, Op::kPath);
-    if (S_ISDIR(st.st_mode)) return kAccessDenied;
-    if (mode != kRead && S_ISREG(st.st_mode) && !WritableByMode(st.st_mode)) return kAccessDenied;
-    int fd = open(r.host.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return FromErrno(errno, Op::kPath);
-    handle = AddFile({fd, S_ISCHR(st.st_mode), mode});
+    if (!S_ISREG(st.st_mode)) return kAccessDenied;
+    if (mode != kRead && !WritableByMode(st.st_mode)) return kAccessDenied;
+    int fd = -1;
+    if (uint16_t rc = OpenPlain(r, OpenFlags(mode), 0, fd)) return rc;
+    handle = AddFile({fd, false, mode});
     return kOk;
 }
 
@@ -232,6 +257,7 @@ uint16_t Delete(const std::string& path) {
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty() || IsNullDevice(r.name)) return kAccessDenied;
     if (!r.exists) return kFileNotFound;
+    // A link is removed itself, wherever it leads.
     struct stat st;
     if (r.have_stat)
         st = r.st;

@@ -7,6 +7,7 @@
 
 #include "platform/dos/dos.h"
 #include "private/attributes.h"
+#include "private/beneath.h"
 #include "private/names.h"
 #include "private/paths.h"
 #include "private/state.h"
@@ -95,7 +96,7 @@ uint16_t Deliver(FindData& data) {
 // A mask without wildcards names one file: the one a lookup opens, found
 // without listing the folder.
 uint16_t FindOne(const Resolved& r, uint8_t attributes, FindData& data) {
-    if (!r.exists) return kNoMoreFiles;
+    if (!r.exists || r.leaves) return kNoMoreFiles;
     struct stat st;
     if (!StatOf(r, st)) return kNoMoreFiles;  // a dangling link or a race
     FindData d = Entry(r.name, r.host, st, -1);
@@ -128,6 +129,7 @@ uint16_t FindFirst(const std::string& mask, uint8_t attributes, FindData& data) 
     // One entry per DOS name; of host names that differ only in case, the
     // one a lookup would open.
     std::map<std::string, std::string> names;
+    std::map<std::string, bool> maybe_link;  // by host name
     DIR* dir = opendir(r.dir_host.c_str());
     if (!dir) return kPathNotFound;
     while (dirent* e = readdir(dir)) {
@@ -135,6 +137,7 @@ uint16_t FindFirst(const std::string& mask, uint8_t attributes, FindData& data) 
         if (!IsVisibleHostName(host)) continue;
         std::string name = Upper(host);
         if (!MatchesMask(pattern, name)) continue;
+        maybe_link[host] = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
         auto it = names.find(name);
         if (it == names.end())
             names.emplace(name, host);
@@ -160,6 +163,13 @@ uint16_t FindFirst(const std::string& mask, uint8_t attributes, FindData& data) 
         std::string full = r.dir_host + "/" + host;
         struct stat st;
         if (stat(full.c_str(), &st) != 0) continue;  // a dangling link or a race
+        // A link that leads out of the drive is no name of this drive.
+        if (maybe_link[host]) {
+            std::string rel;
+            for (const std::string& part : r.dir_parts) rel += part + "/";
+            rel += host;
+            if (ReachOf(RootOf(r), rel) != Reach::kInside) continue;
+        }
         FindData d = Entry(name, full, st, on_fat);
         if (Wanted(d.attributes, attributes)) list->push_back(d);
     }

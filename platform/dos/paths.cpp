@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos/dos.h"
+#include "private/beneath.h"
 #include "private/name_cache.h"
 #include "private/names.h"
 #include "private/state.h"
@@ -20,6 +21,26 @@ std::string Join(const std::string& root, const std::vector<std::string>& parts)
     std::string out = root;
     for (const std::string& p : parts) out += "/" + p;
     return out;
+}
+
+std::string RelPath(const std::vector<std::string>& parts, const std::string& last) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+    if (!last.empty()) out += (out.empty() ? "" : "/") + last;
+    return out;
+}
+
+// A folder on the way: a host folder, or a link to one that stays beneath
+// the root.
+bool IsFolderOnTheWay(const Drive& d, const std::vector<std::string>& parts,
+                      const std::string& name, const HostLookup& found) {
+    if (found.have_stat) return S_ISDIR(found.st.st_mode);
+    struct stat st;
+    std::string host = Join(d.root, parts) + "/" + name;
+    if (lstat(host.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return true;
+    if (!S_ISLNK(st.st_mode)) return false;
+    return ReachOf(d.root, RelPath(parts, name)) == Reach::kInside && IsDir(host);
 }
 
 // Splits on '\' and '/', dropping empty pieces.
@@ -95,6 +116,10 @@ std::string FindHostName(const std::string& dir_host, const std::string& name83)
     return found.name;
 }
 
+const std::string& RootOf(const Resolved& r) {
+    return S().drives[r.drive].root;
+}
+
 bool StatOf(const Resolved& r, struct stat& st) {
     if (r.have_stat) {
         st = r.st;
@@ -146,13 +171,24 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
                 out.host_name = name83;
             }
             out.host = dir_host + "/" + out.host_name;
+            out.rel = RelPath(parts, out.host_name);
+            if (out.exists && !out.have_stat) {
+                // The cache names without a status; a link is followed only
+                // when it stays beneath the root.
+                struct stat st;
+                if (lstat(out.host.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+                    out.have_stat = true;
+                    out.st = st;
+                } else if (ReachOf(d.root, out.rel) == Reach::kOutside) {
+                    out.leaves = true;
+                }
+            }
             return kOk;
         }
         HostLookup found;
         LookUpHostName(dir_host, name83, found);
         if (found.name.empty()) return kPathNotFound;
-        if (!(found.have_stat && S_ISDIR(found.st.st_mode)) && !IsDir(dir_host + "/" + found.name))
-            return kPathNotFound;
+        if (!IsFolderOnTheWay(d, parts, found.name, found)) return kPathNotFound;
         seen = true;
         parts.push_back(found.name);
     }
@@ -160,6 +196,7 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
     out.dir_parts = parts;
     out.dir_host = Join(d.root, parts);
     out.host = out.dir_host;
+    out.rel = RelPath(parts, "");
     out.exists = true;
     if (!IsDir(out.host)) return kPathNotFound;
     seen = true;

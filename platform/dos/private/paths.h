@@ -18,6 +18,10 @@ struct Resolved {
     std::string host_name;  // existing host name of it, or name when missing
     bool exists = false;
     std::string host;  // full host path (dir_host + '/' + host_name, or dir_host)
+    std::string rel;   // host path below the drive root ("" for the root)
+    // The last component is a link that leads out of the drive's folder:
+    // callers treat it as there but not theirs to open or change.
+    bool leaves = false;
     // The lookup's own stat of host, when it had one and host is no link
     // (so stat and lstat agree); spares the callers another.
     bool have_stat = false;
@@ -45,6 +49,9 @@ uint16_t Resolve(const std::string& dos_path, bool wildcards_in_last, Resolved& 
 // exact match wins; among names that differ only in case, the lowest.
 std::string FindHostName(const std::string& dir_host, const std::string& name83);
 void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out);
+
+// The drive's host folder of a resolved path.
+const std::string& RootOf(const Resolved& r);
 
 // stat of a resolved host path, from the lookup when it has one.
 bool StatOf(const Resolved& r, struct stat& st);

@@ -51,16 +51,6 @@ std::string Pattern(std::size_t n) {
     return s;
 }
 
-TEST_F(Mounts, DevFullIsADiskWriteError) {
-    MapDrives("F=/dev;C=" + dir_);
-    dos::Handle h = -1;
-    ASSERT_EQ(dos::Open("F:\\FULL", dos::kWrite, h), dos::kOk);
-    std::size_t done = 99;
-    EXPECT_EQ(dos::Write(h, "abcd", 4, done), dos::kWriteError);
-    EXPECT_EQ(done, 0u);
-    EXPECT_EQ(dos::Close(h), dos::kOk);
-}
-
 TEST_F(Mounts, FullDiskStoresWhatFitsAndSaysWriteError) {
     std::string why;
     if (!MountTmpfs(Host("FLOPPY"), "size=64k", why))

@@ -1,0 +1,26 @@
+// Keeping every DOS name inside its drive's folder: a symbolic link in a
+// mapped folder may lead anywhere on the host, so whatever follows links is
+// resolved beneath the drive root, where the kernel refuses a way out.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace dos::internal {
+
+enum class Reach {
+    kInside,   // the link's target exists beneath the root
+    kOutside,  // following it leaves the root (or loops)
+    kMissing,  // it leads nowhere yet (a dangling link)
+};
+
+// Where rel (a host path below root, "" for the root itself) leads once
+// every link in it is followed.
+Reach ReachOf(const std::string& root, const std::string& rel);
+
+// open(2) of rel beneath root: a link that leads out fails with EXDEV, also
+// when the call would create the file it points to.
+int OpenBeneath(const std::string& root, const std::string& rel, int flags, mode_t mode);
+
+}  // namespace dos::internal
