@@ -16,6 +16,10 @@ using pc::Modifiers;
 // Longer than any sequence a terminal sends for a key or a reply; a runaway
 // one is dropped rather than held forever.
 constexpr std::size_t kMaxSequence = 64;
+// Every number a sequence carries saturates here (the last Unicode code
+// point), so no arithmetic on it can overflow.
+constexpr long kMaxNumber = 0x10FFFF;
+constexpr long kMaxModifier = 256;  // 1 + all eight modifier bits
 
 // Functional keys of the kitty protocol (private-use code points).
 enum : uint32_t {
@@ -378,7 +382,7 @@ Params ParseParams(const std::string& s) {
             if (sub >= 3) continue;
             long& v = field[sub];
             v = (v < 0 ? 0 : v) * 10 + (c - '0');
-            if (v > 0x10FFFF) v = 0x10FFFF;  // no key or flag needs more; keeps the value small
+            if (v > kMaxNumber) v = kMaxNumber;  // no key or flag needs more; keeps the value small
         } else if (c == ':') {
             ++sub;
         } else if (c == ';') {
@@ -412,6 +416,7 @@ void HandleCsi(const std::string& body, char final, const InputSink& out) {
     if (body.empty() && final == 'O') return out(Simple(Input::kFocusOut));
 
     long mod_value = p.Get(1);
+    if (mod_value > kMaxModifier) return;  // noise, as in SS3 below
     int bits = mod_value > 0 ? static_cast<int>(mod_value - 1) : 0;
     Modifiers mods = ModsFromBits(bits);
     Lock lock{(bits & kModCaps) != 0, (bits & kModNum) != 0};
@@ -517,7 +522,15 @@ std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& r
     }
     if (c == 'O') {
         std::size_t i = 2;
-        while (i < n && (p[i] >= '0' && p[i] <= '9')) ++i;  // old modifier digits
+        long mod_value = 0;  // old modifier digits, bounded as CSI numbers are
+        while (i < n && (p[i] >= '0' && p[i] <= '9')) {
+            if (i >= kMaxSequence) {  // runaway: drop it, up to its final byte
+                runaway = true;
+                return i;
+            }
+            mod_value = std::min<long>(mod_value * 10 + (p[i] - '0'), kMaxNumber);
+            ++i;
+        }
         if (i == n) {
             if (!flush) return 0;
             if (n == 2)
@@ -526,9 +539,10 @@ std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& r
             return n;
         }
         Modifiers mods;
-        if (i > 2)
-            mods = ModsFromBits(
-                std::atoi(std::string(reinterpret_cast<const char*>(p + 2), i - 2).c_str()) - 1);
+        // No terminal sends more than the eight modifier bits: a larger
+        // number is noise, and its key is dropped with it.
+        if (mod_value > kMaxModifier) return p[i] >= 0x20 ? i + 1 : i;
+        if (mod_value > 0) mods = ModsFromBits(static_cast<int>(mod_value - 1));
         uint8_t scan = 0;
         int ch = -1;
         if (LetterKey(static_cast<char>(p[i]), scan))

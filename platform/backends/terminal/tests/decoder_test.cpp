@@ -167,6 +167,11 @@ const std::vector<Case> kLegacyCases = {
     {"position report ignored", "\x1b[12;40R", {}},
     {"mouse report ignored", "\x1b[<0;10;5M", {}},
     {"huge number", "\x1b[999999999999999999999u", {}},
+    {"huge modifier", "\x1b[113;2147483648uq", {"press 10 ks 7110"}},
+    {"huge ss3 modifier", "\x1bO2147483648Pq", {"press 10 ks 7110"}},
+    {"ss3 modifier past the eight bits", "\x1bO257Pq", {"press 10 ks 7110"}},
+    {"ss3 all eight modifier bits", "\x1bO256P", {"press 3b shift ctrl alt ks 0068"}},
+    {"ss3 zero modifier", "\x1bO0P", {"press 3b ks 003b"}},
     {"control byte breaks a sequence", "\x1b[1\x03", {"press 2e ctrl ks 032e"}},
     {"stray continuation byte", "\x80q", {"press 10 ks 7110"}},
     {"broken utf-8", "\xc3q", {"press 10 ks 7110"}},
@@ -256,8 +261,11 @@ TEST(Decoder, TimeoutCountsFromTheStartOfTheUnfinishedPart) {
 }
 
 TEST(Decoder, RunawaySequenceIsDropped) {
-    std::string bytes = "\x1b[" + std::string(200, '1') + "uq";
-    EXPECT_EQ(Decode(bytes), std::vector<std::string>{"press 10 ks 7110"});
+    for (const char* intro : {"\x1b[", "\x1bO"}) {
+        const std::string bytes = intro + std::string(200, '1') + "Pq";
+        EXPECT_EQ(Decode(bytes), std::vector<std::string>{"press 10 ks 7110"}) << intro + 1;
+        EXPECT_EQ(DecodeSplit(bytes), std::vector<std::string>{"press 10 ks 7110"}) << intro + 1;
+    }
 }
 
 // The fuzzer's invariants on a fixed set of random inputs, so the g++ build
