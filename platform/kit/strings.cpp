@@ -4,7 +4,8 @@ namespace kit {
 
 std::string SetExtension(const std::string& name, const std::string& extension) {
     std::string::size_type dot = name.rfind('.');
-    if (dot != std::string::npos && name.find('\\', dot) == std::string::npos) {
+    // Both separators end a directory name, as they do for the DOS layer.
+    if (dot != std::string::npos && name.find_first_of("\\/", dot) == std::string::npos) {
         return name.substr(0, dot + 1) + extension;
     }
     return name + "." + extension;
