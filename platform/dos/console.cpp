@@ -15,6 +15,7 @@ namespace {
 struct ConsoleState {
     const Console* console = nullptr;
     int tty = -2;  // -2: not tried yet, -1: none
+    void (*warning_sink)(const std::string&) = nullptr;
 };
 
 ConsoleState g_console;
@@ -126,6 +127,17 @@ bool ReadLine(std::string& line) {
 }
 bool ReadKey(uint8_t& key) {
     return Current().read_key(key);
+}
+
+void SetWarningSink(void (*sink)(const std::string& line)) {
+    g_console.warning_sink = sink;
+}
+
+void Warn(const std::string& line) {
+    if (g_console.warning_sink)
+        g_console.warning_sink(line);
+    else
+        WriteAll(2, line);
 }
 
 }  // namespace dos

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "private/errors.h"
 #include "private/names.h"
@@ -23,8 +24,8 @@ State& S() {
 
 namespace {
 
-void Warn(const std::string& text) {
-    std::fprintf(stderr, "dos: %s\n", text.c_str());
+void WarnOf(const std::string& text) {
+    dos::Warn("dos: " + text + "\n");
 }
 
 std::string Absolute(const std::string& path) {
@@ -51,15 +52,15 @@ void ParseDrives(const char* mapping) {
         char letter = entry[0];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
         if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
-            Warn("DOS_DRIVES: ignoring \"" + entry + "\" (expected a letter, '=' and a folder)");
+            WarnOf("DOS_DRIVES: ignoring \"" + entry + "\" (expected a letter, '=' and a folder)");
             continue;
         }
         Drive& d = S().drives[letter - 'A'];
         // A second folder for one letter is a typing slip; taking either
         // silently would put files where the user does not look.
         if (d.mapped) {
-            Warn("DOS_DRIVES: ignoring \"" + entry + "\" (" + std::string(1, letter) +
-                 ": is already " + d.root + ")");
+            WarnOf("DOS_DRIVES: ignoring \"" + entry + "\" (" + std::string(1, letter) +
+                   ": is already " + d.root + ")");
             continue;
         }
         d.mapped = true;
@@ -143,19 +144,19 @@ void Init() {
             // Conventional memory ends at 640 KB; a larger figure would not
             // fit the programs' six-digit fields either.
             s.free_memory = kMaxFreeMemory;
-            Warn(std::string("DOS_MEMORY: \"") + mem + "\" is more than DOS has; using " +
-                 std::to_string(kMaxFreeMemory));
+            WarnOf(std::string("DOS_MEMORY: \"") + mem + "\" is more than DOS has; using " +
+                   std::to_string(kMaxFreeMemory));
         } else {
-            Warn(std::string("DOS_MEMORY: \"") + mem +
-                 "\" is not a number of bytes; using the default");
+            WarnOf(std::string("DOS_MEMORY: \"") + mem +
+                   "\" is not a number of bytes; using the default");
         }
     }
     if (const char* files = std::getenv("DOS_FILES")) {
         if (ParseNumber(files, 255, v))
             s.file_limit = static_cast<int>(v);
         else
-            Warn(std::string("DOS_FILES: \"") + files +
-                 "\" is not a handle count from 0 to 255; using the default");
+            WarnOf(std::string("DOS_FILES: \"") + files +
+                   "\" is not a handle count from 0 to 255; using the default");
     }
 }
 

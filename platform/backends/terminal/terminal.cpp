@@ -203,6 +203,7 @@ void Uninstall() {
     pc::SetMachine(nullptr);
     dos::SetConsole(nullptr);
     dos::SetFinalizer(nullptr);
+    dos::SetWarningSink(nullptr);
 }
 
 // ---- reader thread -----------------------------------------------------------------
@@ -445,6 +446,10 @@ void Hold(int fd, const std::string& text) {
     WriteAll(fd == 1 ? 1 : g_state.tty, text);
 }
 
+void HoldWarning(const std::string& text) {
+    Hold(2, text);
+}
+
 void ConsoleStdout(const std::string& text) {
     Hold(1, text);
 }
@@ -553,6 +558,15 @@ void Step(const char* on, const char* off) {
 
 bool Start() {
     if (g_state.started) return true;
+    // A terminal that cannot move the cursor would show the escape
+    // sequences as text.
+    if (const char* term = std::getenv("TERM"); term && std::strcmp(term, "dumb") == 0) {
+        std::fprintf(stderr,
+                     "%s: needs a VT terminal (xterm, kitty, tmux, the Linux console); TERM "
+                     "is \"dumb\".\n",
+                     program_invocation_short_name);
+        return false;
+    }
     g_state.tty = OpenTty();
     if (g_state.tty < 0 || tcgetattr(g_state.tty, &g_state.saved) != 0) {
         std::fprintf(stderr, "%s: this program needs a terminal, and none is attached.\n",
@@ -579,9 +593,17 @@ bool Start() {
     g_state.input_us = 0;
     g_state.decoder = Decoder{};
     g_state.held = HeldKeys{};
+    std::string delay_warning;
     if (const char* delay = std::getenv("KEY_REPEAT_DELAY_MS")) {
-        long ms = std::strtol(delay, nullptr, 10);
-        if (ms >= 100 && ms <= 5000) g_state.held.repeat_delay_ms = static_cast<uint64_t>(ms);
+        char* end = nullptr;
+        errno = 0;
+        long ms = std::strtol(delay, &end, 10);
+        if (*delay != '\0' && *end == '\0' && errno == 0 && ms >= 100 && ms <= 5000)
+            g_state.held.repeat_delay_ms = static_cast<uint64_t>(ms);
+        else
+            delay_warning = std::string("terminal: KEY_REPEAT_DELAY_MS: \"") + delay +
+                            "\" is not 100 to 5000 ms; using " +
+                            std::to_string(g_state.held.repeat_delay_ms) + "\n";
     }
     g_state.renderer = Renderer{};
     g_state.resized = true;
@@ -599,6 +621,9 @@ bool Start() {
         std::lock_guard<std::mutex> lock(g_state.out_mutex);
         g_state.holding = true;
     }
+    // Warnings come out after the alternate screen, where they can be read.
+    dos::SetWarningSink(HoldWarning);
+    if (!delay_warning.empty()) HoldWarning(delay_warning);
     g_state.reader = std::thread(ReaderLoop);
     {
         std::unique_lock<std::mutex> lock(g_state.detect_mutex);

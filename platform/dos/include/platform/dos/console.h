@@ -17,4 +17,10 @@ struct Console {
 // nullptr puts the real console back.
 void SetConsole(const Console* console);
 
+// Where warnings about the environment (DOS_DRIVES and the like) go: standard
+// error by default; a full-screen backend keeps them for after its screen,
+// where the user can read them. nullptr puts standard error back.
+void SetWarningSink(void (*sink)(const std::string& line));
+void Warn(const std::string& line);
+
 }  // namespace dos
