@@ -13,8 +13,12 @@
 namespace pc {
 namespace {
 
-// The BIOS keyboard buffer holds 15 keystrokes; more are dropped (the PC beeps).
+// The BIOS keyboard buffer holds 15 keystrokes. A terminal delivers a paste
+// all at once, faster than any typist, so keystrokes beyond it wait in a
+// type-ahead backlog and move up as the program takes keys; only past that
+// are they dropped, with the beep of a full PC keyboard buffer.
 constexpr std::size_t kBiosQueueSize = 15;
+constexpr std::size_t kTypeAheadLimit = 8192;
 
 // Mode control at power-on: 80x25 text, video on, blinking.
 constexpr uint8_t kModeControlAtStart = 0x29;
@@ -39,7 +43,8 @@ struct State {
     KeyboardHook hook = nullptr;
     uint8_t port = 0;
     std::deque<Keystroke> bios;
-    uint64_t seen_interrupts = 0;  // the program's view, for WaitForInterrupt
+    std::deque<Keystroke> backlog;  // only while bios is full
+    uint64_t seen_interrupts = 0;   // the program's view, for WaitForInterrupt
 
     const Machine* machine = &kNullMachine;
 };
@@ -134,6 +139,10 @@ Keystroke ReadKeystroke() {
             if (!g_state.bios.empty()) {
                 Keystroke k = g_state.bios.front();
                 g_state.bios.pop_front();
+                if (!g_state.backlog.empty()) {
+                    g_state.bios.push_back(g_state.backlog.front());
+                    g_state.backlog.pop_front();
+                }
                 return k;
             }
         }
@@ -183,21 +192,29 @@ const Machine* CurrentMachine() {
     return g_state.machine;
 }
 
-void DeliverKey(const KeyEvent& event) {
+bool DeliverKey(const KeyEvent& event) {
+    bool kept = true;
     {
         std::lock_guard<std::recursive_mutex> lock(g_irq);
         if (event.has_scan_byte) {
             g_state.port = event.scan_byte;
             if (g_state.hook) g_state.hook();
         }
-        if (event.has_keystroke && g_state.bios.size() < kBiosQueueSize)
-            g_state.bios.push_back(event.keystroke);
+        if (event.has_keystroke) {
+            if (g_state.bios.size() < kBiosQueueSize)
+                g_state.bios.push_back(event.keystroke);
+            else if (g_state.backlog.size() < kTypeAheadLimit)
+                g_state.backlog.push_back(event.keystroke);
+            else
+                kept = false;
+        }
     }
     {
         std::lock_guard<std::mutex> lock(g_wait_mutex);
         g_interrupts.fetch_add(1);
     }
     g_wait.notify_all();
+    return kept;
 }
 
 void RequestBreak() {

@@ -116,6 +116,7 @@ struct State {
     std::mutex out_mutex;
     bool holding = false;
     std::vector<HeldText> held_output;
+    std::atomic<bool> beep{false};
 
     struct sigaction old_async[sizeof kAsyncSignals / sizeof kAsyncSignals[0]];
     struct sigaction old_crash[sizeof kCrashSignals / sizeof kCrashSignals[0]];
@@ -211,7 +212,9 @@ void Uninstall() {
 // The time first: a program that sees the new interrupt sees its time too.
 void DeliverKey(const pc::KeyEvent& e) {
     g_state.input_us = audio::NowUs();
-    pc::DeliverKey(e);
+    // A keystroke the type-ahead could not hold: the beep of a full
+    // keyboard buffer, rung at the next frame so it never splits one.
+    if (!pc::DeliverKey(e)) g_state.beep = true;
 }
 
 void Break() {
@@ -379,6 +382,7 @@ void Present() {
     f.term_rows = g_state.rows;
     f.term_cols = g_state.cols;
     std::string s = Render(g_state.renderer, f);
+    if (g_state.beep.exchange(false)) s += '\a';
     if (!s.empty()) WriteAll(g_state.tty, s);
 }
 

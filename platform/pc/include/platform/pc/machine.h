@@ -40,7 +40,9 @@ struct KeyEvent {
     Keystroke keystroke;
 };
 // Runs the hook as the keyboard interrupt would, then queues the keystroke.
-void DeliverKey(const KeyEvent& event);
+// Keystrokes past the BIOS buffer's 15 wait for room, up to a few thousand;
+// false when the keystroke was dropped even so (the backend then beeps).
+bool DeliverKey(const KeyEvent& event);
 // Ctrl+Break: the program ends with exit code 255 at its next wait or poll.
 void RequestBreak();
 uint64_t InterruptCount();
