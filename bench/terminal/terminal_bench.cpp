@@ -26,10 +26,10 @@ Cells BusyScreen() {
     return c;
 }
 
-terminal::Frame FrameOf(const Cells& c) {
+terminal::Frame FrameOf(const Cells& c, bool cursor_shown = true) {
     terminal::Frame f;
     f.cells = c.data();
-    f.cursor = {21, 1, 6, 7, true};
+    f.cursor = {21, 1, 6, 7, cursor_shown};
     return f;
 }
 
@@ -48,15 +48,15 @@ BENCHMARK(BM_FirstFrame);
 
 // Frames after the first, each after change(cells, n) with n counting up.
 template <typename Change>
-void RenderChanges(benchmark::State& state, Change change) {
+void RenderChanges(benchmark::State& state, Change change, bool cursor_shown = true) {
     Cells c = BusyScreen();
     terminal::Renderer r;
-    terminal::Render(r, FrameOf(c));
+    terminal::Render(r, FrameOf(c, cursor_shown));
     std::size_t bytes = 0;
     uint8_t flip = 0;
     for (auto _ : state) {
         change(c, flip);
-        std::string s = terminal::Render(r, FrameOf(c));
+        std::string s = terminal::Render(r, FrameOf(c, cursor_shown));
         bytes = s.size();
         benchmark::DoNotOptimize(s);
     }
@@ -69,6 +69,33 @@ void BM_OneCellChange(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_OneCellChange);
+
+// The piano's main screen: its cursor is hidden, so nothing moves it back.
+void BM_OneCellChangeCursorHidden(benchmark::State& state) {
+    RenderChanges(
+        state,
+        [](Cells& c, uint8_t& flip) {
+            c[12 * pc::kCols + 40].ch = static_cast<uint8_t>('0' + (flip++ & 7));
+        },
+        false);
+}
+BENCHMARK(BM_OneCellChangeCursorHidden);
+
+// Start-up: the blanking at start and the program's first screen, which
+// is drawn on the blank one rather than after a blank frame of its own.
+void BM_StartAndFirstScreen(benchmark::State& state) {
+    Cells c = BusyScreen();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        terminal::Renderer r;
+        std::string s = terminal::StartOnBlank(r, pc::kRows, pc::kCols);
+        s += terminal::Render(r, FrameOf(c, false));
+        bytes = s.size();
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StartAndFirstScreen);
 
 void BM_StatusLineChange(benchmark::State& state) {
     RenderChanges(state, [](Cells& c, uint8_t& flip) {

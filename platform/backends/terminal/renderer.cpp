@@ -50,11 +50,6 @@ void AppendMove(std::string& s, int row1, int col1) {
     s += 'H';
 }
 
-bool SameCursor(const pc::CursorState& a, const pc::CursorState& b) {
-    return a.row == b.row && a.col == b.col && a.start_line == b.start_line &&
-           a.end_line == b.end_line && a.visible == b.visible;
-}
-
 bool CursorShown(const pc::CursorState& c) {
     return c.visible && !(c.start_line & 0x20);
 }
@@ -63,14 +58,6 @@ bool CursorShown(const pc::CursorState& c) {
 int CursorStyle(const pc::CursorState& c) {
     int height = c.end_line >= c.start_line ? c.end_line - c.start_line + 1 : 8;
     return height >= 4 ? 1 : 3;
-}
-
-void AppendCursor(std::string& s, const pc::CursorState& c) {
-    AppendMove(s, std::clamp(c.row, 1, pc::kRows), std::clamp(c.col, 1, pc::kCols));
-    s += "\x1b[";
-    AppendNumber(s, CursorStyle(c));
-    s += " q";
-    if (CursorShown(c)) s += "\x1b[?25h";
 }
 
 bool SameCell(const pc::Cell& a, const pc::Cell& b) {
@@ -94,9 +81,51 @@ void AppendCell(std::string& s, Pen& pen, int row1, int col1, const pc::Cell& c,
     pen.attr = c.attr;
 }
 
-// Unchanged cells this close to the next change are rewritten instead of
-// moving over them, which is shorter.
-constexpr int kRewriteGap = 4;
+std::size_t Digits(int v) {
+    return v >= 10 ? 2 : 1;  // rows and columns stay below 100
+}
+
+std::size_t SgrLength(uint8_t attr, const Frame& f) {
+    static thread_local std::string sgr;
+    sgr.clear();
+    AppendSgr(sgr, attr, f.blink, f.monochrome);
+    return sgr.size();
+}
+
+// Bytes that bring the pen from `pen` to cell (row1, col1) drawn as `c`:
+// a move unless the pen is there, and a colour unless it has it.
+std::size_t CostAt(const Pen& pen, int row1, int col1, const pc::Cell& c, const Frame& f) {
+    std::size_t n = 0;
+    if (pen.row != row1 || pen.col != col1) n += 4 + Digits(row1) + Digits(col1);
+    if (pen.attr != c.attr) n += SgrLength(c.attr, f);
+    return n;
+}
+
+// Unchanged cells between the pen and the next change on its row are
+// rewritten when that is shorter than moving over them (colours counted);
+// beyond this many it never is (a move is at most 8 bytes).
+constexpr int kMaxRewriteGap = 8;
+
+bool RewriteGap(const Pen& pen, int row1, int col1, const pc::Cell* line, const Frame& f) {
+    if (pen.row != row1 || pen.col <= 0 || col1 - pen.col > kMaxRewriteGap) return false;
+    std::size_t rewrite = 0;
+    int attr = pen.attr;
+    for (int c = pen.col; c < col1; ++c) {
+        const pc::Cell& cell = line[c - 1];
+        if (attr != cell.attr) {
+            rewrite += SgrLength(cell.attr, f);
+            attr = cell.attr;
+        }
+        rewrite += std::strlen(pc::Cp437ToUtf8(cell.ch));
+    }
+    Pen after{row1, col1, attr};
+    rewrite += CostAt(after, row1, col1, line[col1 - 1], f);
+    return rewrite <= CostAt(pen, row1, col1, line[col1 - 1], f);
+}
+
+// Frames that write fewer cells than this go out without the synchronized
+// update pair: the terminal shows them at once either way.
+constexpr int kSyncCells = 64;
 
 void AppendWrapped(std::string& s, const std::string& text, int cols, int& row) {
     std::size_t pos = 0;
@@ -124,6 +153,22 @@ std::string TooSmallMessage(int rows, int cols) {
 
 void Invalidate(Renderer& r) {
     r.drawn = false;
+    r.cursor_known = false;
+}
+
+std::string StartOnBlank(Renderer& r, int term_rows, int term_cols) {
+    r = Renderer{};
+    if (term_rows < pc::kRows || term_cols < pc::kCols) return "";
+    r.shown.fill(pc::Cell{' ', 0x07});
+    r.drawn = true;
+    r.term_rows = term_rows;
+    r.term_cols = term_cols;
+    r.pen_attr = 0x07;
+    r.cursor_known = true;
+    r.cursor_on = false;
+    std::string s = "\x1b[?25l";
+    AppendSgr(s, 0x07, true, false);
+    return s + "\x1b[2J";
 }
 
 std::string Render(Renderer& r, const Frame& f) {
@@ -138,6 +183,10 @@ std::string Render(Renderer& r, const Frame& f) {
         s += "\x1b[?25l\x1b[0m\x1b[2J";
         int row = 1;
         AppendWrapped(s, TooSmallMessage(f.term_rows, f.term_cols), std::max(f.term_cols, 1), row);
+        r.pen_attr = -1;
+        r.at_row = r.at_col = 0;
+        r.cursor_known = true;
+        r.cursor_on = false;
         return s;
     }
     if (size_changed || r.too_small_shown || r.blink != f.blink || r.monochrome != f.monochrome)
@@ -146,35 +195,74 @@ std::string Render(Renderer& r, const Frame& f) {
 
     bool full = !r.drawn;
     std::string cells;
-    Pen pen;
-    if (full) cells += "\x1b[0m\x1b[2J";
+    int written = 0;
+    Pen pen{r.at_row, r.at_col, r.pen_attr};
+    if (full) {
+        cells += "\x1b[0m\x1b[2J";
+        pen = Pen{};  // a resize may have moved anything
+    }
     for (int row = 1; row <= pc::kRows; ++row) {
         const pc::Cell* line = f.cells + (row - 1) * pc::kCols;
         pc::Cell* old = r.shown.data() + (row - 1) * pc::kCols;
         if (!full && std::memcmp(line, old, sizeof(pc::Cell) * pc::kCols) == 0) continue;
         for (int col = 1; col <= pc::kCols; ++col) {
             if (!full && SameCell(line[col - 1], old[col - 1])) continue;
-            // Fill a short gap of unchanged cells when the pen is on this row.
-            if (!full && pen.row == row && pen.col > 0 && col - pen.col <= kRewriteGap) {
+            if (!full && RewriteGap(pen, row, col, line, f)) {
                 for (int c = pen.col; c < col; ++c) AppendCell(cells, pen, row, c, line[c - 1], f);
             }
             AppendCell(cells, pen, row, col, line[col - 1], f);
             old[col - 1] = line[col - 1];
+            ++written;
         }
     }
-    bool cursor_changed = full || !SameCursor(r.cursor, f.cursor);
-    if (cells.empty() && !cursor_changed) return s;
 
-    // One write per frame, cursor hidden while it is drawn, inside a
-    // synchronized update where the terminal knows it.
-    s += "\x1b[?2026h\x1b[?25l";
-    s += cells;
-    AppendCursor(s, f.cursor);
-    s += "\x1b[?2026l";
+    // The cursor: hidden while cells are drawn, then put back, shaped and
+    // shown only where that changes what the terminal has; a hidden cursor
+    // is left wherever the drawing ended.
+    bool on = r.cursor_known ? r.cursor_on : true;
+    std::string before, after;
+    if (!cells.empty() && on) {
+        before = "\x1b[?25l";
+        on = false;
+    }
+    if (CursorShown(f.cursor)) {
+        int row = std::clamp(f.cursor.row, 1, pc::kRows);
+        int col = std::clamp(f.cursor.col, 1, pc::kCols);
+        if (pen.row != row || pen.col != col) AppendMove(after, row, col);
+        pen.row = row;
+        pen.col = col;
+        int style = CursorStyle(f.cursor);
+        if (!r.cursor_known || r.cursor_style != style) {
+            after += "\x1b[";
+            AppendNumber(after, style);
+            after += " q";
+            r.cursor_style = style;
+        }
+        if (!on) after += "\x1b[?25h";
+        on = true;
+    } else if (on) {
+        after += "\x1b[?25l";
+        on = false;
+    }
     r.cursor = f.cursor;
+    r.cursor_known = true;
+    r.cursor_on = on;
+    r.at_row = pen.row;
+    r.at_col = pen.col;
+    r.pen_attr = pen.attr;
     r.blink = f.blink;
     r.monochrome = f.monochrome;
     r.drawn = true;
+    if (cells.empty() && after.empty()) return s;
+
+    // One write per frame; a large one inside a synchronized update where
+    // the terminal knows it, so it never shows half drawn.
+    bool sync = full || written >= kSyncCells;
+    if (sync) s += "\x1b[?2026h";
+    s += before;
+    s += cells;
+    s += after;
+    if (sync) s += "\x1b[?2026l";
     return s;
 }
 

@@ -621,6 +621,11 @@ bool Start() {
     Step("", kPenAndCursorBack);
     WriteAll(g_state.tty, std::string(kKittyPush) + kKittyQuery);
     Step(kFocusOn, kFocusOff);
+    // The alternate screen blanked as the PC's is at power-on: the first
+    // frame then carries only what the program drew.
+    TtySize(g_state.tty, g_state.rows, g_state.cols);
+    g_state.resized = false;
+    WriteAll(g_state.tty, StartOnBlank(g_state.renderer, g_state.rows, g_state.cols));
     {
         std::lock_guard<std::mutex> lock(g_state.out_mutex);
         g_state.holding = true;

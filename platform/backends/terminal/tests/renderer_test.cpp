@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,9 +223,12 @@ TEST(Renderer, CursorPositionShapeAndVisibility) {
         Vt vt(pc::kRows, pc::kCols);
         vt.Feed(Render(r, s.frame));
         EXPECT_EQ(vt.cursor_visible, row.visible);
-        EXPECT_EQ(vt.cursor_style, row.style);
-        EXPECT_EQ(vt.row, row.c.row);
-        EXPECT_EQ(vt.col, row.c.col);
+        // Where a hidden cursor stands and how it looks is nobody's business.
+        if (row.visible) {
+            EXPECT_EQ(vt.cursor_style, row.style);
+            EXPECT_EQ(vt.row, row.c.row);
+            EXPECT_EQ(vt.col, row.c.col);
+        }
     }
 }
 
@@ -311,11 +315,16 @@ TEST(Renderer, ResizeAndInvalidateRedrawEverything) {
     Screen s;
     FillAllDifferent(s);
     Renderer r;
-    std::string first = Render(r, s.frame);
+    Render(r, s.frame);
+    // Each redraw alone, on a terminal that lost everything, shows it all.
     s.frame.term_cols = 120;
-    EXPECT_EQ(Render(r, s.frame).size(), first.size());
+    Vt resized(pc::kRows, 120);
+    resized.Feed(Render(r, s.frame));
+    ExpectShows(resized, s, true);
     Invalidate(r);
-    EXPECT_EQ(Render(r, s.frame).size(), first.size());
+    Vt lost(pc::kRows, 120);
+    lost.Feed(Render(r, s.frame));
+    ExpectShows(lost, s, true);
 }
 
 TEST(Renderer, PlainTextKeepsRowsAndDropsTrailingBlanks) {
@@ -338,6 +347,169 @@ TEST(Renderer, PlainTextKeepsRowsAndDropsTrailingBlanks) {
     EXPECT_EQ(lines[1], "");
     EXPECT_NE(lines[2].find("\x1b[0;97;41m\xe2\x96\x88"), std::string::npos);
     EXPECT_EQ(lines[4], "\x1b[0;37;44m \x1b[0m");
+}
+
+}  // namespace
+}  // namespace terminal
+
+namespace terminal {
+namespace {
+
+// Exact bytes of small frames after a first frame of a blank grey screen,
+// with the cursor hidden unless a row shows it: what a typical frame of the
+// programs costs on the terminal.
+TEST(Renderer, SmallFramesSendOnlyWhatChanged) {
+    struct Cell {
+        int row, col;
+        pc::Cell cell;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Cell> changes;
+        pc::CursorState cursor;  // of the frame after the first
+        std::string bytes;
+    };
+    const pc::CursorState hidden{1, 1, 6, 7, false};
+    const pc::CursorState home{1, 1, 6, 7, true};
+    auto gap = [](int g) {
+        return std::vector<Cell>{{5, 10, {'x', 0x07}}, {5, 10 + g + 1, {'y', 0x07}}};
+    };
+    const Row rows[] = {
+        {"nothing", {}, hidden, ""},
+        {"hidden cursor moved", {}, {9, 9, 6, 7, false}, ""},
+        {"one cell", {{5, 10, {'x', 0x07}}}, hidden, "\x1b[5;10Hx"},
+        {"one cell, new colour", {{5, 10, {'x', 0x1E}}}, hidden, "\x1b[5;10H\x1b[0;93;44mx"},
+        {"one glyph", {{5, 10, {0xC9, 0x07}}}, hidden, "\x1b[5;10H\xe2\x95\x94"},
+        // The switch between rewriting unchanged cells and moving over them.
+        {"gap of 7 rewritten", gap(7), hidden, "\x1b[5;10Hx       y"},
+        {"gap of 8 moved over", gap(8), hidden, "\x1b[5;10Hx\x1b[5;19Hy"},
+        {"gap of 1 in another colour moved over",
+         {{5, 10, {'x', 0x07}}, {5, 11, {' ', 0x1E}}, {5, 12, {'y', 0x07}}},
+         hidden,
+         "\x1b[5;10Hx\x1b[0;93;44m \x1b[0;37;40my"},
+        {"cells in a run", {{5, 10, {'x', 0x07}}, {5, 11, {'y', 0x07}}}, hidden, "\x1b[5;10Hxy"},
+    };
+    for (const Row& row : rows) {
+        Screen s;
+        for (pc::Cell& c : s.cells) c = {' ', 0x07};
+        s.frame.cursor = hidden;
+        Renderer r;
+        Render(r, s.frame);
+        for (const Cell& c : row.changes) s.At(c.row, c.col) = c.cell;
+        s.frame.cursor = row.cursor;
+        EXPECT_EQ(Render(r, s.frame), row.bytes) << row.name;
+    }
+
+    // A shown cursor is hidden while cells are drawn and put back after;
+    // its shape and visibility go out only when they change.
+    struct Step {
+        const char* name;
+        std::vector<Cell> changes;
+        pc::CursorState cursor;
+        std::string bytes;
+    };
+    const Step steps[] = {
+        {"shown", {}, home, "\x1b[1;1H\x1b[3 q\x1b[?25h"},
+        {"one cell", {{5, 10, {'x', 0x07}}}, home, "\x1b[?25l\x1b[5;10Hx\x1b[1;1H\x1b[?25h"},
+        // The pen stood at the cursor, and ends where the cursor goes next.
+        {"typed at the cursor", {{1, 1, {'a', 0x07}}}, {1, 2, 6, 7, true}, "\x1b[?25la\x1b[?25h"},
+        {"moved", {}, {3, 4, 6, 7, true}, "\x1b[3;4H"},
+        {"block", {}, {3, 4, 0, 7, true}, "\x1b[1 q"},
+        {"hidden", {}, {3, 4, 0, 7, false}, "\x1b[?25l"},
+        {"drawn while hidden", {{5, 10, {'z', 0x07}}}, {3, 4, 0, 7, false}, "\x1b[5;10Hz"},
+        {"shown again", {}, {3, 4, 0, 7, true}, "\x1b[3;4H\x1b[?25h"},
+    };
+    Screen s;
+    for (pc::Cell& c : s.cells) c = {' ', 0x07};
+    s.frame.cursor = hidden;
+    Renderer r;
+    Render(r, s.frame);
+    for (const Step& step : steps) {
+        for (const Cell& c : step.changes) s.At(c.row, c.col) = c.cell;
+        s.frame.cursor = step.cursor;
+        EXPECT_EQ(Render(r, s.frame), step.bytes) << step.name;
+    }
+}
+
+TEST(Renderer, ColourAndPlaceCarryAcrossFrames) {
+    Screen s;
+    for (pc::Cell& c : s.cells) c = {' ', 0x07};
+    Renderer r;
+    Render(r, s.frame);
+    s.At(5, 10) = {'x', 0x1E};
+    EXPECT_EQ(Render(r, s.frame), "\x1b[5;10H\x1b[0;93;44mx");
+    s.At(7, 3) = {'z', 0x1E};
+    EXPECT_EQ(Render(r, s.frame), "\x1b[7;3Hz");
+    s.At(7, 4) = {'w', 0x1E};
+    EXPECT_EQ(Render(r, s.frame), "w");  // the pen stands right after the last cell
+}
+
+TEST(Renderer, OnlyLargeFramesUseTheSynchronizedUpdate) {
+    for (int cells : {1, 63, 64, 200}) {
+        Screen s;
+        for (pc::Cell& c : s.cells) c = {' ', 0x07};
+        Renderer r;
+        Render(r, s.frame);
+        for (int i = 0; i < cells; ++i) s.cells[static_cast<std::size_t>(i * 3)].ch = 'q';
+        std::string f = Render(r, s.frame);
+        bool sync = f.rfind("\x1b[?2026h", 0) == 0 && f.size() >= 8 &&
+                    f.compare(f.size() - 8, 8, "\x1b[?2026l") == 0;
+        EXPECT_EQ(sync, cells >= 64) << cells;
+        EXPECT_EQ(f.find("2026"), sync ? 3u : std::string::npos) << cells;
+    }
+}
+
+// The terminal blanked at start-up takes the place of a first full frame:
+// a program's first screen is sent as the cells it drew.
+TEST(Renderer, StartOnBlankSendsNoBlankFrame) {
+    Renderer r;
+    std::string start = StartOnBlank(r, pc::kRows, pc::kCols);
+    EXPECT_EQ(start, "\x1b[?25l\x1b[0;37;40m\x1b[2J");
+    Screen s;
+    for (pc::Cell& c : s.cells) c = {' ', 0x07};
+    EXPECT_EQ(Render(r, s.frame), "");
+    s.At(12, 30) = {'T', 0x07};
+    Vt vt(pc::kRows, pc::kCols);
+    vt.Feed(start);
+    std::string title = Render(r, s.frame);
+    EXPECT_EQ(title, "\x1b[12;30HT");
+    vt.Feed(title);
+    ExpectShows(vt, s, true);
+    Renderer small;
+    EXPECT_EQ(StartOnBlank(small, 24, 80), "");
+    EXPECT_FALSE(small.drawn);
+}
+
+// Random frames fed to one terminal, one after another: whatever the
+// renderer leaves out because the terminal has it already, the terminal
+// shows every frame exactly, cursor included.
+TEST(Renderer, RandomFramesKeepTheTerminalExact) {
+    std::mt19937 rng(2026);
+    Screen s;
+    FillAllDifferent(s);
+    Renderer r;
+    Vt vt(pc::kRows, pc::kCols);
+    vt.Feed(Render(r, s.frame));
+    for (int frame = 0; frame < 300; ++frame) {
+        int changes = static_cast<int>(rng() % (frame % 10 == 0 ? 400 : 12));
+        for (int i = 0; i < changes; ++i) {
+            std::size_t at = rng() % s.cells.size();
+            // Few attributes, so that runs and gaps in one colour are common.
+            s.cells[at] = {static_cast<uint8_t>(rng() % 256),
+                           static_cast<uint8_t>(0x07 + (rng() % 3) * 0x10)};
+        }
+        if (rng() % 3 == 0)
+            s.frame.cursor = {static_cast<int>(1 + rng() % 25), static_cast<int>(1 + rng() % 80),
+                              static_cast<uint8_t>(rng() % 2 ? 6 : 0), 7, rng() % 2 == 0};
+        vt.Feed(Render(r, s.frame));
+        ExpectShows(vt, s, true);
+        ASSERT_EQ(vt.cursor_visible, s.frame.cursor.visible) << frame;
+        if (s.frame.cursor.visible) {
+            ASSERT_EQ(vt.row, s.frame.cursor.row) << frame;
+            ASSERT_EQ(vt.col, s.frame.cursor.col) << frame;
+            ASSERT_EQ(vt.cursor_style, s.frame.cursor.start_line == 6 ? 3 : 1) << frame;
+        }
+    }
 }
 
 }  // namespace
