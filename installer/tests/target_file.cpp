@@ -1,10 +1,6 @@
 #include "installer/tests/target_file.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 
 #include "dosui/install_block.h"
 #include "platform/backends/virtual/vm.h"
@@ -44,22 +40,6 @@ FieldOffsets FieldsFor(std::size_t notice_at) {
             v + dosui::kKeyLeftOfOneFromVersion, v + dosui::kKeyLeftOfZFromVersion};
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::vector<uint8_t> out(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return out;
-}
-
 std::vector<std::size_t> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     std::vector<std::size_t> out;
     std::size_t n = std::max(a.size(), b.size());
@@ -70,30 +50,14 @@ std::vector<std::size_t> Differences(const std::vector<uint8_t>& a, const std::v
 
 Scratch MakeScratch() {
     Scratch s;
-    char name[] = "/tmp/mdsetup-test-XXXXXX";
-    if (!mkdtemp(name)) return s;
-    s.dir = name;
-    char buf[4096];
-    s.old_cwd = getcwd(buf, sizeof buf) ? buf : "/";
-    if (chdir(s.dir.c_str()) != 0) s.dir.clear();
-    setenv("DOS_DRIVES", ("C=" + s.dir).c_str(), 1);
-    unsetenv("DOS_FILES");
+    s.drives = std::make_shared<test_support::DriveFolder>("mdsetup-test");
+    s.dir = s.drives->path();
+    s.drives->Map("C=" + s.dir);
     return s;
 }
 
 void RemoveScratch(Scratch& s) {
-    if (!s.old_cwd.empty() && chdir(s.old_cwd.c_str()) != 0) {
-    }
-    unsetenv("DOS_DRIVES");
-    unsetenv("DOS_FILES");
-    std::error_code ignored;
-    if (!s.dir.empty()) {
-        // A test may have made files read-only.
-        for (auto& e : std::filesystem::recursive_directory_iterator(s.dir, ignored))
-            std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(s.dir, ignored);
-    }
+    s.drives.reset();
     s.dir.clear();
 }
 

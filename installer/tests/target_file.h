@@ -6,8 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/drive_folder.h"
+#include "tests/support/files.h"
 
 namespace installer_test {
 
@@ -34,15 +38,21 @@ struct FieldOffsets {
 };
 FieldOffsets FieldsFor(std::size_t notice_at);
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadFile(const std::string& path);
+// The test-support file helpers under the names these tests use.
+inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return test_support::WriteBytes(path, bytes);
+}
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+    return test_support::ReadBytes(path);
+}
 // Offsets where two byte strings differ (and where one is longer).
 std::vector<std::size_t> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
-// A scratch folder made drive C: and the working folder; removed at the end.
+// A scratch folder made drive C: and the working folder; removed, and the
+// folder and DOS variables put back, by RemoveScratch.
 struct Scratch {
     std::string dir;
-    std::string old_cwd;
+    std::shared_ptr<test_support::DriveFolder> drives;
 };
 Scratch MakeScratch();
 void RemoveScratch(Scratch& s);

@@ -1,82 +1,31 @@
 #include "mastering/tests/support.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/dos/dos.h"
 #include "tools/showdump/script_text.h"
 
 namespace mastering::testing {
 
-namespace fs = std::filesystem;
-
 ScratchShow MakeScratch(const std::string& extra_drives) {
-    std::string pattern = (fs::temp_directory_path() / "diskwright-XXXXXX").string();
     ScratchShow show;
-    show.root = mkdtemp(pattern.data()) ? pattern : "";
-    show.src = show.root + "/src";
-    show.dst = show.root + "/dst";
-    fs::create_directories(show.src);
-    fs::create_directories(show.dst);
-    std::string drives = "C=" + show.src + ";D=" + show.dst;
+    show.drives = std::make_shared<test_support::DriveFolder>("diskwright");
+    show.root = show.drives->path();
+    show.src = show.drives->Folder("src");
+    show.dst = show.drives->Folder("dst");
+    // "@/a" is the folder a inside, which Map makes.
     std::string extra = extra_drives;
+    for (std::size_t at; (at = extra.find("@/")) != std::string::npos;) extra.erase(at, 2);
     for (std::size_t at; (at = extra.find('@')) != std::string::npos;)
         extra.replace(at, 1, show.root);
-    // Each extra mapping gets its folder.
-    for (std::size_t from = 0; from < extra.size();) {
-        std::size_t end = extra.find(';', from);
-        if (end == std::string::npos) end = extra.size();
-        const std::string entry = extra.substr(from, end - from);
-        if (entry.size() > 2) fs::create_directories(entry.substr(2));
-        from = end + 1;
-    }
-    if (!extra.empty()) drives += ";" + extra;
-    setenv("DOS_DRIVES", drives.c_str(), 1);
-    unsetenv("DOS_MEMORY");
-    if (chdir(show.src.c_str()) != 0) ADD_FAILURE() << "cannot enter " << show.src;
+    show.drives->Map("C=src;D=dst" + (extra.empty() ? "" : ";" + extra));
+    if (!show.drives->Enter("src")) ADD_FAILURE() << "cannot enter " << show.src;
     dos::Init();
     return show;
 }
 
-void RemoveScratch(const ScratchShow& show) {
-    if (chdir("/") != 0) return;
-    std::error_code ec;
-    if (!show.root.empty()) fs::remove_all(show.root, ec);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    WriteFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-}
-
-bool Exists(const std::string& path) {
-    return fs::exists(path);
-}
-
-std::vector<std::string> ListFolder(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(path, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+void RemoveScratch(ScratchShow& show) {
+    show.drives.reset();
 }
 
 std::vector<uint8_t> Script(const std::string& description) {

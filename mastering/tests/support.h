@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "tests/support/drive_folder.h"
+#include "tests/support/files.h"
 
 namespace mastering::testing {
 
@@ -15,19 +18,28 @@ struct ScratchShow {
     std::string root;  // host folder holding src/ (drive C:) and dst/ (drive D:)
     std::string src;
     std::string dst;
+    std::shared_ptr<test_support::DriveFolder> drives;
 };
 
 // Makes a fresh folder, maps C: to its src/ (the current directory) and D:
 // to its dst/, plus any extra "L=folder" mappings ("@" stands for the
 // fresh folder; the folders are made), and re-reads the drives.
 ScratchShow MakeScratch(const std::string& extra_drives = "");
-void RemoveScratch(const ScratchShow& show);
+// Removes the folder; the working folder and DOS variables are put back.
+void RemoveScratch(ScratchShow& show);
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
-void WriteFile(const std::string& path, const std::string& bytes);
-std::vector<uint8_t> ReadFile(const std::string& path);
-bool Exists(const std::string& path);
-std::vector<std::string> ListFolder(const std::string& path);  // sorted names
+// The test-support file helpers under the names these tests use.
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    test_support::WriteBytes(path, bytes);
+}
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    test_support::WriteText(path, bytes);
+}
+using test_support::Exists;
+using test_support::ListFolder;
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+    return test_support::ReadBytes(path);
+}
 
 // A show script from the readable description; fails the test when it
 // cannot be read.

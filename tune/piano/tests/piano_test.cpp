@@ -8,6 +8,7 @@
 #include "fault_handler.h"
 #include "platform/backends/virtual/vm.h"
 #include "platform/dos/dos.h"
+#include "tests/support/drive_folder.h"
 #include "tune/piano/tests/piano_support.h"
 
 namespace piano_test {
@@ -457,10 +458,7 @@ TEST_F(Piano, EndAsksAndQuitsWithExitCodeZero) {
 }
 
 TEST_F(Piano, QuitWaitsForTheSaveItWasAskedFor) {
-    char dir_template[] = "/tmp/pianoXXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    std::string dir = dir_template;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    test_support::DriveFolder drives("piano");  // drive C:, the current folder
     StartAtMain();
     vm::Tap(kHome);
     vm::Press(kQ);
@@ -507,9 +505,6 @@ TEST_F(Piano, QuitWaitsForTheSaveItWasAskedFor) {
     EXPECT_NE(f, nullptr);
     if (f) fclose(f);
     vm::Stop();
-    ASSERT_EQ(chdir("/"), 0);
-    std::remove((dir + "/SONG.MUZ").c_str());
-    rmdir(dir.c_str());
 }
 
 TEST_F(Piano, TitleScreenShowsTheMemoryFigures) {
@@ -640,10 +635,7 @@ TEST(FaultReport, HexDigitsAndBothForms) {
 }
 
 TEST_F(Piano, FileArgumentGetsTheMuzExtension) {
-    char dir_template[] = "/tmp/pianoXXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    std::string dir = dir_template;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    test_support::DriveFolder drives("piano");  // drive C:, the current folder
     {
         // No markers, a count of 2, then C of octave 5 for 200 ms and a rest.
         const uint8_t muz[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -672,9 +664,6 @@ TEST_F(Piano, FileArgumentGetsTheMuzExtension) {
     EXPECT_NE(Row(11).find("Melodeck"), std::string::npos);
     EXPECT_FALSE(vm::Ended());
     vm::Stop();
-    ASSERT_EQ(chdir("/"), 0);
-    std::remove((dir + "/SONG.MUZ").c_str());
-    rmdir(dir.c_str());
 }
 
 TEST_F(Piano, AlteredNoticeRefusesToRun) {
