@@ -9,6 +9,8 @@
 
 #include "dosui/install_block.h"
 #include "dosui/tests/block_in_file.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -21,20 +23,14 @@ std::vector<uint8_t> BlockBytes() {
     return std::vector<uint8_t>(p, p + sizeof(InstallBlock));
 }
 
-std::string TempPath(const char* name) {
-    return std::string(::testing::TempDir()) + name;
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 class BlockTest : public ::testing::Test {
    protected:
     void SetUp() override { dosui::ResetBlock(); }
     void TearDown() override { dosui::ResetBlock(); }
+    test_support::TempDir dir_{"dosui-block"};
 };
 
 TEST_F(BlockTest, ShippedNoticeIsThirtyFivePrintableCharactersAndTwoZeros) {
@@ -55,12 +51,6 @@ TEST_F(BlockTest, ThisExecutableHoldsTheBlockOnceWithEveryShippedValue) {
     EXPECT_TRUE(found.writable_data);
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-}
-
 // This executable with every section header changed by `change` (type at
 // byte 4 of a header, flags at byte 8).
 std::vector<uint8_t> WithSectionHeaders(std::vector<uint8_t> f, void (*change)(uint8_t* header)) {
@@ -75,9 +65,9 @@ std::vector<uint8_t> WithSectionHeaders(std::vector<uint8_t> f, void (*change)(u
 }
 
 TEST_F(BlockTest, BlockOutsideWritableInitialisedDataIsReported) {
-    const auto self = ReadFile("/proc/self/exe");
+    const auto self = ReadBytes("/proc/self/exe");
     ASSERT_GT(self.size(), 64u);
-    const std::string path = TempPath("block_sections.bin");
+    const std::string path = dir_ / "block_sections.bin";
     struct Case {
         const char* what;
         void (*change)(uint8_t*);
@@ -93,16 +83,15 @@ TEST_F(BlockTest, BlockOutsideWritableInitialisedDataIsReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile(path, WithSectionHeaders(self, c.change));
+        WriteBytes(path, WithSectionHeaders(self, c.change));
         auto found = dosui::check::ScanForInstallBlock(path);
         ASSERT_EQ(found.notice_offsets.size(), 1u);
         ASSERT_EQ(found.differences.size(), 1u);
         EXPECT_EQ(found.differences[0], c.section);
         EXPECT_FALSE(found.writable_data);
     }
-    WriteFile(path, self);
+    WriteBytes(path, self);
     EXPECT_TRUE(dosui::check::ScanForInstallBlock(path).differences.empty());
-    std::remove(path.c_str());
 }
 
 TEST_F(BlockTest, FileScanFindsTheBlockAtItsOffsetAndNamesChangedFields) {
@@ -110,9 +99,9 @@ TEST_F(BlockTest, FileScanFindsTheBlockAtItsOffsetAndNamesChangedFields) {
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 7 + 3);
     auto block = BlockBytes();
     std::copy(block.begin(), block.end(), file.begin() + 333);
-    const std::string path = TempPath("block_scan.bin");
+    const std::string path = dir_ / "block_scan.bin";
 
-    WriteFile(path, file);
+    WriteBytes(path, file);
     auto found = dosui::check::ScanForInstallBlock(path);
     ASSERT_EQ(found.notice_offsets.size(), 1u);
     EXPECT_EQ(found.block_offset, 333u);
@@ -120,16 +109,15 @@ TEST_F(BlockTest, FileScanFindsTheBlockAtItsOffsetAndNamesChangedFields) {
 
     file[333 + 82] = 60;  // quarter-note length 60, as an installer could write
     file[333 + 33] = 0x70;
-    WriteFile(path, file);
+    WriteBytes(path, file);
     found = dosui::check::ScanForInstallBlock(path);
     ASSERT_EQ(found.differences.size(), 2u);
     EXPECT_EQ(found.differences[0], "HighlightColour[0]");
     EXPECT_EQ(found.differences[1], "QuarterNoteLength[0]");
 
     std::copy(block.begin(), block.end(), file.begin() + 800);
-    WriteFile(path, file);
+    WriteBytes(path, file);
     EXPECT_EQ(dosui::check::ScanForInstallBlock(path).notice_offsets.size(), 2u);
-    std::remove(path.c_str());
 }
 
 TEST_F(BlockTest, FieldsSitWhereTheInstallerLooksForThem) {

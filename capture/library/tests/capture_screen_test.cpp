@@ -16,15 +16,12 @@
 #include "capture/library/tests/unpack_reference.h"
 #include "capture_file.h"
 #include "platform/vga/vga.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint16_t Word(const std::vector<uint8_t>& f, std::size_t at) {
     return static_cast<uint16_t>(f.at(at) | (f.at(at + 1) << 8));
@@ -37,18 +34,10 @@ class CaptureTest : public ::testing::Test {
         capture::ResetPalettes();
         capture::ResetReading();
         capture::ResetFiles();
-        dir_ = fs::temp_directory_path() /
-               ("gx2_capture_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
-    void TearDown() override {
-        capture::ResetFiles();
-        fs::remove_all(dir_);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    void TearDown() override { capture::ResetFiles(); }
+    std::string Path(const std::string& name) const { return dir_ / name; }
+    test_support::TempDir dir_{"gx2-capture"};
 };
 
 // A picture whose neighbouring pixels differ, so every layout mistake shows.
@@ -106,7 +95,7 @@ TEST_F(CaptureTest, EveryFrontEndModeWritesItsHeaderAndItsPicture) {
         vga::SelectPage(h.block_length == 17 ? 1 : 0);
         const std::string name = Path("m" + std::to_string(h.id) + ".GX2");
         ASSERT_EQ(capture::CaptureScreen(name.c_str(), h.id), 0);
-        const auto f = ReadFile(name);
+        const auto f = test_support::ReadBytes(name);
 
         const std::vector<uint8_t> head(f.begin(), f.begin() + 7);
         EXPECT_EQ(head,
@@ -193,7 +182,7 @@ TEST_F(CaptureTest, FilePaletteFollowsTheFrontEndsChoice) {
         if (c.call) capture::SETPALETTE(c.colours, c.windows, static_cast<uint16_t>(c.mode));
         const std::string name = Path("PAL.GX2");
         ASSERT_EQ(capture::CaptureScreen(name.c_str(), c.mode), 0);
-        const auto f = ReadFile(name);
+        const auto f = test_support::ReadBytes(name);
         ASSERT_GE(f.size(), 83u);
         EXPECT_EQ(std::vector<uint8_t>(f.begin() + 35, f.begin() + 83), FromHex(*c.table));
     }
@@ -204,7 +193,7 @@ TEST_F(CaptureTest, CgaFirstLineC000GivesPixelsThreeThenBlack) {
     vga::WriteMemory(vga::kSegmentB800, 1, 0x00);
     const std::string name = Path("CGA.GX2");
     ASSERT_EQ(capture::CaptureScreen(name.c_str(), 4), 0);
-    const auto f = ReadFile(name);
+    const auto f = test_support::ReadBytes(name);
     const std::vector<uint8_t> palette(f.begin() + 35, f.begin() + 47);
     EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0x40, 0x40, 0x40, 0x80, 0x80, 0x80, 0xC0,
                                              0xC0, 0xC0}));
@@ -234,7 +223,7 @@ TEST_F(CaptureTest, ModeNineKeepsThePictureAndReadsMapsZeroAndTwo) {
     const std::string name = Path("EGA2.GX2");
     ASSERT_EQ(capture::CaptureScreen(name.c_str(), 9), 0);
     EXPECT_EQ(vga::GetState().mode, 0x0F);
-    const auto f = ReadFile(name);
+    const auto f = test_support::ReadBytes(name);
     const std::vector<uint8_t> palette(f.begin() + 34, f.begin() + 46);
     EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0x80, 0x80, 0x80, 0xC0, 0xC0, 0xC0, 0xFF,
                                              0xFF, 0xFF}));
@@ -258,7 +247,7 @@ TEST_F(CaptureTest, UnchangedSingleColourScreenGivesAVeryShortFile) {
     ASSERT_TRUE(vga::Fill(14, px.data(), l.width, l.height, error)) << error;
     const std::string name = Path("PLAIN.GX2");
     ASSERT_EQ(capture::CaptureScreen(name.c_str(), 14), 0);
-    const auto f = ReadFile(name);
+    const auto f = test_support::ReadBytes(name);
     // 83 bytes of header and palette; the 153600 screen bytes take a few
     // hundred: per plane one row of 80 equal bytes, and zero maps in runs
     // of 127.
@@ -279,14 +268,14 @@ TEST_F(CaptureTest, ReplacesAnExistingFileCompletely) {
     ASSERT_EQ(capture::CaptureScreen(name.c_str(), 5), 0);
     const std::string fresh = Path("NEW.GX2");
     ASSERT_EQ(capture::CaptureScreen(fresh.c_str(), 5), 0);
-    EXPECT_EQ(ReadFile(name), ReadFile(fresh));
-    EXPECT_LT(ReadFile(name).size(), 1000u);
+    EXPECT_EQ(test_support::ReadBytes(name), test_support::ReadBytes(fresh));
+    EXPECT_LT(test_support::ReadBytes(name).size(), 1000u);
 }
 
 TEST_F(CaptureTest, CreateFailureReportsStepAndErrorNumber) {
     const std::string name = Path("no/such/dir/X.GX2");
     EXPECT_EQ(capture::CaptureScreen(name.c_str(), 14), 0x3C03);
-    EXPECT_EQ(capture::CaptureScreen(dir_.string().c_str(), 14), 0x3C05);  // a directory
+    EXPECT_EQ(capture::CaptureScreen(dir_.path().c_str(), 14), 0x3C05);  // a directory
 }
 
 TEST_F(CaptureTest, FullDiskIsAFailedWrite) {

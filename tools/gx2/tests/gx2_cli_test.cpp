@@ -1,17 +1,15 @@
 // Drives the gx2 program as a user would: real files, its exit status and
 // what it prints.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "tools/gx2/gx2_encode.h"
 #include "tools/gx2/png_io.h"
-#include "tools/gx2/tests/gx2_test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -23,33 +21,21 @@ struct Result {
 };
 
 std::string Gx2Binary() {
-    const char* build = std::getenv("ZEN_BUILD_DIR");
-    return std::string(build ? build : "build") + "/bin/gx2";
+    return test_support::BuiltProgram("gx2");
 }
 
 Result RunGx2(const std::string& args) {
     Result r;
-    const std::string command = Gx2Binary() + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = test_support::ShellRaw(Gx2Binary() + " " + args + " 2>&1", &r.status);
     return r;
 }
 
 class Gx2Cli : public ::testing::Test {
    protected:
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(Gx2Binary())) << Gx2Binary();
-        dir_ = gx2test::ScratchDir();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
-    std::string Raw(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    void SetUp() override { ASSERT_TRUE(fs::exists(Gx2Binary())) << Gx2Binary(); }
+    std::string Path(const std::string& name) const { return test_support::Quote(dir_ / name); }
+    std::string Raw(const std::string& name) const { return dir_ / name; }
+    test_support::TempDir dir_{"gx2-tool"};
 };
 
 // A 640x480 picture in colours a little off the VGA palette, so the encoder
@@ -145,12 +131,12 @@ void WriteClaimingPng(const std::string& path, uint32_t width, uint32_t height) 
         BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0\0", 5);
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
                             chunk("IDAT", "") + chunk("IEND", "");
-    gx2test::WriteBytes(path, std::vector<uint8_t>(png.begin(), png.end()));
+    test_support::WriteBytes(path, std::vector<uint8_t>(png.begin(), png.end()));
 }
 
 TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
     WriteTestPicture(Raw("in.png"), 640, 400);
-    gx2test::WriteBytes(Raw("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    test_support::WriteBytes(Raw("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
     // 30000 x 30000 would be 2.7 GB of pixels: refused from the header.
     WriteClaimingPng(Raw("claims.png"), 30000, 30000);
     fs::create_directories(dir_ / "folder");
@@ -197,9 +183,9 @@ TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
 TEST_F(Gx2Cli, TruncatedPictureIsReportedNotCrashedOn) {
     WriteTestPicture(Raw("in.png"), 640, 480);
     ASSERT_EQ(RunGx2("encode --mode 14 " + Path("in.png") + " " + Path("shot.gx2")).status, 0);
-    auto bytes = gx2test::ReadBytes(Raw("shot.gx2"));
+    auto bytes = test_support::ReadBytes(Raw("shot.gx2"));
     bytes.resize(bytes.size() / 2);
-    gx2test::WriteBytes(Raw("half.gx2"), bytes);
+    test_support::WriteBytes(Raw("half.gx2"), bytes);
     Result r = RunGx2("decode " + Path("half.gx2") + " " + Path("x.png"));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("half.gx2"), std::string::npos) << r.out;

@@ -8,9 +8,10 @@
 #include "capture/library/palette.h"
 #include "gx2_decode.h"
 #include "platform/vga/vga.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/gx2/gx2_encode.h"
 #include "tools/gx2/png_io.h"
-#include "tools/gx2/tests/gx2_test_files.h"
 
 namespace fs = std::filesystem;
 using capture::Rgb;
@@ -19,10 +20,8 @@ namespace {
 
 class Gx2Codec : public ::testing::Test {
    protected:
-    void SetUp() override { dir_ = gx2test::ScratchDir(); }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    std::string Path(const std::string& name) const { return dir_ / name; }
+    test_support::TempDir dir_{"gx2-tool"};
 };
 
 // Palette indices whose neighbours differ, over the whole range.
@@ -61,7 +60,7 @@ TEST_F(Gx2Codec, PicturesInTheModesColoursSurviveEncodeAndDecode) {
         ASSERT_TRUE(gx2::WriteIndexedPng(Path("in.png"), l.width, l.height, px, palette, error));
         ASSERT_TRUE(gx2::EncodePngToGx2(Path("in.png"), Path("x.gx2"), o, error)) << error;
 
-        const auto bytes = gx2test::ReadBytes(Path("x.gx2"));
+        const auto bytes = test_support::ReadBytes(Path("x.gx2"));
         gx2::Gx2Picture pic;
         ASSERT_TRUE(gx2::DecodeGx2(bytes.data(), bytes.size(), pic, error)) << error;
         EXPECT_EQ(pic.mode_id, v.mode);
@@ -101,7 +100,8 @@ TEST_F(Gx2Codec, EncodingIsByteIdenticalToACaptureOfThatScreen) {
         capture::SETPALETTE(static_cast<uint16_t>(o.colours), static_cast<uint16_t>(v.windows),
                             static_cast<uint16_t>(v.mode));
         ASSERT_EQ(capture::CaptureScreen(Path("cap.gx2").c_str(), v.mode), 0);
-        EXPECT_TRUE(gx2test::ReadBytes(Path("enc.gx2")) == gx2test::ReadBytes(Path("cap.gx2")));
+        EXPECT_TRUE(test_support::ReadBytes(Path("enc.gx2")) ==
+                    test_support::ReadBytes(Path("cap.gx2")));
     }
 }
 
@@ -181,7 +181,7 @@ std::vector<uint8_t> SmallCapture(const std::string& path) {
     std::string error;
     vga::Fill(8, px.data(), l.width, l.height, error);
     EXPECT_EQ(capture::CaptureScreen(path.c_str(), 8), 0);
-    return gx2test::ReadBytes(path);
+    return test_support::ReadBytes(path);
 }
 
 TEST_F(Gx2Codec, EveryTruncationIsAnErrorInWords) {

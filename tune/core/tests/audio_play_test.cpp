@@ -14,6 +14,8 @@
 #include "platform/backends/audio/audio.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
@@ -39,8 +41,7 @@ const pc::Machine kTimelineMachine = {
 };
 
 std::vector<int16_t> ReadSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<uint8_t> b = test_support::ReadBytes(path);
     std::vector<int16_t> s;
     for (std::size_t i = 44; i + 1 < b.size(); i += 2)
         s.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
@@ -58,7 +59,8 @@ struct Segment {
 };
 
 TEST(AudioPlay, TuneSoundsAtItsPitchesForItsLengths) {
-    const std::string wav = std::string(::testing::TempDir()) + "tune_core_play.wav";
+    test_support::TempDir dir("tune-core-audio");
+    const std::string wav = dir / "tune_core_play.wav";
     ::setenv("SPEAKER_WAV", wav.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // no sound card needed, nothing heard
     dosui::ResetBlock();
@@ -109,7 +111,6 @@ TEST(AudioPlay, TuneSoundsAtItsPitchesForItsLengths) {
     EXPECT_NE(s[0], 0);
     EXPECT_NE(s[500 * kRate / 1000 - 2], 0);
     EXPECT_EQ(s[500 * kRate / 1000 + 1], 0);
-    std::remove(wav.c_str());
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using namespace audio_test;
 class DiskDevice : public ::testing::Test {
    protected:
     void SetUp() override {
-        path_ = TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                         std::string(".raw"));
+        path_ = dir_ / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                        std::string(".raw"));
         ::unsetenv("SPEAKER_WAV");
         SetEnv("SDL_AUDIODRIVER", "disk");
         SetEnv("SDL_DISKAUDIODELAY", "0");
@@ -42,6 +42,7 @@ class DiskDevice : public ::testing::Test {
         }
         return true;
     }
+    test_support::TempDir dir_{"zen-audio"};
     std::string path_;
 };
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/backends/audio/square_wave.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace audio_test {
 
@@ -26,10 +28,7 @@ struct Wav {
     std::vector<int16_t> samples;
 };
 
-inline std::vector<unsigned char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadBytes;
 
 inline uint32_t Le(const std::vector<unsigned char>& b, size_t at, int bytes) {
     uint32_t v = 0;
@@ -142,12 +141,6 @@ inline double MeasuredHz(const std::vector<int16_t>& s, uint64_t from, uint64_t 
 
 inline double HzTolerance(uint32_t hz, uint64_t from, uint64_t to) {
     return 2.0 * hz / static_cast<double>(to - from) + 0.01;
-}
-
-inline std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() /
-            ("zen-audio-" + std::to_string(::getpid()) + "-" + name))
-        .string();
 }
 
 }  // namespace audio_test

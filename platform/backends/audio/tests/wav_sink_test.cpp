@@ -17,8 +17,8 @@ using namespace audio_test;
 class WavSink : public ::testing::Test {
    protected:
     void SetUp() override {
-        path_ = TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                         std::string(".wav"));
+        path_ = dir_ / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                        std::string(".wav"));
         SetEnv("SPEAKER_WAV", path_);
         // No sound card: the file must not depend on one.
         SetEnv("SDL_AUDIODRIVER", "no-such-driver");
@@ -35,6 +35,7 @@ class WavSink : public ::testing::Test {
         audio::Stop();
         return ReadWav(path_);
     }
+    test_support::TempDir dir_{"zen-audio"};
     std::string path_;
 };
 
@@ -129,7 +130,7 @@ TEST_F(WavSink, AFileThatCannotBeWrittenIsReportedAndSoundGoesOn) {
         const char* reason;
     };
     const Case cases[] = {
-        {TempPath("no-such-dir") + "/tune.wav", "No such file or directory"},
+        {dir_ / "no-such-dir/tune.wav", "No such file or directory"},
         {"/dev/full", "No space left on device"},
     };
     for (const Case& c : cases) {
