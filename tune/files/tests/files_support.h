@@ -21,6 +21,7 @@
 #include "platform/dos/tests/dos_fixture.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
+#include "tests/support/files.h"
 #include "tune/core/editor_view.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tone.h"
@@ -162,13 +163,7 @@ class FilesTest : public dostest::DosTest {
     }
     // Host file names in the folder, sorted.
     std::vector<std::string> Listing(const std::string& rel = "") const {
-        std::string cmd = "ls -1 '" + dir_ + "/" + rel + "' > '" + dir_ + ".ls'";
-        std::vector<std::string> names;
-        if (std::system(cmd.c_str()) != 0) return names;
-        std::ifstream in(dir_ + ".ls");
-        for (std::string line; std::getline(in, line);) names.push_back(line);
-        std::remove((dir_ + ".ls").c_str());
-        return names;
+        return test_support::ListFolder(dir_ + "/" + rel);
     }
 };
 
