@@ -1,0 +1,92 @@
+// The tune editor on the virtual PC: MELODECK started to its main screen
+// with a tune put straight into note memory, F1 pressed, keys typed, and the
+// grid read back off the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/backends/virtual/vm.h"
+#include "tune/core/tune_data.h"
+
+namespace tune {
+inline bool operator==(const MuzNote& a, const MuzNote& b) {
+    return a.octave == b.octave && a.pitch_staccato == b.pitch_staccato && a.duration == b.duration;
+}
+inline void PrintTo(const MuzNote& e, std::ostream* os) {
+    *os << "{" << int(e.octave) << ", 0x" << std::hex << int(e.pitch_staccato) << std::dec << ", "
+        << e.duration << "}";
+}
+}  // namespace tune
+
+namespace editor_test {
+
+enum : uint8_t {
+    kScanEsc = 0x01,
+    kScanSpace = 0x39,
+    kScanEnter = 0x1C,
+    kScanY = 0x15,
+    kScanN = 0x31,
+    kF1 = 59,
+    kF2 = 60,
+    kF3 = 61,
+    kF7 = 65,
+    kF8 = 66,
+    kF9 = 67,
+    kF10 = 68,
+    kHome = 71,
+    kUp = 72,
+    kPgUp = 73,
+    kLeft = 75,
+    kRight = 77,
+    kEnd = 79,
+    kDown = 80,
+    kPgDn = 81,
+    kIns = 82,
+    kDel = 83,
+    kCtrlLeft = 115,
+    kCtrlRight = 116,
+    kCtrlEnd = 117,
+    kCtrlPgDn = 118,
+    kCtrlHome = 119,
+    kCtrlPgUp = 132,
+};
+
+constexpr uint8_t kNormal = 0x1E, kHighlight = 0x71, kHidden = 0x11;
+
+// Entry i of a test tune: all different, ordinary notes only.
+tune::MuzNote Distinct(uint32_t i);
+std::vector<tune::MuzNote> DistinctRun(uint32_t n);
+
+class Editor : public ::testing::Test {
+   public:
+    void SetUp() override;
+    void TearDown() override;
+    // MELODECK at its main screen with this tune in memory, the tune saved.
+    void StartWith(const std::vector<tune::MuzNote>& notes,
+                   const std::vector<std::string>& args = {});
+    // ... and F1: the editor shows the grid.
+    void EditWith(const std::vector<tune::MuzNote>& notes);
+
+    // Keys, each followed by running the program until it waits again.
+    static void Key(uint8_t scan);               // an extended key (no character)
+    static void Chars(const std::string& text);  // character keys
+    static void Esc();
+
+    // The two rows of cell k (0..59) as CP437 text, "row1|row2".
+    static std::string Cell(int k);
+    static uint8_t CellAttr(int k, int row);  // row 0 or 1, the first column
+    // The cell whose both rows are lit (the highlight), or -1; more than one: -2.
+    static int HighlightCell();
+    static std::string Text(int row, int col, int n);
+    static std::string StatusText();
+
+    static std::vector<tune::MuzNote> Notes();
+    static uint16_t Current();
+};
+
+}  // namespace editor_test
