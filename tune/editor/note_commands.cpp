@@ -51,7 +51,9 @@ void Tap(const MuzNote& e) {
 }
 
 void SetDuration(MuzNote& e, uint32_t d) {
-    e.duration = static_cast<uint16_t>(std::min<uint32_t>(d, kMaxDuration16));
+    const auto duration = static_cast<uint16_t>(std::min<uint32_t>(d, kMaxDuration16));
+    if (duration == e.duration) return;
+    e.duration = duration;
     Changed();
 }
 
@@ -90,7 +92,7 @@ void Adjust() {
     bool escaped = false;
     uint16_t value = e.duration;
     kit::NumberEntry("", row, col, 4, Normal(), Normal(), 1, kMaxDuration, escaped, value);
-    if (!escaped) {
+    if (!escaped && value != e.duration) {
         e.duration = value;
         Changed();
     }
@@ -181,7 +183,7 @@ void NoteCommand(uint8_t ch) {
         case 'F':
             if (marker) break;
             e = ch == 'R' ? Raised(e) : Flatted(e);
-            Changed();
+            Changed();  // a rest raised and flatted is a note: never the same
             Tap(e);
             break;
         case 'U':
@@ -211,7 +213,7 @@ void NoteCommand(uint8_t ch) {
             }
             break;
         case '-':
-            if (marker) break;
+            if (marker || (e.pitch_staccato == 0xD0 && e.octave == 1)) break;
             e.pitch_staccato = 0xD0;
             e.octave = 1;
             Changed();
