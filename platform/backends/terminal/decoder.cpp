@@ -435,8 +435,9 @@ void HandleCsi(const std::string& body, char final, const InputSink& out) {
             return;
         return out(KeyInput(scan, action, mods, lock, ch));
     }
-    if (final == '~') {
+    if (final == '~' || final == '^') {
         if (!TildeKey(static_cast<int>(p.Get(0)), scan)) return;
+        if (final == '^') mods.ctrl = true;  // rxvt: Ctrl with a ~ key
         return out(KeyInput(scan, action, mods, lock));
     }
     if (final == 'Z' && p.Get(0) <= 1) {  // back-tab of legacy terminals
@@ -545,10 +546,14 @@ std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& r
         if (mod_value > 0) mods = ModsFromBits(static_cast<int>(mod_value - 1));
         uint8_t scan = 0;
         int ch = -1;
-        if (LetterKey(static_cast<char>(p[i]), scan))
+        if (LetterKey(static_cast<char>(p[i]), scan)) {
             out(Legacy(KeyInput(scan, KeyAction::kPress, mods)));
-        else if (Ss3PadKey(static_cast<char>(p[i]), scan, ch))
+        } else if (p[i] >= 'a' && p[i] <= 'd' && LetterKey(static_cast<char>(p[i] - 0x20), scan)) {
+            mods.ctrl = true;  // rxvt: Ctrl with an arrow
+            out(Legacy(KeyInput(scan, KeyAction::kPress, mods)));
+        } else if (Ss3PadKey(static_cast<char>(p[i]), scan, ch)) {
             out(Legacy(KeyInput(scan, KeyAction::kPress, mods, {}, ch)));
+        }
         return p[i] >= 0x20 ? i + 1 : i;
     }
     if (c == 0x1B) {  // Esc Esc: the first one was Esc itself

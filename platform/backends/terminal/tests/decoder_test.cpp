@@ -304,5 +304,107 @@ TEST(Decoder, RandomBytesKeepTheInvariants) {
     }
 }
 
+// The extended keys the tune editor acts on, as kitty and as terminals
+// without it (xterm, VTE, tmux, rxvt) send them: each must give the BIOS
+// keystroke with no character and the editor's scan code.
+struct EditorKeyCase {
+    const char* name;
+    uint8_t scan;
+    std::vector<std::string> forms;
+};
+
+const std::vector<EditorKeyCase> kEditorKeys = {
+    {"F1", 59, {"\x1bOP", "\x1b[P", "\x1b[11~", "\x1b[[A"}},
+    {"F2", 60, {"\x1bOQ", "\x1b[Q", "\x1b[12~"}},
+    {"F3", 61, {"\x1bOR", "\x1b[13~"}},
+    {"F7", 65, {"\x1b[18~", "\x1b[18;1:1~"}},
+    {"F8", 66, {"\x1b[19~"}},
+    {"F9", 67, {"\x1b[20~"}},
+    {"F10", 68, {"\x1b[21~"}},
+    {"Ins", 82, {"\x1b[2~", "\x1b[57425u"}},
+    {"Del", 83, {"\x1b[3~", "\x1b[57426u"}},
+    {"Home", 71, {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~"}},
+    {"End", 79, {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}},
+    {"PgUp", 73, {"\x1b[5~"}},
+    {"PgDn", 81, {"\x1b[6~"}},
+    {"Ctrl-Left", 115, {"\x1b[1;5D", "\x1bOd", "\x1b[1;5:1D"}},
+    {"Ctrl-Right", 116, {"\x1b[1;5C", "\x1bOc"}},
+    {"Ctrl-Home", 119, {"\x1b[1;5H", "\x1b[7^", "\x1b[1;5~"}},
+    {"Ctrl-End", 117, {"\x1b[1;5F", "\x1b[8^", "\x1b[4;5~"}},
+    {"Ctrl-PgUp", 132, {"\x1b[5;5~", "\x1b[5^"}},
+    {"Ctrl-PgDn", 118, {"\x1b[6;5~", "\x1b[6^"}},
+    {"Alt-B",
+     48,
+     {"\x1b"
+      "b",
+      "\x1b[98;3u"}},
+    {"Alt-C",
+     46,
+     {"\x1b"
+      "c",
+      "\x1b[99;3u"}},
+    {"Alt-D",
+     32,
+     {"\x1b"
+      "d",
+      "\x1b[100;3u"}},
+    {"Alt-E",
+     18,
+     {"\x1b"
+      "e",
+      "\x1b[101;3u"}},
+    {"Alt-F",
+     33,
+     {"\x1b"
+      "f",
+      "\x1b[102;3u",
+      "\x1b"
+      "F"}},
+    {"Alt-G", 34, {"\x1bg", "\x1b[103;3u"}},
+    {"Alt-H", 35, {"\x1bh", "\x1b[104;3u"}},
+    {"Alt-I", 23, {"\x1bi", "\x1b[105;3u"}},
+    {"Alt-J", 36, {"\x1bj", "\x1b[106;3u"}},
+    {"Alt-K", 37, {"\x1bk", "\x1b[107;3u"}},
+    {"Alt-L", 38, {"\x1bl", "\x1b[108;3u"}},
+    {"Alt-M", 50, {"\x1bm", "\x1b[109;3u"}},
+    {"Alt-N", 49, {"\x1bn", "\x1b[110;3u"}},
+    {"Alt-O", 24, {"\x1bo", "\x1b[111;3u"}},
+    {"Alt-P", 25, {"\x1bp", "\x1b[112;3u"}},
+    {"Alt-Q", 16, {"\x1bq", "\x1b[113;3u"}},
+    {"Alt-R", 19, {"\x1br", "\x1b[114;3u"}},
+    {"Alt-S", 31, {"\x1bs", "\x1b[115;3u"}},
+    {"Alt-T", 20, {"\x1bt", "\x1b[116;3u"}},
+    {"Alt-U", 22, {"\x1bu", "\x1b[117;3u"}},
+    {"Alt-V", 47, {"\x1bv", "\x1b[118;3u"}},
+    {"Alt-X", 45, {"\x1bx", "\x1b[120;3u"}},
+    {"Alt-Z", 44, {"\x1bz", "\x1b[122;3u"}},
+};
+
+std::string Printable(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) out += c == '\x1b' ? std::string("ESC") : std::string(1, c);
+    return out;
+}
+
+TEST(Decoder, EditorExtendedKeysArriveWithTheirScanCodes) {
+    for (const EditorKeyCase& c : kEditorKeys) {
+        for (const std::string& form : c.forms) {
+            SCOPED_TRACE(std::string(c.name) + " from " + Printable(form));
+            std::vector<Input> got;
+            Decoder d;
+            auto sink = [&](const Input& in) { got.push_back(in); };
+            Feed(d, form, 1000, sink);
+            Tick(d, 1000 + kEscTimeoutMs, sink);
+            EXPECT_EQ(got.size(), 1u);
+            if (got.size() != 1 || !got[0].has_keystroke) {
+                ADD_FAILURE() << "no keystroke";
+                continue;
+            }
+            EXPECT_EQ(got[0].keystroke.ch, 0);
+            EXPECT_EQ(got[0].keystroke.scan, c.scan);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace terminal
