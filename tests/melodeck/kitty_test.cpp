@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "tests/melodeck/kitty_session.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -26,59 +27,6 @@ double Hz(int octave, int pitch) {
 double Ms(std::size_t samples, uint32_t rate) {
     return samples * 1000.0 / rate;
 }
-
-class MelodeckInKitty : public ::testing::Test {
-   protected:
-    void SetUp() override {
-        if (!Have("Xvfb") || !Have("kitty") || !Have("xdotool"))
-            GTEST_SKIP() << "needs Xvfb, kitty and xdotool";
-        ASSERT_TRUE(x.Start("1280x1024x24"));
-    }
-    void TearDown() override { End(kitty_pid); }
-
-    void StartKitty() {
-        std::string suppressions = std::string(ZEN_MELODECK_TESTS) + "/lsan.supp";
-        std::string run =
-            "cd " + Quote(dir) + "; env LSAN_OPTIONS=suppressions=" + Quote(suppressions) +
-            " SDL_AUDIODRIVER=dummy SPEAKER_WAV=" + Quote(dir + "/speaker.wav") + " " +
-            Quote(BuiltProgram("melodeck")) + "; echo $? > " + Quote(dir + "/exit");
-        kitty_pid = Spawn({"kitty", "--config", "NONE", "--class", "melodeck-e2e", "-o",
-                           "allow_remote_control=yes", "--listen-on", "unix:" + dir + "/kitty.sock",
-                           "-o", "initial_window_width=90c", "-o", "initial_window_height=28c",
-                           "-o", "remember_window_size=no", "sh", "-c", run},
-                          {"DISPLAY=" + x.display(), "LIBGL_ALWAYS_SOFTWARE=1"});
-    }
-
-    // Past the opening screen to the piano, with the window focused for xdotool.
-    void OpenPiano() {
-        StartKitty();
-        ASSERT_TRUE(ScreenHas("bytes free")) << ScreenText();
-        std::string window = X("search --sync --class melodeck-e2e | head -1");
-        X("windowfocus --sync " + window);
-        Key("space");
-        ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << ScreenText();
-    }
-
-    std::string X(const std::string& args) { return x.Xdotool(args); }
-    std::string ScreenText() {
-        return Shell("kitty @ --to " + Quote("unix:" + dir + "/kitty.sock") +
-                     " get-text 2>/dev/null");
-    }
-    bool ScreenHas(const std::string& text) {
-        return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, 30000);
-    }
-    void Key(const std::string& name) { X("key " + name); }
-    void Hold(const std::string& name, int ms) {
-        X("keydown " + name);
-        usleep(static_cast<useconds_t>(ms) * 1000);
-        X("keyup " + name);
-    }
-
-    TempDir scratch{"melodeck-kitty"};
-    const std::string dir = scratch.path();
-    XDisplay x;
-    pid_t kitty_pid = -1;
-};
 
 TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {
     ASSERT_NO_FATAL_FAILURE(OpenPiano());
