@@ -120,7 +120,7 @@ TEST(StoredImages, FramesAndTitlesAreBlackOnGrey) {
         {1, 21, 1, 25, 80},  {2, 21, 1, 25, 80},  {3, 21, 1, 25, 80},  {4, 21, 1, 25, 80},
         {5, 21, 1, 25, 80},  {6, 2, 1, 20, 80},   {7, 2, 1, 20, 80},   {8, 2, 1, 20, 80},
         {9, 2, 1, 20, 80},   {10, 2, 1, 20, 80},  {11, 2, 1, 25, 80},  {12, 14, 1, 25, 80},
-        {13, 2, 1, 20, 71},  {13, 2, 75, 20, 77}, {17, 14, 1, 25, 80}, {18, 14, 1, 25, 80},
+        {13, 2, 1, 20, 71},  {13, 3, 78, 19, 80}, {17, 14, 1, 25, 80}, {18, 14, 1, 25, 80},
         {19, 14, 1, 25, 80}, {21, 14, 1, 25, 80},
     };
     for (const Frame& f : frames) {
@@ -189,7 +189,7 @@ const Spot kSpots[] = {
     {"page05", 22, 2, "FILE & MISC."},
     {"page12", 5, 72, "\x18"},
     {"page12", 9, 72, "\x19"},   // the octave arrows
-    {"page13", 2, 73, "\x0D#"},  // a note sign over the row numbers
+    {"page13", 2, 75, "\x0D#"},  // a note sign over the row numbers
 };
 
 TEST(StoredImages, HelpPanelsNameTheirTwoKeysInTheFirstColumn) {
@@ -306,13 +306,25 @@ TEST(StoredImages, EditorFrameCellsAreBlankBetweenDoubleLines) {
         EXPECT_EQ(static_cast<uint8_t>(s.at(row, col + 6).ch), 0xBA) << k;
         EXPECT_EQ(static_cast<uint8_t>(s.at(row - 1, col).ch), 0xCD) << k;
     }
+}
+
+// The editor writes its row labels (columns 72-76 of rows 3, 6 .. 18), the
+// advance arrow (row 2, columns 77-78) and BLOCK (row 20, columns 72-76)
+// over the frame: the Esc box keeps clear of them, its letters one per row
+// with no gaps.
+TEST(StoredImages, EditorFrameLeavesTheEditorsFieldsFree) {
+    Screen s = Painted(dosui::PageImage(13));
     std::string down;
-    for (int r = 2; r <= 20; ++r) {
-        char c = static_cast<char>(s.at(r, 76).ch);
-        if (c >= 'A' && c <= 'z') down += c;
+    for (int row = 4; row <= 18; ++row) down += s.Text(row, 79, 1);
+    EXPECT_EQ(down, "  Esc to Exit  ");
+    for (int row = 3; row <= 19; ++row) {
+        const uint8_t edge = row == 3 ? 0xDA : row == 19 ? 0xC0 : 0xB3;
+        EXPECT_EQ(static_cast<uint8_t>(s.at(row, 78).ch), edge) << row;
+        EXPECT_EQ(s.Text(row, 72, 6), "      ") << row;
     }
-    EXPECT_EQ(down, "EsctoExit");
-    EXPECT_EQ(s.Text(2, 74, 1), "#");
+    EXPECT_EQ(s.Text(2, 76, 1), "#");
+    EXPECT_EQ(s.Text(2, 77, 4), "    ");
+    EXPECT_EQ(s.Text(20, 72, 9), "         ");
 }
 
 TEST(StoredImages, TitleScreenSpellsTheNameInBlocks) {
