@@ -2,8 +2,8 @@
 
 #include "dosui/install_block.h"
 #include "tune/core/note_memory.h"
-#include "tune/program/melodeck_program.h"
 #include "tune/core/tune_state.h"
+#include "tune/program/melodeck_program.h"
 
 namespace editor_test {
 

@@ -8,9 +8,9 @@
 #include "platform/backends/virtual/vm.h"
 #include "platform/dos/tests/dos_fixture.h"
 #include "tune/core/note_memory.h"
-#include "tune/program/melodeck_program.h"
 #include "tune/core/tune_state.h"
 #include "tune/editor/tests/editor_support.h"
+#include "tune/program/melodeck_program.h"
 
 namespace editor_test {
 namespace {
