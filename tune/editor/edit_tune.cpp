@@ -4,16 +4,16 @@
 
 #include "dosui/install_block.h"
 #include "dosui/paint_image.h"
+#include "editor_state.h"
+#include "note_commands.h"
 #include "platform/dos/dos.h"
 #include "platform/kit/kit.h"
-#include "tune/files/tune_files.h"
+#include "tune/core/editor_view.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tune_state.h"
 #include "tune/dialogs/status_line.h"
-#include "editor_state.h"
-#include "tune/core/editor_view.h"
 #include "tune/editor/grid.h"
-#include "note_commands.h"
+#include "tune/files/tune_files.h"
 
 namespace tune {
 namespace {

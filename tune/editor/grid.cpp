@@ -4,10 +4,10 @@
 
 #include "dosui/install_block.h"
 #include "dosui/paint_image.h"
+#include "editor_state.h"
 #include "platform/kit/kit.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tune_state.h"
-#include "editor_state.h"
 
 namespace tune {
 namespace {

@@ -4,16 +4,16 @@
 #include <string>
 
 #include "dosui/install_block.h"
+#include "editor_state.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
-#include "tune/files/tune_files.h"
 #include "tune/core/note_memory.h"
+#include "tune/core/note_ops.h"
 #include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
 #include "tune/dialogs/status_line.h"
-#include "editor_state.h"
 #include "tune/editor/grid.h"
-#include "tune/core/note_ops.h"
+#include "tune/files/tune_files.h"
 
 namespace tune {
 namespace {
