@@ -398,13 +398,14 @@ TEST_F(Piano, KeysTypedForAMessageOrAnAnswerNeitherSoundNorRecord) {
 TEST_F(Piano, FunctionKeysComeBackToTheMainScreen) {
     StartAtMain();
     std::string screen = vm::ScreenText();
-    // F2 and F3 ask for a file name first; Esc gives the question up.
+    // F1 opens the editor, F2 and F3 ask for a file name first; Esc leaves
+    // the editor or gives the question up.
     struct Case {
         uint8_t key;
         bool asks_name;
     };
     for (Case c :
-         {Case{kF1, false}, Case{kF2, true}, Case{kF3, true}, Case{kF5, false}, Case{kF6, false}}) {
+         {Case{kF1, true}, Case{kF2, true}, Case{kF3, true}, Case{kF5, false}, Case{kF6, false}}) {
         vm::Tap(c.key);
         vm::Run();
         if (c.asks_name) {
@@ -419,6 +420,7 @@ TEST_F(Piano, FunctionKeysComeBackToTheMainScreen) {
     for (uint8_t f : {kF1, kF5}) {
         vm::Press(kQ);
         vm::Tap(f);
+        if (f == kF1) vm::Tap(kEsc);
         vm::Run();
         uint64_t t0 = Mark();
         vm::Press(kW);
@@ -661,6 +663,9 @@ TEST_F(Piano, FileArgumentGetsTheMuzExtension) {
     StartAtTitle({"/CO", "song"});
     EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 200), Rest(300)}));
     EXPECT_EQ(Row(24).find("bytes free"), std::string::npos);
+    EXPECT_EQ(Row(3).substr(1, 13), "C   5 \xBARest  ");  // the editor's grid
+    vm::Tap(kEsc);
+    vm::Run();
     EXPECT_NE(Row(11).find("Melodeck"), std::string::npos);
     EXPECT_FALSE(vm::Ended());
     vm::Stop();

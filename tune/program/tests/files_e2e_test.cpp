@@ -145,6 +145,8 @@ TEST_F(Melodeck, ATuneOnTheCommandLineIsLoadedAtStartUp) {
     StartAtMain({"START"});
     EXPECT_EQ(TuneEntries(), v);
     EXPECT_EQ(tune::Tune().file_name, "START.MUZ");
+    vm::Tap(0x01);  // Esc: from the editor, where the tune opened, to the piano
+    vm::Run();
     const auto heard = PlayBack();
     ASSERT_GE(heard.size(), 3u);
     EXPECT_EQ(heard[0].second, 200u);
