@@ -99,11 +99,7 @@ TEST(StartBatch, LinesByteForByte) {
     EXPECT_TRUE(StartBatchText("ABCD.PRO", false, screen76).empty());  // 80
 }
 
-class DriveListTest : public ::testing::Test {
-   protected:
-    void TearDown() override { testing::RemoveScratch(show_); }
-    testing::ScratchShow show_;
-};
+using DriveListTest = testing::ScratchShowTest;
 
 TEST_F(DriveListTest, FloppiesFromTheEquipmentWordOthersProbed) {
     struct Case {
@@ -118,8 +114,7 @@ TEST_F(DriveListTest, FloppiesFromTheEquipmentWordOthersProbed) {
         {"A=@/a;F=@/f;Z=@/z", "ACDFZ", 'A'},
     };
     for (const Case& c : cases) {
-        testing::RemoveScratch(show_);
-        show_ = testing::MakeScratch(c.extra);
+        Remake(c.extra);
         ResetDialogue();
         const int before = dos::CurrentDrive();
         BuildDriveList();

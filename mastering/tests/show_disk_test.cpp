@@ -31,10 +31,10 @@ std::string Text(const std::vector<uint8_t>& b) {
     return std::string(b.begin(), b.end());
 }
 
-class ShowDiskTest : public ::testing::Test {
+class ShowDiskTest : public testing::ScratchShowTest {
    protected:
     void SetUp() override {
-        show_ = testing::MakeScratch("A=@/floppy");
+        Remake("A=@/floppy");
         g_root = show_.root;
         g_swaps = 0;
         testing::UseFakeConsole();
@@ -43,12 +43,8 @@ class ShowDiskTest : public ::testing::Test {
     void TearDown() override {
         ResetState();
         testing::RestoreConsole();
-        testing::RemoveScratch(show_);
+        ScratchShowTest::TearDown();
     }
-    void Put(const std::string& name, const std::string& bytes) {
-        testing::WriteFile(show_.src + "/" + name, bytes);
-    }
-    testing::ScratchShow show_;
 };
 
 TEST_F(ShowDiskTest, TwoDiskChangesOnAFloppyPromptAndReuseTheDirectoryName) {

@@ -3,6 +3,8 @@
 // expected compiled scripts assembled from plain tables.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +46,26 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
 // A show script from the readable description; fails the test when it
 // cannot be read.
 std::vector<uint8_t> Script(const std::string& description);
+
+// A test on a scratch show: SetUp makes a plain one, Remake a fresh one
+// with extra drives, TearDown removes it; Put and PutScript write files
+// into its source folder (drive C:).
+class ScratchShowTest : public ::testing::Test {
+   protected:
+    void SetUp() override { Remake(); }
+    void TearDown() override { RemoveScratch(show_); }
+    void Remake(const std::string& extra_drives = "") {
+        RemoveScratch(show_);
+        show_ = MakeScratch(extra_drives);
+    }
+    void Put(const std::string& name, const std::string& bytes) {
+        WriteFile(show_.src + "/" + name, bytes);
+    }
+    void PutScript(const std::string& name, const std::string& description) {
+        WriteFile(show_.src + "/" + name, Script(description));
+    }
+    ScratchShow show_;
+};
 
 // One expected compiled record: file number, text offset, and the script
 // record it comes from (position and command code, for its parameters).

@@ -43,10 +43,10 @@ void OnDir(uint16_t) {
     ReleaseWorkingStorage();
 }
 
-class WalkTest : public ::testing::Test {
+class WalkTest : public testing::ScratchShowTest {
    protected:
     void SetUp() override {
-        show_ = testing::MakeScratch();
+        ScratchShowTest::SetUp();
         testing::UseFakeConsole();
         g_events = Events{};
         ResetState();
@@ -58,16 +58,12 @@ class WalkTest : public ::testing::Test {
     void TearDown() override {
         ResetState();
         testing::RestoreConsole();
-        testing::RemoveScratch(show_);
-    }
-    void Put(const std::string& name, const std::string& bytes) {
-        testing::WriteFile(show_.src + "/" + name, bytes);
+        ScratchShowTest::TearDown();
     }
     int Walk(const std::string& description, const std::string& name = "MAIN.PRO") {
-        testing::WriteFile(show_.src + "/" + name, Script(description));
+        PutScript(name, description);
         return WalkScript(name);
     }
-    testing::ScratchShow show_;
 };
 
 TEST_F(WalkTest, ScriptOfOnlyItsEndRecordCompilesTo31Bytes) {

@@ -132,16 +132,8 @@ std::string AllBytes(std::size_t n) {
     return out;
 }
 
-class DiskwrightTest : public ::testing::Test {
+class DiskwrightTest : public mastering::testing::ScratchShowTest {
    protected:
-    void SetUp() override { show_ = mastering::testing::MakeScratch(); }
-    void TearDown() override { mastering::testing::RemoveScratch(show_); }
-    void Put(const std::string& name, const std::string& bytes) {
-        mastering::testing::WriteFile(show_.src + "/" + name, bytes);
-    }
-    void PutScript(const std::string& name, const std::string& description) {
-        mastering::testing::WriteFile(show_.src + "/" + name, Script(description));
-    }
     std::string Dst(const std::string& rel) { return Text(ReadFile(show_.dst + "/" + rel)); }
     uint8_t DosAttributes(const std::string& dos_path) {
         dos::Init();
@@ -149,7 +141,6 @@ class DiskwrightTest : public ::testing::Test {
         EXPECT_EQ(dos::GetAttributes(dos_path, attributes), dos::kOk) << dos_path;
         return attributes;
     }
-    ScratchShow show_;
 };
 
 const char kBanner[] = "Zentrope Diskwright Version 3.6\r\n";
@@ -359,8 +350,7 @@ class DialogueAbortTest : public DiskwrightTest,
 TEST_P(DialogueAbortTest, EndsWithItsMessageAndWritesNothing) {
     const DialogueAbort& c = GetParam();
     if (!c.drives.empty()) {
-        mastering::testing::RemoveScratch(show_);
-        show_ = mastering::testing::MakeScratch(c.drives);
+        Remake(c.drives);
     }
     PutScript("DEMO.PRO", "end\n");
     const Tree before = Snapshot(show_.root + "/src");
@@ -410,8 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(DiskwrightTest, FloppyDestinationWaitsForEnterOnly) {
-    mastering::testing::RemoveScratch(show_);
-    show_ = mastering::testing::MakeScratch("A=@/floppy");
+    Remake("A=@/floppy");
     PutScript("DEMO.PRO", "end\n");
     const Outcome run = RunDiskwright(show_, "demo\na:\ngo\nn\ny\n x\r");
     EXPECT_EQ(run.status, 1);
@@ -534,8 +523,7 @@ std::string Pattern(std::size_t n, unsigned seed) {
 
 TEST_P(FullDiskTest, StopsAtTheShortWriteWithTheDiskSpaceAbort) {
     const FullDisk& c = GetParam();
-    mastering::testing::RemoveScratch(show_);
-    show_ = mastering::testing::MakeScratch("E=@/full");
+    Remake("E=@/full");
     const std::string full = show_.root + "/full";
     if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
@@ -674,8 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A destination already full when the start batch file is written: the run
 // stops there instead of mastering a show whose batch file is cut.
 TEST_F(DiskwrightTest, FullDestinationStopsAtTheStartBatchFile) {
-    mastering::testing::RemoveScratch(show_);
-    show_ = mastering::testing::MakeScratch("E=@/full");
+    Remake("E=@/full");
     const std::string full = show_.root + "/full";
     if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
