@@ -291,7 +291,8 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
     std::string klass = "zen-e2e-" + std::to_string(getpid());
     std::string shell = std::string(KEYCHECK_PATH) + " --log " + Quote(dir / "log") +
                         "; echo $? > " + Quote(dir / "exit") +
-                        "; stty raw -echo min 0 time 5; head -c 200 > " + Quote(dir / "left");
+                        "; stty raw -echo min 0 time 5; head -c 200 > " + Quote(dir / "left") +
+                        "; echo > " + Quote(dir / "read");
     // Under X, SDL's audio start goes through libdbus, which keeps a buffer
     // to the end; the leak checker of a sanitizer build is told so.
     std::ofstream(dir / "lsan.supp") << "leak:libdbus-1.so\n";
@@ -326,7 +327,8 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
         // The shell reads raw for half a second after the program: no
         // release or reply of ours may reach it.
         EXPECT_TRUE(WaitFor([&] { return access((dir / "left").c_str(), F_OK) == 0; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        // Until the read ends: half a second without input.
+        EXPECT_TRUE(WaitFor([&] { return Exists(dir / "read"); }));
         EXPECT_EQ(ReadText(dir / "left"), "");
     }
     End(kitty);
