@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "capture/library/capture_file.h"
 #include "capture/library/capture_screen.h"
 #include "capture/library/palette.h"
 #include "capture/library/screen_reader.h"
+#include "platform/dos/dos.h"
 #include "platform/vga/vga.h"
 #include "tools/gx2/gx2_encode.h"
 #include "tools/gx2/png_io.h"
@@ -83,9 +85,16 @@ void FillMode14(bool noise) {
 
 void Capture(benchmark::State& state, bool noise) {
     FillMode14(noise);
-    const std::string path = (BenchDir() / "SCREEN.GX2").string();
+    // Through the drive letters, as the capture library writes: C: is the
+    // bench's folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(BenchDir());
+    dos::Init();
+    fs::current_path(before);
+    const char* name = "SCREEN.GX2";
+    const fs::path path = BenchDir() / name;
     for (auto _ : state) {
-        if (capture::CaptureScreen(path.c_str(), 14) != 0) {
+        if (capture::CaptureScreen(name, 14) != 0) {
             state.SkipWithError("capture failed");
             return;
         }
@@ -170,6 +179,7 @@ int WriteSamples(const fs::path& dir) {
         const auto px = DesktopPicture(l.width, l.height, l.colours);
         if (!vga::Fill(mode, px.data(), l.width, l.height, error)) return 1;
         const std::string path = (dir / ("mode" + std::to_string(mode) + ".gx2")).string();
+        capture::SetFileOps(&capture::HostFileOps());
         if (capture::CaptureScreen(path.c_str(), mode) != 0) return 1;
     }
     return 0;

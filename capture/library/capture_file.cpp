@@ -1,4 +1,4 @@
-#include "capture_file.h"
+#include "capture/library/capture_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.h"
+#include "platform/win16/win16.h"
 
 namespace capture {
 
@@ -13,9 +14,23 @@ namespace {
 
 FileState g_files;
 
+uint16_t SystemCreate(const char* name, FileHandle& handle) {
+    return win16::DosCreate(name, 0, handle);  // normal attributes
+}
+
+uint16_t SystemWrite(FileHandle handle, const void* data, std::size_t size, std::size_t& done) {
+    return win16::DosWrite(handle, data, size, done);
+}
+
+uint16_t SystemClose(FileHandle handle) {
+    return win16::DosClose(handle);
+}
+
+const FileOps kSystemOps = {SystemCreate, SystemWrite, SystemClose};
+
 uint16_t HostCreate(const char* name, FileHandle& handle) {
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return DosErrorFromErrno(errno);
+    if (fd < 0) return errno == ENOENT ? uint16_t{dos::kPathNotFound} : dos::HostError(errno, true);
     handle = fd;
     return dos::kOk;
 }
@@ -27,7 +42,7 @@ uint16_t HostWrite(FileHandle handle, const void* data, std::size_t size, std::s
         const ssize_t n = ::write(handle, p + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return DosErrorFromErrno(errno);
+            return dos::HostError(errno, true);
         }
         if (n == 0) break;  // nothing more fits; the caller sees the short count
         done += static_cast<std::size_t>(n);
@@ -36,20 +51,23 @@ uint16_t HostWrite(FileHandle handle, const void* data, std::size_t size, std::s
 }
 
 uint16_t HostClose(FileHandle handle) {
-    if (::close(handle) != 0) return DosErrorFromErrno(errno);
-    return dos::kOk;
+    return ::close(handle) == 0 ? uint16_t{dos::kOk} : dos::HostError(errno, true);
 }
 
 const FileOps kHostOps = {HostCreate, HostWrite, HostClose};
 
 const FileOps& Ops() {
-    return g_files.ops ? *g_files.ops : kHostOps;
+    return g_files.ops ? *g_files.ops : kSystemOps;
 }
 
 }  // namespace
 
 const FileOps& HostFileOps() {
     return kHostOps;
+}
+
+const FileOps& SystemFileOps() {
+    return kSystemOps;
 }
 
 FileState& Files() {
@@ -60,23 +78,6 @@ void ResetFiles() {
 }
 void SetFileOps(const FileOps* ops) {
     g_files.ops = ops;
-}
-
-uint16_t DosErrorFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-        case ENAMETOOLONG: return dos::kPathNotFound;
-        case EMFILE:
-        case ENFILE: return dos::kTooManyOpenFiles;
-        case EBADF: return dos::kInvalidHandle;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-        case EIO: return dos::kWriteError;
-        case EROFS: return dos::kWriteProtected;
-        default: return dos::kAccessDenied;  // EACCES, EPERM, EISDIR, ...
-    }
 }
 
 uint16_t CreateFile(const char* name, FileHandle& handle) {

@@ -1,28 +1,57 @@
 #include "capture/library/capture_screen.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "capture/library/capture_file.h"
 #include "capture/library/gx2_format.h"
 #include "capture/library/palette.h"
 #include "capture/library/screen_modes.h"
 #include "capture/library/screen_reader.h"
-#include "capture_file.h"
 #include "packer.h"
+#include "platform/win16/win16.h"
 #include "row_coder.h"
 
 namespace capture {
 
 namespace {
 
-struct WriteTarget {
-    FileHandle handle = -1;
-};
-
 uint16_t Status(uint16_t step, uint16_t error) {
     return static_cast<uint16_t>(step | (error & 0xFF));
 }
 
-uint16_t WritePacket(void* context, const uint8_t* data, std::size_t size) {
-    const uint16_t error = WriteFile(static_cast<WriteTarget*>(context)->handle, data, size);
+// The file goes out in pieces of kPieceSize: one write per packet would be
+// over a thousand system calls for an ordinary desktop.
+struct WriteTarget {
+    FileHandle handle = -1;
+    std::size_t used = 0;
+    uint8_t piece[kPieceSize];
+};
+
+uint16_t Flush(WriteTarget& t) {
+    if (t.used == 0) return 0;
+    const uint16_t error = WriteFile(t.handle, t.piece, t.used);
+    t.used = 0;
     return error == 0 ? 0 : Status(kStepWrite, error);
+}
+
+uint16_t Put(WriteTarget& t, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const std::size_t n = std::min(size, kPieceSize - t.used);
+        std::memcpy(t.piece + t.used, data, n);
+        t.used += n;
+        data += n;
+        size -= n;
+        if (t.used == kPieceSize) {
+            const uint16_t status = Flush(t);
+            if (status != 0) return status;
+        }
+    }
+    return 0;
+}
+
+uint16_t WritePacket(void* context, const uint8_t* data, std::size_t size) {
+    return Put(*static_cast<WriteTarget*>(context), data, size);
 }
 
 uint8_t NextScreenByte(void*) {
@@ -32,6 +61,8 @@ uint8_t NextScreenByte(void*) {
 }  // namespace
 
 uint16_t CaptureScreen(const char* file_name, int mode_id) {
+    // The display driver's drawing must all be in adapter memory first.
+    win16::SyncDisplayAdapter();
     ScreenDescription screen;
     if (!CanReadMode(mode_id) || !DescribeScreen(mode_id, screen)) return kStatusNoSuchScreen;
     PrepareAdapterMode(mode_id);
@@ -66,7 +97,8 @@ uint16_t CaptureScreen(const char* file_name, int mode_id) {
         palette_bytes[i * 3 + 2] = palette.entries[i].b;
     }
 
-    WriteTarget target;
+    static WriteTarget target;  // one capture at a time; too big for a stack
+    target.used = 0;
     uint16_t error = CreateFile(file_name, target.handle);
     if (error != 0) return Status(kStepCreate, error);
 
@@ -78,10 +110,10 @@ uint16_t CaptureScreen(const char* file_name, int mode_id) {
                  {flags, kImageFlagsSize},
                  {palette_bytes, static_cast<std::size_t>(palette.count) * 3}};
     for (const auto& part : parts) {
-        error = WriteFile(target.handle, part.data, part.size);
-        if (error != 0) {
+        const uint16_t status = Put(target, static_cast<const uint8_t*>(part.data), part.size);
+        if (status != 0) {
             CloseFile(target.handle);
-            return Status(kStepWrite, error);
+            return status;
         }
     }
 
@@ -92,6 +124,7 @@ uint16_t CaptureScreen(const char* file_name, int mode_id) {
     BeginReading(screen);
     CodeRows(row_length, row_count, NextScreenByte, nullptr, packer);
     if (packer.status == 0) PackerFinish(packer);
+    if (packer.status == 0) packer.status = Flush(target);
     if (packer.status != 0) {
         CloseFile(target.handle);
         return packer.status;

@@ -38,3 +38,11 @@ uint16_t FromErrno(int error, Op op) {
 }
 
 }  // namespace dos::internal
+
+namespace dos {
+
+uint16_t HostError(int error, bool writing) {
+    return internal::FromErrno(error, writing ? internal::Op::kWrite : internal::Op::kRead);
+}
+
+}  // namespace dos

@@ -1,5 +1,6 @@
 #include "tools/gx2/gx2_encode.h"
 
+#include "capture/library/capture_file.h"
 #include "capture/library/capture_screen.h"
 #include "capture/library/screen_reader.h"
 #include "platform/dos/dos.h"
@@ -133,6 +134,8 @@ bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path, En
         return false;
     }
     capture::ResetReading();
+    // A host tool: the name is the host's, not a DOS one.
+    capture::SetFileOps(&capture::HostFileOps());
     const uint16_t status = capture::CaptureScreen(gx2_path.c_str(), options.mode_id);
     if (status != 0) {
         error = gx2_path + ": " + DescribeCaptureStatus(status);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/library/capture_file.h"
 #include "capture/library/palette.h"
 #include "capture/library/screen_reader.h"
 #include "capture/library/tests/unpack_reference.h"
-#include "capture_file.h"
 #include "platform/vga/vga.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -34,6 +34,8 @@ class CaptureTest : public ::testing::Test {
         capture::ResetPalettes();
         capture::ResetReading();
         capture::ResetFiles();
+        // Host names here: the system's drive letters are tested elsewhere.
+        capture::SetFileOps(&capture::HostFileOps());
     }
     void TearDown() override { capture::ResetFiles(); }
     std::string Path(const std::string& name) const { return dir_ / name; }
@@ -319,33 +321,8 @@ const capture::FileOps kFakeOps = {
     },
 };
 
-TEST_F(CaptureTest, ShortWritesAnywhereAreFailedWritesAndCloseTheFile) {
-    capture::SetFileOps(&kFakeOps);
-    g_disk = FakeDisk{};
-    ASSERT_EQ(capture::CaptureScreen("X.GX2", 14), 0);
-    const std::size_t full = g_disk.stored.size();
-    // Header, mode block, flags, palette as one write each, then packets of
-    // 2 to 128 bytes.
-    ASSERT_GT(g_disk.writes.size(), 4u);
-    EXPECT_EQ(std::vector<std::size_t>(g_disk.writes.begin(), g_disk.writes.begin() + 4),
-              (std::vector<std::size_t>{16, 17, 2, 48}));
-    for (std::size_t i = 4; i < g_disk.writes.size(); ++i) {
-        EXPECT_GE(g_disk.writes[i], 2u);
-        EXPECT_LE(g_disk.writes[i], 128u);
-    }
-    for (std::size_t budget : {std::size_t{0}, std::size_t{10}, std::size_t{33}, std::size_t{60},
-                               std::size_t{83}, full / 2, full - 1}) {
-        SCOPED_TRACE("budget " + std::to_string(budget));
-        g_disk = FakeDisk{};
-        g_disk.budget = budget;
-        EXPECT_EQ(capture::CaptureScreen("X.GX2", 14), 0x4065);
-        EXPECT_EQ(g_disk.closes, 1);
-        EXPECT_EQ(g_disk.stored.size(), budget);
-    }
-}
-
-TEST_F(CaptureTest, ScreenIsStreamedNotGatheredFirst) {
-    // Noise: nothing packs, so packets come steadily as the rows are read.
+// Noise on a mode 14 screen: nothing packs, so the file is several pieces.
+void FillNoise() {
     vga::ScreenLayout l;
     ASSERT_TRUE(vga::LayoutFor(14, l));
     std::vector<uint8_t> px(static_cast<std::size_t>(l.width) * l.height);
@@ -356,6 +333,34 @@ TEST_F(CaptureTest, ScreenIsStreamedNotGatheredFirst) {
     }
     std::string error;
     ASSERT_TRUE(vga::Fill(14, px.data(), l.width, l.height, error)) << error;
+}
+
+TEST_F(CaptureTest, ShortWritesAnywhereAreFailedWritesAndCloseTheFile) {
+    FillNoise();
+    capture::SetFileOps(&kFakeOps);
+    g_disk = FakeDisk{};
+    ASSERT_EQ(capture::CaptureScreen("X.GX2", 14), 0);
+    const std::size_t full = g_disk.stored.size();
+    // The whole file goes out in pieces: all full but the last.
+    ASSERT_GT(g_disk.writes.size(), 2u);
+    for (std::size_t i = 0; i + 1 < g_disk.writes.size(); ++i) {
+        EXPECT_EQ(g_disk.writes[i], capture::kPieceSize);
+    }
+    EXPECT_GT(g_disk.writes.back(), 0u);
+    EXPECT_LE(g_disk.writes.back(), capture::kPieceSize);
+    for (std::size_t budget : {std::size_t{0}, std::size_t{10}, capture::kPieceSize - 1,
+                               capture::kPieceSize, capture::kPieceSize + 1, full / 2, full - 1}) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        g_disk = FakeDisk{};
+        g_disk.budget = budget;
+        EXPECT_EQ(capture::CaptureScreen("X.GX2", 14), 0x4065);
+        EXPECT_EQ(g_disk.closes, 1);
+        EXPECT_EQ(g_disk.stored.size(), budget);
+    }
+}
+
+TEST_F(CaptureTest, ScreenIsStreamedNotGatheredFirst) {
+    FillNoise();
     vga::State().memory_reads = 0;
 
     static std::vector<uint64_t> reads_at_write;
@@ -376,18 +381,15 @@ TEST_F(CaptureTest, ScreenIsStreamedNotGatheredFirst) {
     ASSERT_EQ(capture::CaptureScreen("X.GX2", 14), 0);
 
     const uint64_t screen = 4u * 480u * 80u;
-    ASSERT_GT(reads_at_write.size(), 1000u);
-    // Header, mode block, flags and palette go out before the screen is touched.
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(reads_at_write[i], 0u) << "write " << i;
-    // Then each packet leaves within a few rows of reading: no screen store.
-    const uint64_t three_rows = 3 * 80;
-    EXPECT_LE(reads_at_write[4], three_rows);
-    uint64_t widest = 0;
-    for (std::size_t i = 5; i < reads_at_write.size(); ++i) {
+    ASSERT_GT(reads_at_write.size(), 3u);
+    // Each piece leaves as soon as it is full: no more than a piece's worth
+    // of the screen is read between two writes, so no screen store.
+    uint64_t widest = reads_at_write[0];
+    for (std::size_t i = 1; i < reads_at_write.size(); ++i) {
         ASSERT_GE(reads_at_write[i], reads_at_write[i - 1]);
         widest = std::max(widest, reads_at_write[i] - reads_at_write[i - 1]);
     }
-    EXPECT_LE(widest, three_rows);
+    EXPECT_LE(widest, capture::kPieceSize);
     EXPECT_EQ(reads_at_write.back(), screen);
     EXPECT_EQ(vga::State().memory_reads, screen);  // every byte read exactly once
 }

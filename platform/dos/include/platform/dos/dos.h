@@ -105,6 +105,10 @@ uint16_t GetAttributes(const std::string& path, uint8_t& attributes);
 uint16_t SetAttributes(const std::string& path, uint8_t attributes);
 // Size of an open file.
 uint16_t FileSize(Handle handle, uint32_t& size);
+// The result code of a host error (errno) met while writing (or reading,
+// when writing is false), for tools that write host files by host name and
+// report as the DOS programs do.
+uint16_t HostError(int error, bool writing);
 // True when the host file behind the handle is a character device (NUL).
 bool IsDevice(Handle handle);
 

@@ -1,8 +1,9 @@
-// The file service the writer uses: create (truncating), write, close, each
-// answering with the system's error number (0 = success, numbers as the DOS
-// layer gives them: 3 path not found, 4 too many open files, 5 access
-// denied, 6 invalid handle, 101 disk full). The operations sit behind a
-// table so tests can put in a disk that fills up or a close that fails.
+// The file service the writer uses: the DOS create (truncating), write and
+// close calls of the Windows stand-in, each answering with the system's
+// error number (0 = success; the DOS numbers: 3 path not found, 4 too many
+// open files, 5 access denied, 6 invalid handle, 101 disk full). The
+// operations sit behind a table so tests can put in a disk that fills up or
+// a close that fails.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +21,15 @@ struct FileOps {
     uint16_t (*close)(FileHandle handle);
 };
 
-// The host file system.
+// The system's files, through the stand-in's drive letters.
+const FileOps& SystemFileOps();
+
+// Host files by host name, for the tools that write GX2 files on the host;
+// host errors become the same DOS numbers.
 const FileOps& HostFileOps();
 
 struct FileState {
-    const FileOps* ops = nullptr;  // nullptr = host
+    const FileOps* ops = nullptr;  // nullptr = the system's
 };
 FileState& Files();
 void ResetFiles();
@@ -34,8 +39,5 @@ uint16_t CreateFile(const char* name, FileHandle& handle);
 // Stores all of size bytes or fails: a short write is a full disk.
 uint16_t WriteFile(FileHandle handle, const void* data, std::size_t size);
 uint16_t CloseFile(FileHandle handle);
-
-// The host's errno as a DOS error number.
-uint16_t DosErrorFromErrno(int error);
 
 }  // namespace capture

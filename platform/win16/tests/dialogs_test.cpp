@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/backends/virtual_win16/virtual_win16.h"
+#include "platform/win16/backend.h"
+#include "platform/win16/win16.h"
+
+using namespace win16;
+
+namespace {
+
+const ControlTemplate kControls[] = {
+    {ControlKind::kStatic, -1, 0, 0, 10, 8, "Label", 0},
+    {ControlKind::kEdit, 10, 0, 10, 40, 12, "", WS_TABSTOP | WS_BORDER},
+    {ControlKind::kCheckBox, 11, 0, 24, 40, 12, "Box", WS_TABSTOP},
+    {ControlKind::kDefPushButton, 12, 50, 0, 30, 14, "Go", WS_TABSTOP},
+    {ControlKind::kPushButton, 13, 50, 20, 30, 14, "Stop", WS_TABSTOP},
+};
+const DialogTemplate kTemplate = {WS_POPUP | WS_CAPTION, 0, 0, 90, 40, "T", kControls, 5};
+
+std::vector<std::string> g_heard;
+
+BOOL Proc(HWND dialog, WORD message, WORD wParam, LONG lParam) {
+    if (message == WM_INITDIALOG) {
+        SendDlgItemMessage(dialog, 10, EM_LIMITTEXT, 4, 0);
+        return TRUE;
+    }
+    if (message != WM_COMMAND) return FALSE;
+    g_heard.push_back(std::to_string(wParam) + (HIWORD(lParam) == EN_CHANGE ? " change" : ""));
+    if (wParam == 13) EndDialog(dialog, 7);
+    if (wParam == 12) EnableWindow(GetDlgItem(dialog, 12), FALSE);
+    return TRUE;
+}
+
+TEST(Dialogs, InputReachesTheProcedureAsWindowsSendsIt) {
+    vwin::Install({"TEST", "", 3, 0});
+    g_heard.clear();
+    const HINSTANCE instance = NewInstance();
+    AddDialogResource(instance, 5, &kTemplate);
+    vwin::Type(10, "abcdef");  // kept to 4 characters
+    vwin::Click(11);           // toggles the check box
+    vwin::Escape();            // IDCANCEL, which this procedure ignores
+    vwin::Enter();             // the default button, which disables itself
+    vwin::Enter();             // now nothing
+    vwin::Click(12);           // nothing either
+    vwin::Snap();
+    vwin::Click(13);
+    EXPECT_EQ(DialogBox(instance, 5, 0, reinterpret_cast<FARPROC>(Proc)), 7);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"10 change", "10 change", "10 change", "10 change",
+                                                 "11", "2", "12", "13"}));
+    const auto& snap = vwin::Snapshots().at(0);
+    EXPECT_EQ(snap.Find(10)->text, "abcd");
+    EXPECT_TRUE(snap.Find(11)->checked);
+    EXPECT_FALSE(snap.Find(12)->enabled);
+    EXPECT_EQ(DialogBox(instance, 6, 0, reinterpret_cast<FARPROC>(Proc)), -1);
+}
+
+BOOL Closer(HWND d, WORD m, WORD w, LONG) {
+    if (m == WM_COMMAND && w == 13) EndDialog(d, 0);
+    return m == WM_INITDIALOG || m == WM_COMMAND;
+}
+
+TEST(Dialogs, FocusStartsAtTheFirstTabStopAndTabCycles) {
+    vwin::Install({"TEST", "", 3, 0});
+    const HINSTANCE instance = NewInstance();
+    AddDialogResource(instance, 5, &kTemplate);
+    vwin::Snap();
+    for (int i = 0; i < 4; ++i) {
+        vwin::Tab();
+        vwin::Snap();
+    }
+    vwin::Tab(true);
+    vwin::Snap();
+    vwin::Click(13);
+    DialogBox(instance, 5, 0, reinterpret_cast<FARPROC>(Closer));
+    std::vector<int> focus;
+    for (const auto& s : vwin::Snapshots()) focus.push_back(s.focus_id);
+    EXPECT_EQ(focus, (std::vector<int>{10, 11, 12, 13, 10, 13}));
+}
+
+}  // namespace
