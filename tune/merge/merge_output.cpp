@@ -1,0 +1,111 @@
+// The merged tune's file: a header of unset markers and a zero FileInfo,
+// the entries by chunks of 512, and the count put in last. It goes through
+// the tune files' output path, so a failed write never costs the user an
+// old file of that name.
+#include "dosui/install_block.h"
+#include "merge_state.h"
+#include "platform/kit/kit.h"
+#include "tune/core/note_memory.h"
+#include "tune/dialogs/file_dialogs.h"
+#include "tune/dialogs/status_line.h"
+#include "tune/files/tune_files.h"
+
+namespace tune {
+namespace {
+
+bool Written(uint16_t code) {
+    return CheckWriteResult(code, Merge().output);
+}
+
+bool FlushOutput() {
+    MergeState& m = Merge();
+    if (m.out_fill == 0) return true;
+    const std::size_t bytes = static_cast<std::size_t>(m.out_fill) * sizeof(MuzNote);
+    m.out_fill = 0;
+    return Written(WriteOutput(m.output, m.out_buffer.data(), bytes));
+}
+
+}  // namespace
+
+bool BeginOutput() {
+    MergeState& m = Merge();
+    m.out_fill = 0;
+    m.out_count = 0;
+    if (!Written(CreateOutput(m.output_name, m.output))) return false;
+    marker table;
+    for (uint16_t& p : table.pos) p = kMarkerUnset;
+    FileInfo info;
+    info.field2 = 0;
+    return Written(WriteOutput(m.output, &table, sizeof table)) &&
+           Written(WriteOutput(m.output, &info, sizeof info));
+}
+
+bool PutOutput(const MuzNote& entry, bool show_progress) {
+    MergeState& m = Merge();
+    m.out_buffer[static_cast<std::size_t>(m.out_fill++)] = entry;
+    ++m.out_count;
+    if (m.out_fill < kChunkEntries) return true;
+    if (!FlushOutput()) return false;
+    if (show_progress) {
+        ClearStatusLine(dosui::Block().HighlightColour);
+        kit::Write(std::to_string(m.out_count) + " notes processed.");
+    }
+    return true;
+}
+
+bool EndOutput() {
+    MergeState& m = Merge();
+    if (!FlushOutput()) return false;
+    FileInfo info;
+    info.field2 = 0;
+    // Stored files keep only the low 16 bits; readers go by the file's size.
+    info.count = static_cast<uint16_t>(m.out_count);
+    uint32_t pos = 0;
+    if (!Written(dos::Seek(m.output.handle, sizeof(marker), dos::kFromStart, pos)) ||
+        !Written(WriteOutput(m.output, &info, sizeof info)) || !FinishOutput(m.output))
+        return false;
+    ClearStatusLine(dosui::Block().HighlightColour);
+    kit::Write("Successfully created \"" + m.output_name + "\"");
+    WaitKey();
+    return true;
+}
+
+bool StartWriting() {
+    MergeState& m = Merge();
+    for (int v = 0; v < m.voices; ++v) {
+        if (const uint16_t rc = StartVoice(m.voice[v]); rc != dos::kOk) {
+            ShowReadError(rc);
+            return false;
+        }
+    }
+    return BeginOutput();
+}
+
+bool WriteTurns(bool harmony) {
+    MergeState& m = Merge();
+    Voice& last = m.voice[m.voices - 1];
+    for (;;) {
+        MuzNote* note = nullptr;
+        uint16_t rc = CurrentNote(last, note);
+        if (rc != dos::kOk) return CheckWriteResult(rc, m.output);
+        if (note == nullptr) return true;
+        for (int v = 0; v < m.voices; ++v) {
+            Voice& voice = m.voice[v];
+            if ((rc = CurrentNote(voice, note)) != dos::kOk) return CheckWriteResult(rc, m.output);
+            // The checks make every voice end with the last; a voice that
+            // gives out first (changed on disk meanwhile) ends the turns.
+            if (note == nullptr) return true;
+            MuzNote out = *note;
+            out.duration = m.slice;
+            if (!PutOutput(out, harmony)) return false;
+            // A Harmony note sounds for one GCD of the voice's time per turn.
+            if (harmony && note->duration > m.reference) {
+                note->duration = static_cast<uint16_t>(note->duration - m.reference);
+                continue;
+            }
+            if ((rc = AdvanceVoice(voice)) != dos::kOk) return CheckWriteResult(rc, m.output);
+        }
+    }
+}
+
+}  // namespace tune
