@@ -47,21 +47,20 @@ TEST_F(Fugue, ThreeVoicesTakeTurnsNoteByNote) {
 
 TEST_F(Fugue, MarkerEntriesAreNeitherCountedNorWritten) {
     // Markers first, between notes and last; rests count as notes.
-    std::vector<MuzNote> v1 = {Marker('0'), Note(1, 0, 240), Marker('3'), tune::MakeRest(240),
-                               Note(1, 2, 240), Marker('9')};
+    std::vector<MuzNote> v1 = {Marker('0'),         Note(1, 0, 240), Marker('3'),
+                               tune::MakeRest(240), Note(1, 2, 240), Marker('9')};
     std::vector<MuzNote> v2 = {Note(2, 0, 240), Note(2, 1, 240), Marker('1'), Marker('2'),
-                               Note(2, 2, 240), Marker('5'), Marker('6')};
+                               Note(2, 2, 240), Marker('5'),     Marker('6')};
     WriteVoice("V1.MUZ", v1);
     WriteVoice("V2.MUZ", v2);
     Merge(2);
     Finish();
     const Muz out = Output();
     EXPECT_EQ(out.count, 6);
-    EXPECT_EQ(out.entries,
-              (std::vector<MuzNote>{WithLength(Note(1, 0, 0), 120), WithLength(Note(2, 0, 0), 120),
-                                    tune::MakeRest(120), WithLength(Note(2, 1, 0), 120),
-                                    WithLength(Note(1, 2, 0), 120),
-                                    WithLength(Note(2, 2, 0), 120)}));
+    EXPECT_EQ(out.entries, (std::vector<MuzNote>{
+                               WithLength(Note(1, 0, 0), 120), WithLength(Note(2, 0, 0), 120),
+                               tune::MakeRest(120), WithLength(Note(2, 1, 0), 120),
+                               WithLength(Note(1, 2, 0), 120), WithLength(Note(2, 2, 0), 120)}));
 }
 
 TEST_F(Fugue, VoicesLongerThanAChunkAndTheSliceRoundedDown) {
@@ -148,8 +147,7 @@ TEST_F(Fugue, UnequalCountsShowTheTuneLengthErrorWithEveryCount) {
         }
         vm::ClearTones();
         Merge(voices);
-        EXPECT_NE(vm::RowText(15).find("Tune Length ERROR"), std::string::npos)
-            << vm::ScreenText();
+        EXPECT_NE(vm::RowText(15).find("Tune Length ERROR"), std::string::npos) << vm::ScreenText();
         for (int v = 1; v <= voices; ++v) {
             EXPECT_EQ(At(15 + v, 46, 1), std::to_string(v));
             char count[8];

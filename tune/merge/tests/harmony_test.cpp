@@ -123,8 +123,7 @@ TEST_F(Harmony, UnequalTotalsShowEveryVoicesLength) {
 TEST_F(Harmony, TotalsCountFromTheFinalGcd) {
     // The GCD falls from 600 to 200 to 40 as the notes come: lengths counted
     // in the larger units are rescaled, so equal totals stay equal.
-    Voices({{Note(1, 0, 600), Note(1, 1, 200), Note(1, 2, 40)},
-            {Note(2, 0, 40), Note(2, 1, 800)}});
+    Voices({{Note(1, 0, 600), Note(1, 1, 200), Note(1, 2, 40)}, {Note(2, 0, 40), Note(2, 1, 800)}});
     Merge(2);
     ASSERT_TRUE(AskingDivisor()) << vm::ScreenText();
     EXPECT_EQ(At(15, 32, 5), "   40");
@@ -181,9 +180,8 @@ TEST_F(Harmony, ADivisorOutsideItsRangeIsAskedAgain) {
     Return();
     Finish();
     const Muz out = Output();
-    EXPECT_EQ(out.entries,
-              (std::vector<MuzNote>{Note(1, 0, 10), Note(2, 0, 10), Note(1, 1, 10), Note(2, 0, 10),
-                                    Note(1, 1, 10), Note(2, 0, 10)}));
+    EXPECT_EQ(out.entries, (std::vector<MuzNote>{Note(1, 0, 10), Note(2, 0, 10), Note(1, 1, 10),
+                                                 Note(2, 0, 10), Note(1, 1, 10), Note(2, 0, 10)}));
 }
 
 TEST_F(Harmony, MarkerEntriesAddNothingAndLongVoicesCrossChunks) {

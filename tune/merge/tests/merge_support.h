@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -70,7 +71,8 @@ inline std::string MuzBytes(const std::vector<MuzNote>& entries, int count = -1)
     b[22] = 1;
     for (const MuzNote& e : entries) {
         const char r[4] = {static_cast<char>(e.octave), static_cast<char>(e.pitch_staccato),
-                           static_cast<char>(e.duration & 0xFF), static_cast<char>(e.duration >> 8)};
+                           static_cast<char>(e.duration & 0xFF),
+                           static_cast<char>(e.duration >> 8)};
         b.append(r, 4);
     }
     return b;
@@ -99,11 +101,18 @@ inline std::string MergedHeader(uint16_t count) {
     return h;
 }
 
-// Open file descriptors of this process.
-inline int OpenFiles() {
+// Files of this process open under a host folder.
+inline int OpenFilesUnder(const std::string& folder) {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
+        while (dirent* e = readdir(d)) {
+            char target[4096];
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
+            if (len > 0 &&
+                std::string(target, static_cast<std::size_t>(len)).rfind(folder + "/", 0) == 0)
+                ++n;
+        }
         closedir(d);
     }
     return n;
@@ -122,6 +131,7 @@ class MergeTest : public dostest::DosTest {
         tune::FreeNoteMemory();
         DosTest::TearDown();
     }
+    int OpenFiles() const { return OpenFilesUnder(dir_); }
     void WriteVoice(const std::string& name, const std::vector<MuzNote>& entries, int count = -1) {
         dostest::WriteHostFile(Host(name), MuzBytes(entries, count));
     }

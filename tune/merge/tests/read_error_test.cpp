@@ -1,0 +1,105 @@
+// Read errors on a voice file. The test binary links with --wrap=read, so a
+// test can make the host read of one chosen file fail after a given number
+// of bytes, as a bad sector would, under the real DOS layer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "merge_support.h"
+
+namespace {
+
+struct ReadFault {
+    bool armed = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::size_t budget = 0;  // bytes that still read well
+};
+ReadFault g_fault;
+
+}  // namespace
+
+extern "C" ssize_t __real_read(int fd, void* buffer, std::size_t count);
+extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count) {
+    struct stat st;
+    if (!g_fault.armed || fstat(fd, &st) != 0 || st.st_dev != g_fault.dev ||
+        st.st_ino != g_fault.ino)
+        return __real_read(fd, buffer, count);
+    if (g_fault.budget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t got = __real_read(fd, buffer, std::min(count, g_fault.budget));
+    if (got > 0) g_fault.budget -= static_cast<std::size_t>(got);
+    return got;
+}
+
+namespace merge_test {
+namespace {
+
+class MergeReadError : public MergeTest {
+   protected:
+    void TearDown() override {
+        g_fault = ReadFault{};
+        MergeTest::TearDown();
+    }
+    void BadAfter(const std::string& name, std::size_t good) {
+        struct stat st;
+        ASSERT_EQ(stat(Host(name).c_str(), &st), 0);
+        g_fault = ReadFault{true, st.st_dev, st.st_ino, good};
+    }
+};
+
+TEST_F(MergeReadError, IsReportedAndLeavesNoOutputBehind) {
+    struct Case {
+        const char* what;
+        void (*merge)();
+        std::size_t good;  // bytes of voice 2's entries that read well
+        bool old_output;   // the output name holds a tune of the user's
+    };
+    // Voice 2 holds 6000 bytes of entries: the checks read them all, the
+    // write reads them again from the first chunk.
+    const Case cases[] = {
+        {"Fugue, in the checks", tune::FugueMerge, 1000, false},
+        {"Fugue, while writing", tune::FugueMerge, 6000 + 2048, true},
+        {"Harmony, in the checks", tune::HarmonyMerge, 4096, true},
+        {"Harmony, while writing", tune::HarmonyMerge, 6000 + 2048, false},
+    };
+    const std::string old = MuzBytes(Notes(4, 10, 100));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteVoice("V1.MUZ", Notes(1, 1500, 200));
+        WriteVoice("V2.MUZ", Notes(2, 1500, 200));
+        if (c.old_output) dostest::WriteHostFile(Host("V.MUZ"), old);
+        BadAfter("V2.MUZ", c.good);
+        Start(c.merge);
+        AnswerVoices(2);
+        Return();
+        if (c.old_output) {
+            vm::Type("Y");
+            vm::Run();
+        }
+        if (c.merge == tune::HarmonyMerge && c.good > 6000) Return();  // the divisor
+        EXPECT_EQ(Status(), "Disk read error");
+        AnyKey();
+        ASSERT_TRUE(done_);
+        EXPECT_EQ(OpenFiles(), 0);
+        ExpectTuneKept();
+        // The user's tune stays whole; a new name keeps only the empty
+        // file the name question made; no temporary is left.
+        EXPECT_TRUE(dostest::ReadHostFile(Host("V.MUZ")) == (c.old_output ? old : ""));
+        int names = 0;
+        if (DIR* d = opendir(dir_.c_str())) {
+            while (dirent* e = readdir(d)) names += e->d_name[0] != '.';
+            closedir(d);
+        }
+        EXPECT_EQ(names, 3);
+        vm::Stop();
+        g_fault = ReadFault{};
+        std::remove(Host("V.MUZ").c_str());
+    }
+}
+
+}  // namespace
+}  // namespace merge_test
