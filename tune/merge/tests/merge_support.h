@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dosui/install_block.h"
-#include "merge.h"
+#include "tune/merge/merge.h"
 #include "merge_state.h"
 #include "platform/backends/virtual/vm.h"
 #include "platform/dos/tests/dos_fixture.h"
