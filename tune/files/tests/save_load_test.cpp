@@ -271,7 +271,7 @@ TEST_F(SaveLoad, AddAnswerAppendsTheFileAfterTheTune) {
 TEST_F(SaveLoad, LoadMessagesWaitForAKey) {
     // A tune is in memory, unsaved. A file too short to be a tune is refused
     // before the replace question, so the tune stays; a file larger than the
-    // memory replaces it as far as it fits.
+    // memory replaces it as far as it fits, whatever count it stores.
     struct Case {
         const char* what;
         std::string bytes;
@@ -287,6 +287,10 @@ TEST_F(SaveLoad, LoadMessagesWaitForAKey) {
         {"empty file", "", 31, false, "ERROR: Not a valid MUZ file", DistinctRun(5, 70), false},
         {"memory full", MuzBytes(DistinctRun(2100)), 1, true, "Note memory is full.  Press a key",
          DistinctRun(2047), true},
+        // A merge's output over 65,535 entries keeps its count modulo 65,536
+        // (here 464): the length comes from the file, so it fills the memory.
+        {"count modulo 65536", MuzBytes(DistinctRun(66000), {}, 66000 % 65536), 31, true,
+         "Note memory is full.  Press a key", DistinctRun(63487), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
