@@ -65,7 +65,7 @@ bool WriteFugue() {
 
 void FugueMerge() {
     if (!ChooseVoices()) return;
-    if (CheckNoteLengths() && CheckNoteCounts()) WriteFugue();
+    if (CheckNoteLengths() && CheckNoteCounts() && WriteFugue()) ShowCreated();
     CloseVoices();
 }
 

@@ -82,7 +82,7 @@ void HarmonyMerge() {
     MergeState& m = Merge();
     for (int v = 0; v < m.voices; ++v) RewindVoice(m.voice[v]);
     dosui::ShowPage(12);
-    if (ScanVoices() && AskDivisor()) WriteHarmony();
+    if (ScanVoices() && AskDivisor() && WriteHarmony()) ShowCreated();
     CloseVoices();
 }
 

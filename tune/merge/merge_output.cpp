@@ -62,12 +62,15 @@ bool EndOutput() {
     info.count = static_cast<uint16_t>(m.out_count);
     uint32_t pos = 0;
     if (!Written(dos::Seek(m.output.handle, sizeof(marker), dos::kFromStart, pos)) ||
-        !Written(WriteOutput(m.output, &info, sizeof info)) || !FinishOutput(m.output))
+        !Written(WriteOutput(m.output, &info, sizeof info)))
         return false;
+    return FinishOutput(m.output);
+}
+
+void ShowCreated() {
     ClearStatusLine(dosui::Block().HighlightColour);
-    kit::Write("Successfully created \"" + m.output_name + "\"");
+    kit::Write("Successfully created \"" + Merge().output_name + "\"");
     WaitKey();
-    return true;
 }
 
 bool StartWriting() {

@@ -102,6 +102,8 @@ bool WriteHarmony();
 bool BeginOutput();
 bool PutOutput(const MuzNote& entry, bool show_progress);
 bool EndOutput();
+// "Successfully created" with the output's name, until a key comes.
+void ShowCreated();
 // Every voice back at its first note and the output begun; false after an
 // error was shown.
 bool StartWriting();

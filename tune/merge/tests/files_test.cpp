@@ -99,7 +99,7 @@ TEST_F(MergeFiles, HarmonyShowsItsProgressAfterEachChunk) {
             if (!tune::PutOutput(Note(1, i, 50), true)) return;
             if (i == 511 || i == 1023) tune::WaitKey();  // the test looks here
         }
-        tune::EndOutput();
+        if (tune::EndOutput()) tune::ShowCreated();
     });
     EXPECT_EQ(Status(), "512 notes processed.");
     AnyKey();
