@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "dosui/install_block.h"
-#include "tune/merge/merge.h"
 #include "merge_state.h"
 #include "platform/backends/virtual/vm.h"
 #include "platform/dos/tests/dos_fixture.h"
@@ -25,6 +24,7 @@
 #include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
 #include "tune/dialogs/status_line.h"
+#include "tune/merge/merge.h"
 
 namespace tune {
 inline bool operator==(const MuzNote& a, const MuzNote& b) {
