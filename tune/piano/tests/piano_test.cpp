@@ -398,14 +398,15 @@ TEST_F(Piano, KeysTypedForAMessageOrAnAnswerNeitherSoundNorRecord) {
 TEST_F(Piano, FunctionKeysComeBackToTheMainScreen) {
     StartAtMain();
     std::string screen = vm::ScreenText();
-    // F1 opens the editor, F2 and F3 ask for a file name first; Esc leaves
-    // the editor or gives the question up.
+    // F1 opens the editor, F2 and F3 ask for a file name first, the merges
+    // for the number of voices; Esc leaves the editor or gives the question
+    // up.
     struct Case {
         uint8_t key;
         bool asks_name;
     };
     for (Case c :
-         {Case{kF1, true}, Case{kF2, true}, Case{kF3, true}, Case{kF5, false}, Case{kF6, false}}) {
+         {Case{kF1, true}, Case{kF2, true}, Case{kF3, true}, Case{kF5, true}, Case{kF6, true}}) {
         vm::Tap(c.key);
         vm::Run();
         if (c.asks_name) {
@@ -422,6 +423,10 @@ TEST_F(Piano, FunctionKeysComeBackToTheMainScreen) {
         vm::Tap(f);
         if (f == kF1) vm::Tap(kEsc);
         vm::Run();
+        if (f == kF5) {
+            vm::Tap(kEsc);
+            vm::Run();
+        }
         uint64_t t0 = Mark();
         vm::Press(kW);
         vm::Run();
