@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/melodeck/e2e_support.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
 
 namespace melodeck_e2e {
 namespace {
+
+using namespace test_support;
 
 struct Entry {
     uint8_t octave, pitch_staccato;
@@ -49,62 +53,49 @@ const Entry kMarker5 = {'5', 0xF0, 0};
 
 class MergeInTmux : public ::testing::Test {
    protected:
-    void SetUp() override {
-        dir = MakeScratchDir();
-        ASSERT_FALSE(dir.empty());
-        tmux.socket = dir + "/tmux.sock";
-    }
-    void TearDown() override {
-        StopTmux(tmux);
-        RemoveTree(dir);
-    }
     void Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+        ASSERT_TRUE(WriteText(dir + "/" + name, bytes));
     }
     void StartOnMainScreen() {
-        const std::string run = "exec env SDL_AUDIODRIVER=dummy " + Quote(Melodeck());
-        ASSERT_TRUE(StartTmux(tmux, "cd " + Quote(dir) + " && sh -c " + Quote(run) +
-                                        "; printf 'shell-prompt>'; exec sleep 600"));
-        ASSERT_TRUE(ScreenHas("bytes free")) << Capture(tmux);
-        SendKeys(tmux, "Space");
-        ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << Capture(tmux);
+        const std::string run = "exec env SDL_AUDIODRIVER=dummy " + Quote(BuiltProgram("melodeck"));
+        ASSERT_TRUE(tmux.Start("cd " + Quote(dir) + " && sh -c " + Quote(run) +
+                               "; printf 'shell-prompt>'; exec sleep 600"));
+        ASSERT_TRUE(ScreenHas("bytes free")) << tmux.Screen();
+        tmux.Keys("Space");
+        ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << tmux.Screen();
     }
-    bool ScreenHas(const std::string& text) {
-        return WaitFor([&] { return Capture(tmux).find(text) != std::string::npos; });
-    }
+    bool ScreenHas(const std::string& text) { return tmux.ScreenHas(text); }
     // Waits for a question on the status line (the field follows the
     // prompt), then answers it.
     bool Answer(const std::string& question, const std::string& keys) {
         if (!WaitFor([&] { return Row1().rfind(question, 0) == 0; })) {
-            ADD_FAILURE() << "waiting for " << question << "\n" << Capture(tmux);
+            ADD_FAILURE() << "waiting for " << question << "\n" << tmux.Screen();
             return false;
         }
-        if (!keys.empty()) SendKeys(tmux, keys);
-        SendKeys(tmux, "Enter");
+        if (!keys.empty()) tmux.Keys(keys);
+        tmux.Keys("Enter");
         return true;
     }
-    std::string Row1() {
-        const std::string screen = Capture(tmux);
-        return screen.substr(0, screen.find('\n'));
-    }
+    std::string Row1() { return tmux.Line(1); }
     // The merge's last message, dismissed; the main screen comes back.
     void Dismiss(const std::string& message) {
-        ASSERT_TRUE(ScreenHas(message)) << Capture(tmux);
-        SendKeys(tmux, "Space");
+        ASSERT_TRUE(ScreenHas(message)) << tmux.Screen();
+        tmux.Keys("Space");
         ASSERT_TRUE(WaitFor([&] {
-            const std::string s = Capture(tmux);
+            const std::string s = tmux.Screen();
             return s.find(message) == std::string::npos &&
                    s.find("Press <End> to end the program") != std::string::npos;
-        })) << Capture(tmux);
+        })) << tmux.Screen();
     }
     void Quit() {
-        SendKeys(tmux, "End");
-        ASSERT_TRUE(ScreenHas("Really quit?")) << Capture(tmux);
-        SendKeys(tmux, "Enter");
-        ASSERT_TRUE(ScreenHas("shell-prompt>")) << Capture(tmux);
+        tmux.Keys("End");
+        ASSERT_TRUE(ScreenHas("Really quit?")) << tmux.Screen();
+        tmux.Keys("Enter");
+        ASSERT_TRUE(ScreenHas("shell-prompt>")) << tmux.Screen();
     }
 
-    std::string dir;
+    TempDir scratch{"melodeck-merge"};
+    const std::string dir = scratch.path();
     Tmux tmux;
 };
 
@@ -125,7 +116,7 @@ TEST_F(MergeInTmux, FugueAndHarmonyFromTheMainScreen) {
     Write("DUO2.MUZ", Tune({Note(2, 0, 200), Note(2, 1, 200)}));
     ASSERT_NO_FATAL_FAILURE(StartOnMainScreen());
 
-    SendKeys(tmux, "F5");
+    tmux.Keys("F5");
     ASSERT_TRUE(Answer("How many voices?", "3"));
     ASSERT_TRUE(Answer("Voice #1:", "part1"));
     ASSERT_TRUE(Answer("Voice #2:PART2.MUZ", ""));
@@ -137,13 +128,13 @@ TEST_F(MergeInTmux, FugueAndHarmonyFromTheMainScreen) {
         for (int v = 1; v <= 3; ++v) fugue += EntryBytes(Note(v, i, 100));
     EXPECT_TRUE(ReadText(dir + "/PART.MUZ") == fugue);
 
-    SendKeys(tmux, "F6");
+    tmux.Keys("F6");
     ASSERT_TRUE(Answer("How many voices?", ""));
     // The current file name is now the Fugue's output.
     ASSERT_TRUE(Answer("Voice #1:PART.MUZ", "duo1"));
     ASSERT_TRUE(Answer("Voice #2:DUO2.MUZ", ""));
     ASSERT_TRUE(Answer("OUTPUT file name:DUO.MUZ", ""));
-    ASSERT_TRUE(ScreenHas("Greatest Common Divisor =   200")) << Capture(tmux);
+    ASSERT_TRUE(ScreenHas("Greatest Common Divisor =   200")) << tmux.Screen();
     ASSERT_TRUE(Answer("Enter new divisor, <Return> to accept 200", ""));
     ASSERT_NO_FATAL_FAILURE(Dismiss("Successfully created \"DUO.MUZ\""));
     const std::string harmony = Header(4, 0) + EntryBytes(Note(1, 0, 100)) +
@@ -159,14 +150,14 @@ TEST_F(MergeInTmux, AnErrorScreenAndBackToThePiano) {
     Write("ODD1.MUZ", Tune(a));
     Write("ODD2.MUZ", Tune(b));
     ASSERT_NO_FATAL_FAILURE(StartOnMainScreen());
-    SendKeys(tmux, "F5");
+    tmux.Keys("F5");
     ASSERT_TRUE(Answer("How many voices?", ""));
     ASSERT_TRUE(Answer("Voice #1:", "odd1"));
     ASSERT_TRUE(Answer("Voice #2:ODD2.MUZ", ""));
     ASSERT_TRUE(Answer("OUTPUT file name:ODD.MUZ", ""));
-    ASSERT_TRUE(ScreenHas("Note Length ERROR")) << Capture(tmux);
-    EXPECT_TRUE(ScreenHas("Voice 2 plays a note that is   150 units long")) << Capture(tmux);
-    EXPECT_TRUE(ScreenHas("preceding notes are  300 units long")) << Capture(tmux);
+    ASSERT_TRUE(ScreenHas("Note Length ERROR")) << tmux.Screen();
+    EXPECT_TRUE(ScreenHas("Voice 2 plays a note that is   150 units long")) << tmux.Screen();
+    EXPECT_TRUE(ScreenHas("preceding notes are  300 units long")) << tmux.Screen();
     ASSERT_NO_FATAL_FAILURE(Dismiss("Note Length ERROR"));
     // Nothing merged: only the empty file the name question made.
     EXPECT_EQ(ReadText(dir + "/ODD.MUZ"), "");
