@@ -17,7 +17,7 @@ namespace {
 class MergeFiles : public MergeTest {
    protected:
     void ThreeVoices() {
-        for (int v = 1; v <= 3; ++v) WriteVoice("V" + std::to_string(v) + ".MUZ", Notes(v, 8, 200));
+        for (int v = 1; v <= 3; ++v) WriteVoice(VoiceFile(v), Notes(v, 8, 200));
     }
 };
 
@@ -61,7 +61,7 @@ TEST_F(MergeFiles, GivingUpAtAnyQuestionClosesEveryFile) {
 }
 
 TEST_F(MergeFiles, FourVoicesAndTheOutputFitInFiveFiles) {
-    for (int v = 1; v <= 4; ++v) WriteVoice("V" + std::to_string(v) + ".MUZ", Notes(v, 600, 400));
+    for (int v = 1; v <= 4; ++v) WriteVoice(VoiceFile(v), Notes(v, 600, 400));
     dos::SetFileLimit(5);
     for (void (*merge)() : {tune::FugueMerge, tune::HarmonyMerge}) {
         Start(merge);

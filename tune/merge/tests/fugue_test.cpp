@@ -33,7 +33,7 @@ class Fugue : public MergeTest {
 };
 
 TEST_F(Fugue, ThreeVoicesTakeTurnsNoteByNote) {
-    for (int v = 1; v <= 3; ++v) WriteVoice("V" + std::to_string(v) + ".MUZ", Notes(v, 4, 300));
+    for (int v = 1; v <= 3; ++v) WriteVoice(VoiceFile(v), Notes(v, 4, 300));
     Merge(3);
     EXPECT_EQ(Status(), "Successfully created \"V.MUZ\"");
     Finish();
@@ -65,7 +65,7 @@ TEST_F(Fugue, MarkerEntriesAreNeitherCountedNorWritten) {
 
 TEST_F(Fugue, VoicesLongerThanAChunkAndTheSliceRoundedDown) {
     // 1500 notes each: three chunks and a part; 100 ms among 3 voices is 33.
-    for (int v = 1; v <= 3; ++v) WriteVoice("V" + std::to_string(v) + ".MUZ", Notes(v, 1500, 100));
+    for (int v = 1; v <= 3; ++v) WriteVoice(VoiceFile(v), Notes(v, 1500, 100));
     Merge(3);
     Finish();
     const Muz out = Output();
@@ -143,7 +143,7 @@ TEST_F(Fugue, UnequalCountsShowTheTuneLengthErrorWithEveryCount) {
             // A voice without notes still has its markers.
             std::vector<MuzNote> e = Notes(v, c.counts[v - 1], 250);
             e.push_back(Marker('7'));
-            WriteVoice("V" + std::to_string(v) + ".MUZ", e);
+            WriteVoice(VoiceFile(v), e);
         }
         vm::ClearTones();
         Merge(voices);

@@ -16,8 +16,7 @@ std::string Field(uint64_t value, int width) {
 class Harmony : public MergeTest {
    protected:
     void Voices(const std::vector<std::vector<MuzNote>>& voices) {
-        for (std::size_t v = 0; v < voices.size(); ++v)
-            WriteVoice("V" + std::to_string(v + 1) + ".MUZ", voices[v]);
+        for (std::size_t v = 0; v < voices.size(); ++v) WriteVoice(VoiceFile(v + 1), voices[v]);
     }
     // Up to the divisor question (or an error screen).
     void Merge(int voices) {

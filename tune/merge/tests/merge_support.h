@@ -61,6 +61,14 @@ inline MuzNote WithLength(MuzNote e, uint16_t ms) {
     return e;
 }
 
+// V1.MUZ .. V4.MUZ (built in steps: GCC 12 warns wrongly on a + chain).
+inline std::string VoiceFile(int v) {
+    std::string name = "V";
+    name += std::to_string(v);
+    name += ".MUZ";
+    return name;
+}
+
 // A MUZ file: ten unset markers, the count (the entries' own unless given)
 // and the entries.
 inline std::string MuzBytes(const std::vector<MuzNote>& entries, int count = -1) {
