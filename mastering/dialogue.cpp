@@ -241,6 +241,9 @@ int DiskwrightMain(const std::vector<std::string>&) {
     }
     if (!a.hard_disk) {
         Print(Format("\nInsert a blank disk into drive %c. Press ENTER when ready.\n", a.drive));
+        const std::string image = dos::DiskImageFile(a.drive - 'A');
+        if (!image.empty())
+            Print("Drive " + std::string(1, a.drive) + ": is the disk image " + image + ".\n");
         if (!WaitForEnter()) {
             Print(kEndOfInput);
             return kAbortStatus;

@@ -164,6 +164,14 @@ int StartNextDisk(std::string& first_script) {
     first_script = s.disk_queue[s.disk_position++];
     const std::string drive = std::string(1, s.drive) + ":";
     if (!s.hard_disk) {
+        // A floppy image is finished here; the next disk is a new image file.
+        const int drive_index = s.drive - 'A';
+        if (!dos::DiskImageFile(drive_index).empty()) {
+            const std::string done = dos::DiskImageFile(drive_index);
+            if (dos::ChangeDiskImage(drive_index) != dos::kOk) return DiskSpaceAbort();
+            dos::WriteStdout("Disk image " + done + " is complete; the next disk goes to " +
+                             dos::DiskImageFile(drive_index) + ".\n");
+        }
         dos::WriteStdout(Format(
             "Insert disk into drive %c for DskChg effect. Press ENTER when ready.\n", s.drive));
         uint8_t key = 0;

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build (run) or the test suite (test) needs.
 # As root it runs apt-get; otherwise it prints the line to run and stops.
 set -euo pipefail
-need=(g++ make cmake pkg-config libsdl2-dev libpng-dev)
+# mtools writes the floppy disk images a drive letter can stand for.
+need=(g++ make cmake pkg-config libsdl2-dev libpng-dev mtools)
 if [ "${1:-run}" = test ]; then
   # tmux, and kitty under Xvfb driven by xdotool, for the end-to-end tests; kitty
   # loads OpenGL (software rendering) and fontconfig at run time without

@@ -9,6 +9,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
+#include "private/disk_images.h"
 #include "private/errors.h"
 #include "private/names.h"
 #include "private/paths.h"
@@ -61,6 +62,17 @@ void ParseDrives(const char* mapping) {
         if (d.mapped) {
             WarnOf("DOS_DRIVES: ignoring \"" + entry + "\" (" + std::string(1, letter) +
                    ": is already " + d.root + ")");
+            continue;
+        }
+        std::string file, error, root;
+        const FloppyFormat* format = nullptr;
+        if (ParseImageMapping(entry.substr(2), file, format, error)) {
+            if (!error.empty() || !MountImage(letter - 'A', file, format, root, error)) {
+                WarnOf("DOS_DRIVES: drive " + std::string(1, letter) + ": left out: " + error);
+                continue;
+            }
+            d.mapped = true;
+            d.root = root;
             continue;
         }
         d.mapped = true;
@@ -121,6 +133,7 @@ using namespace internal;
 
 void Init() {
     CloseAllFiles();
+    FinishDiskImages();
     DropNameCache();
     State& s = S();
     s = State{};
@@ -199,6 +212,7 @@ uint16_t MakeDir(const std::string& path) {
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty() || r.exists || IsNullDevice(r.name)) return kAccessDenied;
+    if (!RoomForEntry(r.dir_host, true)) return kAccessDenied;
     if (mkdir(r.host.c_str(), 0777) != 0) return FromErrno(errno, Op::kPath);
     return kOk;
 }

@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "private/attributes.h"
 #include "private/beneath.h"
+#include "private/disk_images.h"
 #include "private/errors.h"
 #include "private/names.h"
 #include "private/paths.h"
@@ -121,6 +122,7 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
         // Root may write anything; DOS still refuses a read-only file.
         if (!WritableByMode(st.st_mode)) return kAccessDenied;
     }
+    if (!r.exists && !RoomForEntry(r.dir_host, false)) return kAccessDenied;
     int fd = -1;
     if (uint16_t rc = OpenPlain(r, O_RDWR | O_CREAT | O_TRUNC, 0666, fd)) return rc;
     if (attributes & kAttrReadOnly) {
@@ -180,6 +182,8 @@ uint16_t Write(Handle handle, const void* buffer, std::size_t count, std::size_t
         if (at < 0 || ftruncate(f->fd, at) != 0) return FromErrno(errno, Op::kWrite);
         return kOk;
     }
+    // A full floppy takes what fits and says how much, as DOS does.
+    if (AnyDiskImage() && !f->device) count = BytesThatFit(f->fd, count);
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
         ssize_t n = write(f->fd, in + done, count - done);
@@ -202,7 +206,7 @@ uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::
     if (in->mode == kWrite || out->mode == kRead) return kAccessDenied;
     // An empty copy is an empty write, which cuts the target where it stands.
     if (count == 0) return Write(to, buffer, 0, done);
-    if (!in->device && !out->device && !out->no_kernel_copy) {
+    if (!in->device && !out->device && !out->no_kernel_copy && !OnDiskImage(out->fd)) {
         while (done < count) {
             ssize_t n = copy_file_range(in->fd, nullptr, out->fd, nullptr, count - done, 0);
             if (n < 0 && errno == EINTR) continue;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "private/disk_images.h"
 #include "private/state.h"
 
 namespace dos {
@@ -40,6 +41,7 @@ void RunExitHandlers() {
 
 [[noreturn]] void EndAfterFault() {
     RunExitHandlers();
+    internal::FinishDiskImages();
     if (g_exit.finalizer) g_exit.finalizer(g_exit.exit_code);
     _exit(g_exit.exit_code);
 }
@@ -100,6 +102,8 @@ int RunProgram(const std::function<int(const std::vector<std::string>&)>& main,
     int code = g_exit.exit_code;
     // DOS closes what the program left open.
     internal::CloseAllFiles();
+    // What a program wrote to a floppy image is on it once the program ends.
+    internal::FinishDiskImages();
     return code;
 }
 

@@ -66,6 +66,14 @@ uint16_t GetCurrentDir(int drive, std::string& dir);
 uint16_t ChangeDir(const std::string& path);
 uint16_t MakeDir(const std::string& path);
 uint16_t RemoveDir(const std::string& path);
+// Floppy drives can be disk image files ("A=show.img" in DOS_DRIVES). The
+// image file the drive's disk goes to; empty for a drive that is a folder.
+std::string DiskImageFile(int drive);
+// Another disk in an image drive: the disk so far is written to its image
+// file and the drive starts empty, for the next file beside it (show-2.img,
+// show-3.img, ...). kWriteError when the image could not be written.
+uint16_t ChangeDiskImage(int drive);
+
 // BIOS equipment word (INT 11h): bit 0 set and bits 6-7 = floppies - 1 when
 // drive A: (and B:) are mapped.
 uint16_t EquipmentWord();
