@@ -691,4 +691,124 @@ TEST_F(DiskwrightTest, FullDestinationStopsAtTheStartBatchFile) {
     EXPECT_EQ(got, batch.substr(0, got.size()));
 }
 
+// ---- floppy disk images -----------------------------------------------------
+
+// What mtools reads back from an image, as a tree like Snapshot's (its
+// copy of the image's files, so none of our own code reads the image).
+Tree ImageTree(const std::string& image, const std::string& into) {
+    fs::create_directories(into);
+    const std::string command = "MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' -s -n -Q '::/*' '" +
+                                into + "/' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return Snapshot(into);
+}
+
+std::string ImageListing(const std::string& image) {
+    const std::string command = "MTOOLS_SKIP_CHECK=1 mattrib -i '" + image + "' -/ ::";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+class FloppyImageTest : public DiskwrightTest {
+   protected:
+    void SetUp() override {
+        if (std::system("command -v mformat >/dev/null") != 0) GTEST_SKIP() << "no mtools";
+        show_ = mastering::testing::MakeScratch();
+        UseImage("show.img", "");
+    }
+    // A: stands for the image in diskwright's runs only, not in this process.
+    void UseImage(const std::string& name, const std::string& format) {
+        image_ = show_.root + "/" + name;
+        env_ = {{"DOS_DRIVES", std::string(std::getenv("DOS_DRIVES")) + ";A=" + image_ + format}};
+    }
+    Outcome Run(const std::string& input) { return RunDiskwright(show_, input, env_); }
+    std::string image_;
+    std::map<std::string, std::string> env_;
+};
+
+// The same show mastered into a folder and onto an image: mtools finds the
+// same files with the same bytes on the image, the show folder hidden.
+TEST_F(FloppyImageTest, HoldsWhatAFolderMasterHolds) {
+    Put("ZENPLAY.EXE", Pattern(5000, 4));
+    Put("A.GX2", Pattern(70000, 5));
+    Put("B.GX2", Pattern(1, 6));
+    Put("X.EXE", Pattern(3000, 7));
+    PutScript("MAIN.PRO", "1 'a.gx2'\n1 'b.gx2'\n13 'x.exe'\nend\n");
+    const Outcome to_folder = RunDiskwright(show_, "main\nd:\ngo\ny\ny");
+    ASSERT_EQ(to_folder.status, 1) << to_folder.out;
+    const Outcome to_image = Run("main\na:\ngo\ny\ny\r");
+    ASSERT_EQ(to_image.status, 1) << to_image.out;
+    EXPECT_NE(to_image.out.find("Insert a blank disk into drive A. Press ENTER when ready.\n"
+                                "Drive A: is the disk image " +
+                                image_ + ".\nProcessing: MAIN.PRO\n"),
+              std::string::npos)
+        << to_image.out;
+
+    EXPECT_EQ(ImageTree(image_, show_.root + "/back"), Snapshot(show_.dst));
+    const std::string listing = ImageListing(image_);
+    EXPECT_NE(listing.find("H      ::/\x7FSHOW\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("  A          ::/\x7FSHOW/ZENTROPE.SLB\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("  A          ::/GO.BAT\n"), std::string::npos) << listing;
+}
+
+// A disk change finishes the first image and starts the next beside it.
+TEST_F(FloppyImageTest, AFurtherDiskIsTheNextImage) {
+    Put("ZENPLAY.EXE", "MZ");
+    Put("A.GX2", Pattern(100, 8));
+    Put("B.GX2", Pattern(200, 9));
+    PutScript("MAIN.PRO", "1 'a.gx2'\n62 'disk2.pro'\nend\n");
+    PutScript("DISK2.PRO", "1 'b.gx2'\nend\n");
+    const Outcome run = Run("main\na:\ngo\nn\ny\r\r");
+    ASSERT_EQ(run.status, 1) << run.out;
+    const std::string second = show_.root + "/show-2.img";
+    EXPECT_NE(run.out.find("Lib: A.GX2\nZENPLAY.EXE copied.\nDisk image " + image_ +
+                           " is complete; the next disk goes to " + second +
+                           ".\nInsert disk into drive A for DskChg effect. Press ENTER when "
+                           "ready.\nProcessing: DISK2.PRO\n"),
+              std::string::npos)
+        << run.out;
+    const Tree first = ImageTree(image_, show_.root + "/one");
+    EXPECT_EQ(first.count("SHOW/MAIN.PR2"), 1u);
+    EXPECT_EQ(first.count("GO.BAT"), 1u);
+    const Tree next = ImageTree(second, show_.root + "/two");
+    EXPECT_EQ(next.count("GO.BAT"), 0u);
+    EXPECT_EQ(next.at("SHOW/ZENTROPE.SLB"), Library({0, 12, 212}, {Pattern(200, 9)}));
+    EXPECT_EQ(next.count("SHOW/DISK2.PR2"), 1u);
+}
+
+// A show larger than the floppy stops as a full floppy stops it.
+TEST_F(FloppyImageTest, AFullImageIsAFullDisk) {
+    UseImage("small.img", ":360");
+    Put("ZENPLAY.EXE", "MZ");
+    Put("A.GX2", Pattern(400000, 10));
+    PutScript("DEMO.PRO", "1 'a.gx2'\nend\n");
+    const Outcome run = Run("demo\na:\ngo\nn\ny\r");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.out.find("Lib: A.GX2\nInsufficient disk space to write file - Abort\n"
+                           "Error - Master Aborted.\n"),
+              std::string::npos)
+        << run.out;
+    // The image holds what fitted: 354 clusters of 1 KB, less the batch
+    // file's, the folder's and the compiled script's.
+    const Tree back = ImageTree(image_, show_.root + "/back");
+    EXPECT_EQ(back.at("SHOW/ZENTROPE.SLB").size(), 351u * 1024);
+}
+
+TEST_F(FloppyImageTest, AFileThatIsNoImageIsLeftAsItWas) {
+    const std::string junk = Pattern(1474560, 11);
+    mastering::testing::WriteFile(image_, junk);
+    PutScript("DEMO.PRO", "end\n");
+    const Outcome run = Run("demo\na:\ngo\nn\ny\r");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("show.img is not a FAT floppy image"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Invalid drive: A does not exist - Abort\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(Text(ReadFile(image_)), junk);
+}
+
 }  // namespace
