@@ -697,8 +697,8 @@ TEST_F(DiskwrightTest, FullDestinationStopsAtTheStartBatchFile) {
 // copy of the image's files, so none of our own code reads the image).
 Tree ImageTree(const std::string& image, const std::string& into) {
     fs::create_directories(into);
-    const std::string command = "MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' -s -n -Q '::/*' '" +
-                                into + "/' 2>/dev/null";
+    const std::string command =
+        "MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' -s -n -Q '::/*' '" + into + "/' 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return Snapshot(into);
 }
@@ -752,7 +752,8 @@ TEST_F(FloppyImageTest, HoldsWhatAFolderMasterHolds) {
     EXPECT_EQ(ImageTree(image_, show_.root + "/back"), Snapshot(show_.dst));
     const std::string listing = ImageListing(image_);
     EXPECT_NE(listing.find("H      ::/\x7FSHOW\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("  A          ::/\x7FSHOW/ZENTROPE.SLB\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("  A          ::/\x7FSHOW/ZENTROPE.SLB\n"), std::string::npos)
+        << listing;
     EXPECT_NE(listing.find("  A          ::/GO.BAT\n"), std::string::npos) << listing;
 }
 
