@@ -718,7 +718,7 @@ class FloppyImageTest : public DiskwrightTest {
    protected:
     void SetUp() override {
         if (std::system("command -v mformat >/dev/null") != 0) GTEST_SKIP() << "no mtools";
-        show_ = mastering::testing::MakeScratch();
+        DiskwrightTest::SetUp();
         UseImage("show.img", "");
     }
     // A: stands for the image in diskwright's runs only, not in this process.
