@@ -1,9 +1,7 @@
 // diskwright from its questions to a finished show disk, run as a program
 // with its answers piped in and drives mapped onto scratch folders.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +14,8 @@
 
 #include "mastering/tests/support.h"
 #include "platform/dos/dos.h"
+#include "tests/support/pipe_child.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -41,43 +41,18 @@ std::string Text(const std::vector<uint8_t>& bytes) {
 // env: DOS settings for this run (DOS_MEMORY is unset unless given).
 Outcome RunDiskwright(const ScratchShow& show, const std::string& input,
                       const std::map<std::string, std::string>& env = {}) {
-    const char* build = std::getenv("ZEN_BUILD_DIR");
-    const std::string program = std::string(build ? build : ".") + "/bin/diskwright";
-    const std::string out_path = show.root + "/stdout";
-    const std::string err_path = show.root + "/stderr";
-    int in_pipe[2];
-    if (pipe(in_pipe) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        dup2(in_pipe[0], 0);
-        close(in_pipe[1]);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (chdir(show.src.c_str()) != 0) _exit(120);
-        unsetenv("DOS_MEMORY");
-        unsetenv("DOS_FILES");
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    close(in_pipe[0]);
-    std::size_t done = 0;
-    while (done < input.size()) {
-        const ssize_t n = write(in_pipe[1], input.data() + done, input.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    close(in_pipe[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Outcome run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = Text(ReadFile(out_path));
-    run.err = Text(ReadFile(err_path));
-    return run;
+    const std::string program = test_support::BuiltProgram("diskwright");
+    const test_support::PipeResult r = test_support::RunOnPipes(
+        [&] {
+            if (chdir(show.src.c_str()) != 0) _exit(120);
+            unsetenv("DOS_MEMORY");
+            unsetenv("DOS_FILES");
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(121);
+        },
+        input);
+    return {r.status, r.out, r.err};
 }
 
 using Tree = std::map<std::string, std::string>;  // relative path -> bytes ("<dir>" for folders)
@@ -447,7 +422,7 @@ TEST_P(ScriptAbortTest, AbortsThroughTheFileReporterAndStaysInside) {
     // Only the destination gained anything, and no compiled script.
     Tree after = Snapshot(show_.root);
     for (auto it = after.begin(); it != after.end();) {
-        if (it->first.rfind("dst", 0) == 0 || it->first == "stdout" || it->first == "stderr") {
+        if (it->first.rfind("dst", 0) == 0) {
             it = after.erase(it);
         } else {
             ++it;
@@ -455,8 +430,6 @@ TEST_P(ScriptAbortTest, AbortsThroughTheFileReporterAndStaysInside) {
     }
     Tree before = outside;
     before.erase("dst");
-    before.erase("stdout");
-    before.erase("stderr");
     EXPECT_EQ(after, before);
     EXPECT_FALSE(fs::exists(show_.dst + "/SHOW/" + GetParam().unwritten));
 }

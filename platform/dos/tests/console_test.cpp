@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/program.h"
+#include "tests/support/pipe_child.h"
 #include "tests/support/pty_child.h"
 
 namespace {
@@ -60,47 +61,27 @@ std::string ReadAll(int fd) {
 // The real console in a child with pipes for fd 0, 1 and 2 and no
 // controlling terminal, so the screen falls back to standard error.
 TEST(Console, RealConsoleOnPipes) {
-    int in[2], out[2], err[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setsid();
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        dos::SetConsole(nullptr);
-        std::string line, report;
-        uint8_t key = 0;
-        while (dos::ReadLine(line)) {
-            report += "[" + line + "]";
-            if (line == "key") {
-                if (dos::ReadKey(key)) report += "<" + std::to_string(key) + ">";
-            }
-        }
-        report += dos::ReadKey(key) ? "more" : "end";
-        dos::WriteStdout(report);
-        dos::WriteScreen("banner\r\n");
-        _exit(0);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
     const std::string input = "first\r\nkey\n\rsecond\nlast without end";
-    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(in[1]);
-    std::string got_out = ReadAll(out[0]);
-    std::string got_err = ReadAll(err[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(got_out, "[first][key]<13>[second][last without end]end");
-    EXPECT_EQ(got_err, "banner\r\n");
-    close(out[0]);
-    close(err[0]);
+    const test_support::PipeResult r = test_support::RunOnPipes(
+        [] {
+            dos::SetConsole(nullptr);
+            std::string line, report;
+            uint8_t key = 0;
+            while (dos::ReadLine(line)) {
+                report += "[" + line + "]";
+                if (line == "key") {
+                    if (dos::ReadKey(key)) report += "<" + std::to_string(key) + ">";
+                }
+            }
+            report += dos::ReadKey(key) ? "more" : "end";
+            dos::WriteStdout(report);
+            dos::WriteScreen("banner\r\n");
+            _exit(0);
+        },
+        input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "[first][key]<13>[second][last without end]end");
+    EXPECT_EQ(r.err, "banner\r\n");
 }
 
 using test_support::PtyChild;
