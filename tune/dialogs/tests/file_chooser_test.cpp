@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "tests/support/temp_dir.h"
 #include "tune/files/tests/files_support.h"
 
 namespace files_test {
@@ -297,7 +298,7 @@ TEST_F(Chooser, TheHighlightLandsWhereTheLayoutPutsTheEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_chosen = Chosen{};
-        std::system(("rm -rf '" + Host("MANY") + "'").c_str());
+        test_support::RemoveTree(Host("MANY"));
         mkdir(Host("MANY").c_str(), 0777);
         // Directories named to sort after the files by bytes: the sort
         // must still put them first.
