@@ -12,6 +12,7 @@
 #include "installer/mdsetup.h"
 #include "installer/tests/target_file.h"
 #include "platform/backends/virtual/vm.h"
+#include "tests/support/shell.h"
 #include "tune/core/tune_state.h"
 #include "tune/program/melodeck_program.h"
 
@@ -24,8 +25,7 @@ constexpr uint8_t kEsc = 0x01, kY = 0x15, kEnter = 0x1C, kBackquote = 0x29, kBac
                   kSpace = 0x39;
 
 std::string BuiltMelodeck() {
-    const char* dir = std::getenv("ZEN_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/bin/melodeck";
+    return test_support::BuiltProgram("melodeck");
 }
 
 std::vector<std::size_t> NoticeOffsets(const std::vector<uint8_t>& file) {
