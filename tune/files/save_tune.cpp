@@ -121,7 +121,7 @@ bool WriteTune(OutputFile& out, int begin, int end, bool block_only, bool append
     // Taking the markers out and putting them back returns every entry to
     // its index; what points into the tune is put back the same way.
     const uint16_t current = t.current_note;
-    const int16_t block_begin = t.block_begin, block_end = t.block_end;
+    const int32_t block_begin = t.block_begin, block_end = t.block_end;
     const bool was_saved = t.saved, was_full = t.memory_full;
     const bool take_out = appending || block_only;
     const int range_end = end;

@@ -12,8 +12,8 @@ namespace tune {
 struct TuneState {
     uint16_t NoteCount = 0;
     uint16_t current_note = 0;  // editor cursor and insert position of a load
-    int16_t block_begin = 0;    // both ends inclusive; end < begin = empty block
-    int16_t block_end = 0;
+    int32_t block_begin = 0;    // both ends inclusive; end < begin = empty block
+    int32_t block_end = 0;      // 32 bits: a tune holds more than 32,767 notes
     bool block_shown = false;
     bool advance_mode = false;
     marker markers{{kMarkerUnset, kMarkerUnset, kMarkerUnset, kMarkerUnset, kMarkerUnset,
