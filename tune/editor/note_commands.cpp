@@ -13,6 +13,7 @@
 #include "tune/core/tune_state.h"
 #include "tune/dialogs/status_line.h"
 #include "tune/editor/grid.h"
+#include "tune/editor/whole_tune.h"
 #include "tune/files/tune_files.h"
 
 namespace tune {
@@ -242,12 +243,32 @@ void ExtendedCommand(uint8_t scan) {
         case 49:
             if (OnNote()) {
                 const MuzNote& e = CurrentNote();
-                PlayEntry(e.octave, e.pitch_staccato, static_cast<int16_t>(e.duration));
+                PlayEntry(e.octave, e.pitch_staccato, static_cast<int32_t>(e.duration));
             }
             OneRight();
             break;
         case 68:
         case 25: Play(); break;
+        case 16: SetQuarterLength(); break;
+        case 20: ChangeTempo(); break;
+        case 37: TransposeRange(); break;
+        case 24: ChangeOctave(); break;
+        case 31: ChangeStaccato(); break;
+        case 23: SetAllLengths(); break;
+        case 38: RoundLengths(); break;
+        case 36: JoinIdentical(); break;
+        case 44: ZapRests(); break;
+        case 65:
+        case 48: MarkBlockBegin(); break;
+        case 66:
+        case 18: MarkBlockEnd(); break;
+        case 22: ToggleBlock(); break;
+        case 46: CopyBlock(); break;
+        case 50: MoveBlock(); break;
+        case 32: DeleteBlock(); break;
+        case 30: AddMarker(); break;
+        case 34: GoTo(); break;
+        case 45: ExamineTune(); break;
         case 35: NextHelpPage(); break;
         case 47:
             t.advance_mode = !t.advance_mode;

@@ -308,21 +308,5 @@ TEST_F(Editor, ChangedTuneIsOfferedForSavingAtTheEnd) {
     EXPECT_EQ(StatusText().substr(0, 18), "Save current tune?");
 }
 
-TEST_F(Editor, WholeTuneBlockMarkerAndJumpKeysDoNothingYet) {
-    const std::vector<MuzNote> tune = {MakeNote(3, 10, 2, 250), MakeRest(100),
-                                       MakeNote(4, 1, 0, 50)};
-    EditWith(tune);
-    Key(kRight);
-    const std::string before = vm::ScreenText();
-    // Alt-Q T K O S I L J Z U C M D A G X, F7, F8.
-    for (uint8_t scan : {16, 20, 37, 24, 31, 23, 38, 36, 44, 22, 46, 50, 32, 30, 34, 45, 65, 66}) {
-        Key(scan);
-        EXPECT_EQ(vm::ScreenText(), before) << int(scan);
-    }
-    EXPECT_EQ(Notes(), tune);
-    EXPECT_TRUE(tune::Tune().saved);
-    EXPECT_EQ(Current(), 1);
-}
-
 }  // namespace
 }  // namespace editor_test

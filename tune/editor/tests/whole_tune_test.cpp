@@ -1,0 +1,231 @@
+// The whole-tune transforms on the virtual PC, through their keys and
+// questions: what each does to the notes of the command range.
+#include <gtest/gtest.h>
+
+#include "tune/core/note_memory.h"
+#include "tune/core/tune_state.h"
+#include "tune/editor/tests/editor_support.h"
+
+namespace editor_test {
+namespace {
+
+using tune::MakeMarkerEntry;
+using tune::MakeNote;
+using tune::MakeRest;
+using tune::MuzNote;
+
+enum : uint8_t {
+    kAltQ = 16,
+    kAltT = 20,
+    kAltK = 37,
+    kAltO = 24,
+    kAltS = 31,
+    kAltI = 23,
+    kAltL = 38,
+    kAltJ = 36,
+    kAltZ = 44
+};
+
+struct TransformCase {
+    const char* name;
+    std::vector<MuzNote> before;
+    uint8_t key;
+    std::string answers;
+    std::vector<MuzNote> after;
+};
+
+const std::vector<TransformCase> kTransforms = {
+    {"transpose A4 up 3", {MakeNote(4, 10, 2, 100)}, kAltK, "u3\r", {MakeNote(5, 1, 2, 100)}},
+    {"transpose C1 down 1", {MakeNote(1, 1, 0, 100)}, kAltK, "d1\r", {MakeNote(0, 12, 0, 100)}},
+    {"transpose B9 up 1", {MakeNote(9, 12, 0, 100)}, kAltK, "u\r", {MakeNote(9, 1, 0, 100)}},
+    {"transpose keeps rests and markers",
+     {MakeRest(100), MakeMarkerEntry('2'), MakeNote(4, 5, 0, 10)},
+     kAltK,
+     "d11\r",
+     {MakeRest(100), MakeMarkerEntry('2'), MakeNote(3, 6, 0, 10)}},
+    {"faster 50",
+     {MakeNote(4, 1, 0, 360), MakeRest(15), MakeMarkerEntry('1')},
+     kAltT,
+     "f\r",
+     {MakeNote(4, 1, 0, 180), MakeRest(10), MakeMarkerEntry('1')}},
+    {"slower 100",
+     {MakeNote(4, 1, 0, 6000), MakeNote(4, 1, 0, 360)},
+     kAltT,
+     "s\r",
+     {MakeNote(4, 1, 0, 9999), MakeNote(4, 1, 0, 720)}},
+    {"faster 25", {MakeNote(4, 1, 0, 360)}, kAltT, "f25\r", {MakeNote(4, 1, 0, 270)}},
+    {"slower 10", {MakeNote(4, 1, 0, 360)}, kAltT, "s10\r", {MakeNote(4, 1, 0, 396)}},
+    {"more staccato 9",
+     {MakeNote(4, 1, 3, 100), MakeRest(100)},
+     kAltS,
+     "m9",
+     {MakeNote(4, 1, 9, 100), MakeRest(100)}},
+    {"less staccato 9", {MakeNote(4, 1, 3, 100)}, kAltS, "l9", {MakeNote(4, 1, 0, 100)}},
+    {"octave down 8",
+     {MakeNote(3, 1, 0, 100), MakeRest(50)},
+     kAltO,
+     "d8",
+     {MakeNote(1, 1, 0, 100), MakeRest(50)}},
+    {"octave up 8", {MakeNote(3, 1, 0, 100)}, kAltO, "u8", {MakeNote(9, 1, 0, 100)}},
+    {"round off to 100",
+     {MakeNote(4, 1, 0, 149), MakeNote(4, 1, 0, 150), MakeRest(49), MakeMarkerEntry('4')},
+     kAltL,
+     "100\r",
+     {MakeNote(4, 1, 0, 100), MakeNote(4, 1, 0, 200), MakeRest(0), MakeMarkerEntry('4')}},
+    {"round off near the top does not wrap",
+     {MakeNote(4, 1, 0, 65535)},
+     kAltL,
+     "400\r",
+     {MakeNote(4, 1, 0, 65200)}},
+    {"identicalize",
+     {MakeNote(4, 1, 0, 149), MakeRest(7), MakeMarkerEntry('4')},
+     kAltI,
+     "\r",
+     {MakeNote(4, 1, 0, 360), MakeRest(360), MakeMarkerEntry('4')}},
+    {"zap rests",
+     {MakeNote(4, 1, 0, 100), MakeRest(50), MakeRest(25), MakeNote(4, 3, 0, 200)},
+     kAltZ,
+     "y",
+     {MakeNote(4, 1, 0, 175), MakeNote(4, 3, 0, 200)}},
+    {"zap keeps leading rests",
+     {MakeRest(50), MakeRest(30), MakeNote(4, 1, 0, 10), MakeRest(5)},
+     kAltZ,
+     "\r",
+     {MakeRest(50), MakeRest(30), MakeNote(4, 1, 0, 15)}},
+    {"zap gives a marker the rest's time",
+     {MakeNote(4, 1, 0, 10), MakeMarkerEntry('3'), MakeRest(40)},
+     kAltZ,
+     "y",
+     {MakeNote(4, 1, 0, 10), MuzNote{'3', 0xF0, 40}}},
+    {"zap keeps a sum at 65535",
+     {MakeNote(4, 1, 0, 40000), MakeRest(40000)},
+     kAltZ,
+     "y",
+     {MakeNote(4, 1, 0, 65535)}},
+    {"join identical",
+     {MakeNote(4, 1, 3, 100), MakeNote(4, 1, 5, 50), MakeNote(5, 1, 0, 10)},
+     kAltJ,
+     "y",
+     {MakeNote(4, 1, 0, 150), MakeNote(5, 1, 0, 10)}},
+    {"join keeps a sum at 65535",
+     {MakeNote(4, 1, 0, 40000), MakeNote(4, 1, 0, 40000)},
+     kAltJ,
+     "y",
+     {MakeNote(4, 1, 0, 65535)}},
+};
+
+TEST_F(Editor, WholeTuneTransformsChangeTheTune) {
+    for (const TransformCase& c : kTransforms) {
+        SCOPED_TRACE(c.name);
+        EditWith(c.before);
+        Key(c.key);
+        Chars(c.answers);
+        EXPECT_EQ(Notes(), c.after);
+        EXPECT_FALSE(tune::Tune().saved);
+        EXPECT_EQ(StatusText(), "");
+    }
+}
+
+// Esc at the first question and at the number or digit that follows.
+TEST_F(Editor, EscAtEveryQuestionChangesNothing) {
+    const std::vector<MuzNote> tune = {MakeNote(4, 1, 3, 149), MakeRest(50), MakeRest(20),
+                                       MakeNote(4, 1, 3, 149)};
+    struct Case {
+        uint8_t key;
+        std::string answers;
+    };
+    for (const Case& c :
+         {Case{kAltK, "\x1b"}, Case{kAltK, "u\x1b"}, Case{kAltT, "\x1b"}, Case{kAltT, "s5\x1b"},
+          Case{kAltS, "\x1b"}, Case{kAltS, "m\x1b"}, Case{kAltO, "\x1b"}, Case{kAltO, "d\x1b"},
+          Case{kAltI, "3\x1b"}, Case{kAltL, "\x1b"}, Case{kAltQ, "99\x1b"}, Case{kAltZ, "n"},
+          Case{kAltJ, "n"}}) {
+        SCOPED_TRACE(std::to_string(c.key) + " " + c.answers);
+        EditWith(tune);
+        Key(c.key);
+        Chars(c.answers);
+        EXPECT_EQ(Notes(), tune);
+        EXPECT_TRUE(tune::Tune().saved);
+        EXPECT_EQ(tune::Tune().quarter_note_length, 360);
+        EXPECT_EQ(StatusText(), "");
+    }
+}
+
+TEST_F(Editor, TransformsAskWithTheirOwnPrompts) {
+    EditWith({MakeNote(4, 1, 0, 100)});
+    Key(kAltK);
+    EXPECT_EQ(StatusText(), "Pitch [U]p or [D]own?");
+    Chars("d");
+    EXPECT_EQ(StatusText(), "Down by how many half-tones (1 to 11) ?1");
+    Chars("\x1b");
+    Key(kAltT);
+    Chars("f");
+    EXPECT_EQ(StatusText(), "Shorter by what percent? (1..50):50");
+    Chars("\x1b");
+    Key(kAltO);
+    Chars("u");
+    EXPECT_EQ(StatusText(), "Up by how many octaves? (1-8)");
+    Chars("3");
+    EXPECT_EQ(Notes()[0].octave, 7);
+}
+
+TEST_F(Editor, IdenticalizeShowsTheQuarterNoteAndRefusesItAbove500) {
+    StartWith({MakeNote(4, 1, 0, 100), MakeRest(20)});
+    tune::Tune().quarter_note_length = 600;
+    Key(kF1);
+    Key(kAltI);
+    EXPECT_NE(StatusText().find("Length for ALL notes:600"), std::string::npos) << StatusText();
+    Chars("\r");
+    EXPECT_EQ(Notes()[0].duration, 100);  // refused: still asking
+    Chars("x");                           // the refusal's key
+    vm::Type(std::string(3, '\b') + "250\r");
+    vm::Run();
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeNote(4, 1, 0, 250), MakeRest(250)}));
+}
+
+TEST_F(Editor, QuarterNoteLengthIsWhatTheLengthKeysUse) {
+    EditWith({MakeNote(4, 1, 0, 100)});
+    Key(kAltQ);
+    Chars("500\r");
+    EXPECT_EQ(tune::Tune().quarter_note_length, 500);
+    EXPECT_TRUE(tune::Tune().saved);
+    Chars("h");
+    EXPECT_EQ(Notes()[0].duration, 1000);
+}
+
+TEST_F(Editor, TransformsWithABlockShownChangeOnlyTheBlock) {
+    StartWith({MakeNote(4, 1, 0, 100), MakeNote(4, 1, 0, 100), MakeNote(4, 1, 0, 100)});
+    tune::Tune().block_begin = 1;
+    tune::Tune().block_end = 1;
+    tune::Tune().block_shown = true;
+    Key(kF1);
+    Key(kAltT);
+    Chars("s\r");
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeNote(4, 1, 0, 100), MakeNote(4, 1, 0, 200),
+                                             MakeNote(4, 1, 0, 100)}));
+    // An empty block (its end marked before its begin, then shown): nothing changes.
+    Key(kCtrlPgUp);
+    Key(18);  // Alt-E
+    Key(22);  // Alt-U
+    ASSERT_TRUE(tune::Tune().block_shown);
+    Key(kAltT);
+    Chars("s\r");
+    EXPECT_EQ(Notes()[0].duration, 100);
+    EXPECT_EQ(Notes()[1].duration, 200);
+}
+
+TEST_F(Editor, ZapInABlockStopsAtItsEnd) {
+    StartWith({MakeNote(4, 1, 0, 10), MakeRest(5), MakeNote(4, 2, 0, 10), MakeRest(7),
+               MakeNote(4, 3, 0, 10), MakeRest(9)});
+    tune::Tune().block_begin = 0;
+    tune::Tune().block_end = 3;
+    tune::Tune().block_shown = true;
+    Key(kF1);
+    Key(kAltZ);
+    Chars("y");
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeNote(4, 1, 0, 15), MakeNote(4, 2, 0, 17),
+                                             MakeNote(4, 3, 0, 10), MakeRest(9)}));
+    EXPECT_EQ(tune::Tune().block_end, 1);
+}
+
+}  // namespace
+}  // namespace editor_test
