@@ -11,23 +11,28 @@ namespace {
 // The tenths as the program's data holds them.
 constexpr double kStaccatoFraction[11] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
 
-void WaitPart(int s, int16_t d) {
+uint32_t Part(int s, int16_t d) {
     const long ms = std::lround(kStaccatoFraction[s] * d);
-    if (ms > 0) kit::Delay(static_cast<uint32_t>(ms));
+    return ms > 0 ? static_cast<uint32_t>(ms) : 0;
 }
 
 }  // namespace
 
+StaccatoParts StaccatoSplit(int s, int16_t d) {
+    if (s < 0) s = 0;
+    if (s > 10) s = 10;
+    return StaccatoParts{Part(10 - s, d), Part(s, d)};
+}
+
 void PlayEntry(uint8_t octave, uint8_t b, int16_t d) {
     const int pitch = b >> 4;
-    int s = b & 0x0F;
-    if (s > 10) s = 10;
     int o = octave < 1 ? 1 : octave > 8 ? 8 : octave;
     if (pitch >= 1 && pitch <= 12) {
+        const StaccatoParts parts = StaccatoSplit(b & 0x0F, d);
         kit::Sound(ToneFrequency(pitch, o));
-        WaitPart(10 - s, d);
+        if (parts.sound_ms > 0) kit::Delay(parts.sound_ms);
         if (d > 0) kit::NoSound();
-        WaitPart(s, d);
+        if (parts.silent_ms > 0) kit::Delay(parts.silent_ms);
     } else if (pitch == kRestPitch) {
         kit::NoSound();
         if (d > 0) kit::Delay(static_cast<uint32_t>(d));

@@ -129,6 +129,24 @@ TEST_F(ToneTest, PlayEntrySoundsAndWaitsAsTheStaccatoSplits) {
     }
 }
 
+TEST(StaccatoSplitTest, PartsAreRoundedApartAsPlayEntryWaits) {
+    const struct {
+        int s;
+        int16_t d;
+        uint32_t sound, silent;
+    } cases[] = {
+        {0, 1000, 1000, 0}, {3, 1000, 700, 300},     {7, 13, 4, 9},
+        {10, 500, 0, 500},  {12, 500, 0, 500},       {-1, 100, 100, 0},
+        {5, 5, 3, 3},       {1, 8191, 7372, 819},    {4, 0, 0, 0},
+        {2, -200, 0, 0},    {9, 32767, 3277, 29490},
+    };
+    for (const auto& c : cases) {
+        const StaccatoParts p = StaccatoSplit(c.s, c.d);
+        EXPECT_EQ(p.sound_ms, c.sound) << c.s << " " << c.d;
+        EXPECT_EQ(p.silent_ms, c.silent) << c.s << " " << c.d;
+    }
+}
+
 TEST_F(ToneTest, ARestSilencesAToneLeftOnByThePiano) {
     uint64_t start = 0;
     Run([&] {
