@@ -1,0 +1,38 @@
+// A tune as a Standard MIDI File: format 0, one channel, one tick per
+// millisecond (the quarter note is `quarter_ms` ticks and lasts
+// quarter_ms ms), every note's sounding part as PlayEntry sounds it, rests
+// and staccato silences as silence, markers as marker meta events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/muz/timeline.h"
+
+namespace muz {
+
+struct MidiOptions {
+    uint32_t quarter_ms = 360;  // the shipped quarter-note length
+    int program = 80;           // General MIDI "Lead 1 (square)", counted from 0
+};
+
+struct MidiOutcome {
+    uint32_t notes = 0;
+    uint32_t markers = 0;
+    uint32_t clicks = 0;      // notes with no sounding part (staccato 10)
+    uint32_t moved_down = 0;  // notes above MIDI's highest note, an octave lower
+    std::string error;
+};
+
+// The MIDI note of a tune note: A3 (pitch 10, octave 3, 440 Hz) is 69.
+int MidiKey(int pitch, int octave);
+
+MidiOutcome WriteTimelineMidi(const Tune& tune, const Timeline& timeline,
+                              const MidiOptions& options, const std::string& path);
+
+// libsmf reports through GLib's log; these collect what it says so that
+// the tool can print it as its own message (and tests stay quiet).
+void CaptureLibraryMessages();
+std::string TakeLibraryMessages();
+
+}  // namespace muz

@@ -1,0 +1,259 @@
+// muz: MUZ tunes outside the editor. Information, playing, WAV and MIDI
+// out, MIDI in, and a piano-roll picture.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/muz/midi_in.h"
+#include "tools/muz/midi_out.h"
+#include "tools/muz/muz_tune.h"
+#include "tools/muz/piano_roll.h"
+#include "tools/muz/play.h"
+#include "tools/muz/timeline.h"
+#include "tools/muz/tune_info.h"
+#include "tools/muz/wav_out.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  muz info TUNE[.MUZ]\n"
+    "  muz play TUNE [--from N] [--to N]\n"
+    "  muz wav TUNE OUT.wav [--rate HZ]\n"
+    "  muz midi TUNE OUT.mid [--quarter MS] [--program N]\n"
+    "  muz import IN.mid OUT.MUZ [--track N] [--channel N] [--quarter MS]\n"
+    "  muz import IN.mid OUT --voices [--quarter MS]\n"
+    "  muz roll TUNE OUT.png\n"
+    "entries count from 0, as the editor's Go to does; --program is the General MIDI\n"
+    "program counted from 0 (80, square lead, by default)\n";
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "muz: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "muz: %s\n", message.c_str());
+    return 1;
+}
+
+// Options of the form --name N; everything else is a file, in order.
+struct Args {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, long>> numbers;
+    bool voices = false;
+    std::string problem;
+};
+
+Args Parse(const std::vector<std::string>& argv, const std::vector<std::string>& known) {
+    Args a;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        const std::string& s = argv[i];
+        if (s == "--voices") {
+            a.voices = true;
+            continue;
+        }
+        if (s.size() > 2 && s.compare(0, 2, "--") == 0) {
+            bool ok = false;
+            for (const std::string& k : known) ok |= k == s;
+            if (!ok) {
+                a.problem = "unknown option " + s;
+                return a;
+            }
+            if (i + 1 >= argv.size()) {
+                a.problem = s + " needs a number";
+                return a;
+            }
+            const std::string& v = argv[++i];
+            long n = 0;
+            bool digits = !v.empty() && v.size() <= 9;
+            for (char c : v) digits &= c >= '0' && c <= '9';
+            if (!digits) {
+                a.problem = s + " needs a number, not " + v;
+                return a;
+            }
+            n = std::stol(v);
+            a.numbers.emplace_back(s, n);
+            continue;
+        }
+        a.files.push_back(s);
+    }
+    return a;
+}
+
+bool Number(const Args& a, const std::string& name, long& value) {
+    for (const auto& [k, v] : a.numbers)
+        if (k == name) value = v;
+    for (const auto& [k, v] : a.numbers)
+        if (k == name) return true;
+    return false;
+}
+
+bool InRange(const Args& a, const std::string& name, long low, long high, long& value,
+             std::string& problem) {
+    if (!Number(a, name, value)) return true;
+    if (value < low || value > high) {
+        problem = name + " takes " + std::to_string(low) + " to " + std::to_string(high) +
+                  ", not " + std::to_string(value);
+        return false;
+    }
+    return true;
+}
+
+bool LoadTune(const std::string& name, muz::Tune& t, std::string& path, std::string& error) {
+    path = muz::FindTuneFile(name);
+    return muz::ReadMuzFile(path, t, error);
+}
+
+int Info(const Args& a) {
+    if (a.files.size() != 1) return Usage("info takes one tune");
+    muz::Tune t;
+    std::string path, error;
+    if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
+    std::fputs(muz::InfoText(path, t).c_str(), stdout);
+    return 0;
+}
+
+int Play(const Args& a) {
+    if (a.files.size() != 1) return Usage("play takes one tune");
+    muz::Tune t;
+    std::string path, error;
+    if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
+    if (t.entries.empty()) return Fail(path + " holds no entries");
+    long from = 0, to = static_cast<long>(t.entries.size() - 1);
+    const long top = to;
+    if (!InRange(a, "--from", 0, top, from, error) || !InRange(a, "--to", 0, top, to, error))
+        return Usage(error + " (the tune's entries are 0 to " + std::to_string(top) + ")");
+    if (from > to)
+        return Usage("--from " + std::to_string(from) + " lies after --to " + std::to_string(to));
+    std::FILE* progress = ::isatty(STDOUT_FILENO) ? stdout : nullptr;
+    const muz::PlayOutcome o =
+        muz::PlayTune(t, static_cast<uint32_t>(from), static_cast<uint32_t>(to), progress);
+    if (o.stopped) {
+        std::fprintf(stderr, "muz: stopped at entry %u\n", o.last);
+        return 130;
+    }
+    return 0;
+}
+
+int Wav(const Args& a) {
+    if (a.files.size() != 2) return Usage("wav takes a tune and a WAV file name");
+    long rate = 48000;
+    std::string error;
+    if (!InRange(a, "--rate", 8000, 192000, rate, error)) return Usage(error);
+    muz::Tune t;
+    std::string path;
+    if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
+    const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
+    if (!muz::WriteTimelineWav(tl, static_cast<uint32_t>(rate), a.files[1], error))
+        return Fail(error);
+    return 0;
+}
+
+int Midi(const Args& a) {
+    if (a.files.size() != 2) return Usage("midi takes a tune and a MIDI file name");
+    long quarter = 360, program = 80;
+    std::string error;
+    if (!InRange(a, "--quarter", 64, 8191, quarter, error) ||
+        !InRange(a, "--program", 0, 127, program, error))
+        return Usage(error);
+    muz::Tune t;
+    std::string path;
+    if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
+    const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
+    muz::MidiOptions o;
+    o.quarter_ms = static_cast<uint32_t>(quarter);
+    o.program = static_cast<int>(program);
+    muz::CaptureLibraryMessages();
+    const muz::MidiOutcome r = muz::WriteTimelineMidi(t, tl, o, a.files[1]);
+    if (!r.error.empty()) return Fail(r.error);
+    std::printf("%u notes, %u markers written to %s\n", r.notes, r.markers, a.files[1].c_str());
+    if (r.clicks)
+        std::printf("%u notes of staccato 10 have no sounding part and are silent in MIDI\n",
+                    r.clicks);
+    if (r.moved_down)
+        std::printf("%u notes above MIDI's highest G were written an octave lower\n", r.moved_down);
+    return 0;
+}
+
+int Import(const Args& a) {
+    if (a.files.size() != 2) return Usage("import takes a MIDI file and an output name");
+    muz::ImportOptions o;
+    long track = 0, channel = 0, quarter = 0;
+    std::string error;
+    if (!InRange(a, "--track", 1, 65535, track, error) ||
+        !InRange(a, "--channel", 1, 16, channel, error) ||
+        !InRange(a, "--quarter", 64, 8191, quarter, error))
+        return Usage(error);
+    if (a.voices && (track || channel))
+        return Usage("--voices takes every track; leave out --track and --channel");
+    o.track = static_cast<int>(track);
+    o.channel = static_cast<int>(channel);
+    o.quarter_ms = static_cast<uint32_t>(quarter);
+    o.voices = a.voices ? 4 : 0;
+    std::vector<uint8_t> bytes;
+    if (!muz::ReadWholeFile(a.files[0], bytes, error)) return Fail(error);
+    const muz::ImportResult r = muz::ImportMidi(bytes, o);
+    if (!r.error.empty()) return Fail(a.files[0] + ": " + r.error);
+    std::vector<std::string> names;
+    if (a.voices) {
+        names = muz::VoiceNames(a.files[1], static_cast<int>(r.tunes.size()));
+    } else {
+        std::string out = a.files[1];
+        const size_t slash = out.rfind('/'), dot = out.rfind('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) out += ".MUZ";
+        names.push_back(out);
+    }
+    for (size_t i = 0; i < r.tunes.size(); ++i)
+        if (!muz::WriteMuzFile(names[i], r.tunes[i], error)) return Fail(error);
+    std::fputs(muz::SummaryText(r).c_str(), stdout);
+    for (size_t i = 0; i < names.size(); ++i)
+        std::printf("wrote %s (%zu entries)\n", names[i].c_str(), r.tunes[i].entries.size());
+    return 0;
+}
+
+int Roll(const Args& a) {
+    if (a.files.size() != 2) return Usage("roll takes a tune and a PNG file name");
+    muz::Tune t;
+    std::string path, error;
+    if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
+    const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
+    if (!muz::WritePng(muz::DrawPianoRoll(t, tl), a.files[1], error)) return Fail(error);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage("which command?");
+    const std::string command = argv[1];
+    const std::vector<std::string> rest(argv + 2, argv + argc);
+    struct Command {
+        const char* name;
+        std::vector<std::string> options;
+        int (*run)(const Args&);
+        bool voices;
+    };
+    const Command commands[] = {
+        {"info", {}, Info, false},
+        {"play", {"--from", "--to"}, Play, false},
+        {"wav", {"--rate"}, Wav, false},
+        {"midi", {"--quarter", "--program"}, Midi, false},
+        {"import", {"--track", "--channel", "--quarter"}, Import, true},
+        {"roll", {}, Roll, false},
+    };
+    for (const Command& c : commands) {
+        if (command != c.name) continue;
+        const Args a = Parse(rest, c.options);
+        if (!a.problem.empty()) return Usage(a.problem);
+        if (a.voices && !c.voices) return Usage("--voices belongs to import");
+        return c.run(a);
+    }
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return Usage("unknown command " + command);
+}

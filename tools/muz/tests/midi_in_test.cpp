@@ -1,0 +1,346 @@
+#include "tools/muz/midi_in.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/muz/tests/midi_bytes.h"
+
+namespace {
+
+using muztest::Bytes;
+using muztest::Smf;
+using muztest::Track;
+
+// An entry as the test writes it: 'R' for a rest, 'M' + digit for a
+// marker, else octave and pitch.
+struct E {
+    int octave, pitch;  // pitch 13 = rest, 15 = marker (octave = digit char)
+    int ms;
+    bool operator==(const E&) const = default;
+};
+void PrintTo(const E& e, std::ostream* os) {
+    *os << "{" << e.octave << "," << e.pitch << "," << e.ms << "}";
+}
+E Rest(int ms) {
+    return {1, 13, ms};
+}
+
+std::vector<E> Entries(const muz::Tune& t) {
+    std::vector<E> out;
+    for (const auto& e : t.entries) out.push_back({e.octave, tune::Pitch(e), e.duration});
+    return out;
+}
+
+struct Case {
+    const char* what;
+    Bytes file;
+    muz::ImportOptions options;
+    std::vector<E> expected;
+};
+
+// MIDI 69 is A3 (440 Hz) in the editor's count, so 60 is C3.
+TEST(MidiImport, OneLineFromTheNotes) {
+    const int q = 480;  // ticks a quarter; 120 a minute by default: 500 ms
+    const std::vector<Case> cases = {
+        {"a note, a gap, a note",
+         Smf(0, q, {Track().On(0, 69).Off(q, 69).On(q, 71).Off(q / 2, 71).End()}),
+         {},
+         {{3, 10, 500}, Rest(500), {3, 12, 250}}},
+        {"a leading gap is a rest",
+         Smf(0, q, {Track().On(q, 60).Off(q, 60).End()}),
+         {},
+         {Rest(500), {3, 1, 500}}},
+        {"overlap: the higher wins, the lower goes on after it",
+         Smf(0, q, {Track().On(0, 60).On(q, 67).Off(q, 67).Off(q, 60).End()}),
+         {},
+         {{3, 1, 500}, {3, 8, 500}, {3, 1, 500}}},
+        {"overlap: a lower note under a higher one is left out",
+         Smf(0, q, {Track().On(0, 72).On(q / 2, 60).Off(q / 2, 60).Off(q, 72).End()}),
+         {},
+         {{4, 1, 1000}}},
+        {"two tracks overlap the same way",
+         Smf(1, q, {Track().On(0, 60).Off(2 * q, 60).End(), Track().On(q, 64).Off(q, 64).End()}),
+         {},
+         {{3, 1, 500}, {3, 5, 500}}},
+        {"the same key struck again is a new entry",
+         Smf(0, q, {Track().On(0, 62).On(q, 62).Off(0, 62).Off(q, 62).End()}),
+         {},
+         {{3, 3, 500}, {3, 3, 500}}},
+        {"running status, and note on with velocity 0 as note off",
+         Smf(0, q,
+             {Track().Ev(0, {0x90, 69, 90}).Ev(q, {69, 0}).Ev(0, {71, 90}).Ev(q, {71, 0}).End()}),
+         {},
+         {{3, 10, 500}, {3, 12, 500}}},
+        {"MIDI's lowest notes move up by octaves, its highest G fits",
+         Smf(0, q, {Track().On(0, 0).Off(q, 0).On(0, 23).Off(q, 23).On(0, 127).Off(q, 127).End()}),
+         {},
+         {{1, 1, 500}, {1, 12, 500}, {8, 8, 500}}},
+        {"a 10-second note is split at 8191 ms",
+         Smf(0, q, {Track().On(0, 69).Off(20 * q, 69).End()}),
+         {},
+         {{3, 10, 8191}, {3, 10, 1809}}},
+        {"a 20-second rest too",
+         Smf(0, q, {Track().On(40 * q, 69).Off(q, 69).End()}),
+         {},
+         {Rest(8191), Rest(8191), Rest(3618), {3, 10, 500}}},
+        {"a track without its end event is read to the end of its chunk",
+         Smf(0, q, {Track().On(0, 69).Off(q, 69).On(0, 71).Off(q, 71)}),
+         {},
+         {{3, 10, 500}, {3, 12, 500}}},
+        {"a format 0 file of two tracks is read as format 1",
+         Smf(0, q, {Track().On(0, 69).Off(q, 69).End(), Track().On(q, 71).Off(q, 71).End()}),
+         {},
+         {{3, 10, 500}, {3, 12, 500}}},
+        {"silence up to the end of the track is kept",
+         Smf(0, q, {Track().On(0, 69).Off(q, 69).End(q)}),
+         {},
+         {{3, 10, 500}, Rest(500)}},
+        {"digit markers become marker entries, other markers do not",
+         Smf(0, q,
+             {Track()
+                  .On(0, 69)
+                  .Off(q, 69)
+                  .Marker(0, "4")
+                  .Marker(0, "Verse")
+                  .On(0, 71)
+                  .Off(q, 71)
+                  .End()}),
+         {},
+         {{3, 10, 500}, {'4', 15, 0}, {3, 12, 500}}},
+        {"--track picks one track",
+         Smf(1, q, {Track().On(0, 60).Off(q, 60).End(), Track().On(0, 64).Off(q, 64).End()}),
+         {.track = 1},
+         {{3, 1, 500}}},
+        {"--channel picks one channel",
+         Smf(0, q, {Track().On(0, 60, 2).On(0, 64, 3).Off(q, 60, 2).Off(0, 64, 3).End()}),
+         {.channel = 2},
+         {{3, 1, 500}}},
+        {"drums are left out unless asked for",
+         Smf(0, q, {Track().On(0, 36, 10).On(0, 60).Off(q, 36, 10).Off(0, 60).End()}),
+         {},
+         {{3, 1, 500}}},
+        {"--channel 10 takes the drums",
+         Smf(0, q, {Track().On(0, 36, 10).Off(q, 36, 10).End()}),
+         {.channel = 10},
+         {{1, 1, 500}}},
+        {"--quarter sets the length of a quarter, whatever the tempo",
+         Smf(0, q, {Track().Tempo(0, 250000).On(0, 69).Off(q, 69).End()}),
+         {.quarter_ms = 360},
+         {{3, 10, 360}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const muz::ImportResult r = muz::ImportMidi(c.file, c.options);
+        ASSERT_EQ(r.error, "");
+        ASSERT_EQ(r.tunes.size(), 1u);
+        EXPECT_EQ(Entries(r.tunes[0]), c.expected);
+        EXPECT_EQ(r.tunes[0].info.count, c.expected.size());
+    }
+}
+
+TEST(MidiImport, TempoChangesGiveExactBoundariesWithoutDrift) {
+    // 3 ticks a quarter at 100,000 us: a tick is 33 1/3 ms. Each boundary is
+    // rounded from its exact time: lengths 33, 34, 33, ... add up exactly.
+    Track t;
+    t.Tempo(0, 100000);
+    for (int i = 0; i < 6; ++i) t.On(0, 60 + 2 * i).Off(1, 60 + 2 * i);
+    // Then a tempo of 1,000,000 us a quarter: a tick is 333 1/3 ms.
+    t.Tempo(0, 1000000);
+    for (int i = 0; i < 3; ++i) t.On(0, 72).Off(1, 72);
+    t.End();
+    const muz::ImportResult r = muz::ImportMidi(Smf(0, 3, {t}), {});
+    ASSERT_EQ(r.error, "");
+    std::vector<int> lengths;
+    int total = 0;
+    for (const auto& e : r.tunes[0].entries) {
+        lengths.push_back(e.duration);
+        total += e.duration;
+    }
+    EXPECT_EQ(lengths, (std::vector<int>{33, 34, 33, 33, 34, 33, 333, 334, 333}));
+    EXPECT_EQ(total, 1200);
+}
+
+TEST(MidiImport, MarkersAndCountsInTheHeader) {
+    const Bytes f =
+        Smf(0, 480, {Track().Marker(0, "7").On(0, 69).Off(480, 69).Marker(0, "2").End()});
+    const muz::ImportResult r = muz::ImportMidi(f, {});
+    ASSERT_EQ(r.error, "");
+    const muz::Tune& t = r.tunes[0];
+    EXPECT_EQ(t.markers.pos[7], 0);
+    EXPECT_EQ(t.markers.pos[2], 2);
+    for (int m : {0, 1, 3, 4, 5, 6, 8, 9}) EXPECT_EQ(t.markers.pos[m], tune::kMarkerUnset);
+    EXPECT_EQ(t.info.count, 3);
+    EXPECT_TRUE(muz::MarkerValid(t, 7));
+    EXPECT_TRUE(muz::MarkerValid(t, 2));
+}
+
+TEST(MidiImport, RefusalsSayWhy) {
+    const struct {
+        const char* what;
+        Bytes file;
+        muz::ImportOptions options;
+        const char* says;
+    } cases[] = {
+        {"drums only", Smf(0, 96, {Track().On(0, 36, 10).Off(96, 36, 10).End()}), {}, "channel 10"},
+        {"no notes at all", Smf(0, 96, {Track().Tempo(0, 500000).End()}), {}, "hold no notes"},
+        {"a track the file lacks",
+         Smf(0, 96, {Track().On(0, 60).Off(9, 60).End()}),
+         {.track = 3},
+         "the file has 1 track"},
+        {"voices from one track and channel",
+         Smf(0, 96, {Track().On(0, 60).Off(9, 60).End()}),
+         {.voices = 4},
+         "two tracks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const muz::ImportResult r = muz::ImportMidi(c.file, c.options);
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        EXPECT_TRUE(r.tunes.empty());
+    }
+}
+
+TEST(MidiImport, MoreEntriesThanATuneHoldsAreRefused) {
+    Track t;
+    for (int i = 0; i < 32000; ++i)
+        t.On(0, 60).Off(1, 60).On(1, 62).Off(1, 62);  // note, rest, note
+    t.End();
+    const muz::ImportResult r = muz::ImportMidi(Smf(0, 96, {t}), {});
+    EXPECT_NE(r.error.find("63,487"), std::string::npos) << r.error;
+    EXPECT_TRUE(r.tunes.empty());
+}
+
+TEST(MidiImport, MalformedFilesAreRefusedNeverRead) {
+    const Bytes good = Smf(0, 96, {Track().On(0, 60).Off(96, 60).End()});
+    auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes b = good;
+        size_t i = at;
+        for (uint8_t x : bytes) b[i++] = x;
+        return b;
+    };
+    Bytes huge_track = good;
+    huge_track[18] = 0x7F;  // track length 0x7F0000xx
+    Bytes bad_varlen = Smf(0, 96, {Track().Ev(0, {}).End()});
+    bad_varlen.resize(22);
+    bad_varlen.insert(bad_varlen.end(), {0x81, 0x81, 0x81, 0x81, 0x81, 0x00, 0x90, 60, 1});
+    bad_varlen[21] = static_cast<uint8_t>(bad_varlen.size() - 22);
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* says;
+    } cases[] = {
+        {"empty", {}, "no MThd"},
+        {"not MIDI", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "no MThd"},
+        {"header cut off", Bytes(good.begin(), good.begin() + 10), "cut off"},
+        {"header length too big", with(4, {0xFF, 0xFF, 0xFF, 0xF0}), "bad length"},
+        {"track longer than the file", huge_track, "more than the file has"},
+        {"chunk header cut off", Bytes(good.begin(), good.begin() + 18), "cut off"},
+        {"five-byte delta time", bad_varlen, "delta time"},
+        {"data byte with no status", Smf(0, 96, {Track().Ev(0, {60, 100}).End()}), "no status"},
+        {"meta event longer than its track", Smf(0, 96, {Track().Ev(0, {0xFF, 0x01, 0x7F, 'a'})}),
+         "longer than its track"},
+        {"sysex longer than its track", Smf(0, 96, {Track().Ev(0, {0xF0, 0x40, 1})}),
+         "longer than its track"},
+        {"channel message cut off", Smf(0, 96, {Track().Ev(0, {0x90, 60})}), "cut-off"},
+        {"tempo of 2 bytes", Smf(0, 96, {Track().Ev(0, {0xFF, 0x51, 2, 1, 2}).End()}), "tempo"},
+        {"format 7", with(9, {7}), "format 7"},
+        {"division 0", with(12, {0, 0}), "0 ticks"},
+        {"SMPTE time", with(12, {0xE7, 40}), "SMPTE frames"},
+        {"format 2", with(9, {2}), "format 2"},
+        {"fewer tracks than the header says", with(11, {3}), "names 3 tracks"},
+        {"times beyond 2^31 ticks",
+         Smf(0, 96,
+             {Track()
+                  .On(0x0FFFFFFF, 60)
+                  .Off(0x0FFFFFFF, 60)
+                  .On(0x0FFFFFFF, 60)
+                  .Off(0x0FFFFFFF, 60)
+                  .On(0x0FFFFFFF, 60)
+                  .Off(0x0FFFFFFF, 60)
+                  .On(0x0FFFFFFF, 60)
+                  .Off(0x0FFFFFFF, 60)
+                  .On(0x0FFFFFFF, 60)
+                  .End()}),
+         "2^31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const muz::ImportResult r = muz::ImportMidi(c.file, {});
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        EXPECT_TRUE(r.tunes.empty());
+    }
+    // Every cut of a good file is refused or read, never more.
+    const Bytes two = Smf(1, 96,
+                          {Track().Tempo(0, 400000).Marker(0, "1").End(),
+                           Track().On(0, 60).Ev(48, {62, 90}).Off(48, 60).Off(0, 62).End()});
+    for (size_t n = 0; n < two.size(); ++n) {
+        const muz::ImportResult r = muz::ImportMidi(Bytes(two.begin(), two.begin() + n), {});
+        EXPECT_FALSE(r.error.empty()) << n;
+    }
+}
+
+TEST(MidiImport, VoicesAreOneTunePerTrackOfOneLength) {
+    // A tempo track, four tracks of notes (one with a chord) and a fifth
+    // that a merge has no room for.
+    const int q = 480;
+    const Bytes f =
+        Smf(1, q,
+            {Track().Tempo(0, 500000).End(), Track().On(0, 69).Off(2 * q, 69).End(),
+             Track().On(0, 60).Off(q, 60).On(0, 64).Off(q, 64).On(0, 67).Off(q, 67).End(),
+             Track().On(q, 50).Off(q, 50).End(),
+             Track().On(0, 48).On(0, 55).Off(q / 2, 48).Off(q / 2, 55).End(),
+             Track().On(0, 40).Off(q, 40).End()});
+    const muz::ImportResult r = muz::ImportMidi(f, {.voices = 4});
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.tunes.size(), 4u);
+    EXPECT_EQ(Entries(r.tunes[0]), (std::vector<E>{{3, 10, 1000}, Rest(500)}));
+    EXPECT_EQ(Entries(r.tunes[1]), (std::vector<E>{{3, 1, 500}, {3, 5, 500}, {3, 8, 500}}));
+    EXPECT_EQ(Entries(r.tunes[2]), (std::vector<E>{Rest(500), {2, 3, 500}, Rest(500)}));
+    EXPECT_EQ(Entries(r.tunes[3]), (std::vector<E>{{2, 8, 500}, Rest(1000)}));
+    EXPECT_EQ(r.summary.grid_ms, 0u);
+    EXPECT_EQ(r.summary.voices_left_out, 1u);
+    EXPECT_NE(muz::SummaryText(r).find("4 voices of 1500 ms each"), std::string::npos)
+        << muz::SummaryText(r);
+    EXPECT_EQ(muz::VoiceNames("dir/SONG.MUZ", 3),
+              (std::vector<std::string>{"dir/SONG1.MUZ", "dir/SONG2.MUZ", "dir/SONG3.MUZ"}));
+    EXPECT_EQ(muz::VoiceNames("SONG", 2), (std::vector<std::string>{"SONG1.MUZ", "SONG2.MUZ"}));
+}
+
+TEST(MidiImport, VoicesOfLongNotesAreSplitInWholeSlices) {
+    // Every length a multiple of 10,000 ms: the slice is 5,000 ms (the
+    // largest divisor within 8,191), and the pieces are whole slices.
+    const Bytes f = Smf(1, 1,
+                        {Track().Tempo(0, 10000000).On(0, 60).Off(1, 60).On(0, 62).Off(2, 62).End(),
+                         Track().On(0, 64).Off(3, 64).End()});
+    const muz::ImportResult r = muz::ImportMidi(f, {.voices = 4});
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.tunes.size(), 2u);
+    EXPECT_EQ(
+        Entries(r.tunes[0]),
+        (std::vector<E>{
+            {3, 1, 5000}, {3, 1, 5000}, {3, 3, 5000}, {3, 3, 5000}, {3, 3, 5000}, {3, 3, 5000}}));
+    EXPECT_EQ(r.tunes[1].entries.size(), 6u);
+    EXPECT_EQ(r.summary.grid_ms, 0u);
+}
+
+TEST(MidiImport, VoicesGoToAGridTheHarmonyMergeCanSlice) {
+    // Lengths of 7 ms have a GCD below 10 ms a voice: times go to a 20 ms
+    // grid for two voices, and every length is a multiple of it.
+    const Bytes f =
+        Smf(1, 1000,
+            {Track().Tempo(0, 1000000).On(0, 60).Off(27, 60).On(0, 62).Off(53, 62).End(),
+             Track().On(0, 64).Off(80, 64).End()});
+    const muz::ImportResult r = muz::ImportMidi(f, {.voices = 4});
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.tunes.size(), 2u);
+    EXPECT_EQ(r.summary.grid_ms, 20u);
+    uint32_t totals[2] = {};
+    for (int v = 0; v < 2; ++v)
+        for (const auto& e : r.tunes[v].entries) {
+            EXPECT_EQ(e.duration % 20, 0) << v;
+            totals[v] += e.duration;
+        }
+    EXPECT_EQ(totals[0], totals[1]);
+    EXPECT_EQ(Entries(r.tunes[0]), (std::vector<E>{{3, 1, 20}, {3, 3, 60}}));
+}
+
+}  // namespace

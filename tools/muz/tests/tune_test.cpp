@@ -1,0 +1,172 @@
+// The tune side of muz: the file layout, Examine's figures and the merge
+// problems, the timeline through PlayEntry and its square wave.
+#include <gtest/gtest.h>
+
+#include "platform/backends/audio/square_wave.h"
+#include "tools/muz/muz_tune.h"
+#include "tools/muz/tests/tune_files_helpers.h"
+#include "tools/muz/timeline.h"
+#include "tools/muz/tune_info.h"
+#include "tools/muz/wav_out.h"
+#include "tune/core/tone.h"
+
+namespace {
+
+using tune::MakeMarkerEntry;
+using tune::MakeNote;
+using tune::MakeRest;
+
+TEST(MuzFile, DecodesWhatItEncodesAndRefusesShortFiles) {
+    muz::Tune t =
+        muztest::MakeTune({MakeNote(3, 10, 4, 0x1234), MakeMarkerEntry('6'), MakeRest(0xFFFF)});
+    t.info.field2 = 0xBEEF;
+    t.info.rest[11] = 0x77;
+    const std::vector<uint8_t> bytes = muz::EncodeMuz(t);
+    ASSERT_EQ(bytes.size(), 36u + 12);
+    EXPECT_EQ(bytes[12], 1);  // marker 6 at entry 1, little-endian
+    EXPECT_EQ(bytes[13], 0);
+    EXPECT_EQ(bytes[20], 3);  // count
+    EXPECT_EQ(bytes[36 + 1], 0xA4);
+    EXPECT_EQ(bytes[36 + 2], 0x34);
+    EXPECT_EQ(bytes[36 + 3], 0x12);
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(9);  // a partial record at the end is ignored
+    muz::Tune back;
+    std::string error;
+    ASSERT_TRUE(muz::DecodeMuz(longer, back, error)) << error;
+    ASSERT_EQ(back.entries.size(), 3u);
+    EXPECT_EQ(muz::EncodeMuz(back), bytes);
+    EXPECT_TRUE(muz::MarkerValid(back, 6));
+    EXPECT_FALSE(muz::MarkerValid(back, 0));
+    EXPECT_FALSE(muz::DecodeMuz(std::vector<uint8_t>(35, 0xFF), back, error));
+    EXPECT_NE(error.find("at least 36"), std::string::npos);
+}
+
+TEST(MuzFile, ExamineFiguresAsTheEditorComputesThem) {
+    const struct {
+        std::vector<uint16_t> durations;  // 0xFFFF here = a marker entry
+        uint16_t gcd;
+        uint32_t length, total;
+    } cases[] = {
+        {{300, 200, 100}, 100, 6, 600},
+        {{360, 240}, 120, 5, 600},
+        {{0xFFFF, 0xFFFF}, 0, 0, 0},
+        {{0, 300, 0, 200}, 100, 5, 500},
+        {{}, 0, 0, 0},
+        {{7919, 7907}, 1, 15826, 15826},
+        {{65534, 65534}, 65534, 2, 131068},
+    };
+    for (const auto& c : cases) {
+        std::vector<tune::MuzNote> entries;
+        for (uint16_t d : c.durations)
+            entries.push_back(d == 0xFFFF ? MakeMarkerEntry('1') : MakeNote(2, 2, 0, d));
+        const muz::ExamineFigures x = muz::ExamineTune(entries);
+        EXPECT_EQ(x.gcd, c.gcd);
+        EXPECT_EQ(x.length, c.length);
+        EXPECT_EQ(x.total_ms, c.total);
+    }
+}
+
+TEST(MuzFile, InfoNamesTheFactsAndTheFirstMergeProblems) {
+    const struct {
+        const char* what;
+        muz::Tune tune;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"mixed lengths",
+         muztest::MakeTune({MakeNote(3, 10, 0, 300), MakeMarkerEntry('4'), MakeRest(150),
+                            MakeNote(1, 1, 0, 300)}),
+         {"entries: 4 (2 notes, 1 rests, 1 markers)", "markers: 4 at entry 1",
+          "pitch range: C1 to A3", "GCD=150  length=5  total length=750 ms",
+          "entry 2 is 150 ms, entry 0 is 300 ms", "Fugue merge (F5)"}},
+        {"one length, GCD fine",
+         muztest::MakeTune({MakeNote(8, 12, 0, 200), MakeNote(1, 2, 0, 200)}),
+         {"pitch range: C#1 to B8", "merge: no problems found"}},
+        {"a small GCD",
+         muztest::MakeTune({MakeNote(3, 1, 0, 30), MakeNote(3, 1, 0, 45)}),
+         {"GCD of 15 ms", "20 ms for two voices"}},
+        {"a GCD for three voices",
+         muztest::MakeTune({MakeNote(3, 1, 0, 30), MakeNote(3, 1, 0, 60)}),
+         {"takes at most 3 voices"}},
+        {"a note of 0 ms",
+         muztest::MakeTune({MakeNote(3, 1, 0, 100), MakeNote(3, 1, 0, 0)}),
+         {"entry 1 lasts 0 ms"}},
+        {"only markers",
+         muztest::MakeTune({MakeMarkerEntry('1')}),
+         {"pitch range: no notes", "nothing to take"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = muz::InfoText("T.MUZ", c.tune);
+        for (const std::string& s : c.says)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+    muz::Tune appended = muztest::MakeTune({MakeNote(3, 1, 0, 100), MakeNote(3, 1, 0, 100)});
+    appended.info.count = 1;
+    appended.markers.pos[5] = 1;
+    const std::string text = muz::InfoText("A.MUZ", appended);
+    EXPECT_NE(text.find("header counts 1 entries but the file holds 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("marker 5 of the header names entry 1"), std::string::npos) << text;
+}
+
+TEST(MuzTimeline, TheEditorsPlayEntryGivesTheTimes) {
+    const muz::Tune t = muztest::MakeTune(
+        {MakeNote(3, 10, 3, 1000), MakeMarkerEntry('1'), MakeRest(250), MakeNote(0, 1, 0, 40),
+         MakeNote(3, 0, 0, 500), MakeNote(9, 12, 12, 60), MakeNote(2, 2, 0, 40000)});
+    const muz::Timeline tl = muz::BuildTimeline(t, 0, 99);
+    const uint32_t a3 = tune::ToneFrequency(10, 3), c1 = tune::ToneFrequency(1, 1),
+                   b8 = tune::ToneFrequency(12, 8), cs2 = tune::ToneFrequency(2, 2);
+    std::vector<std::pair<uint64_t, uint32_t>> tones;
+    for (const auto& s : tl.tones) tones.emplace_back(s.ms, s.hz);
+    // A duration over 32767 is negative as PlayEntry takes it: the tone is
+    // left on and no time passes.
+    EXPECT_EQ(tones, (std::vector<std::pair<uint64_t, uint32_t>>{{0, a3},
+                                                                 {700, 0},
+                                                                 {1000, 0},
+                                                                 {1250, c1},
+                                                                 {1290, 0},
+                                                                 {1290, b8},
+                                                                 {1290, 0},
+                                                                 {1350, cs2},
+                                                                 {1350, 0}}));
+    EXPECT_EQ(tl.end_ms, 1350u);
+    ASSERT_EQ(tl.spans.size(), 7u);
+    EXPECT_EQ(tl.spans[1].start_ms, 1000u);
+    EXPECT_EQ(tl.spans[1].end_ms, 1000u);
+    EXPECT_EQ(tl.spans[4].start_ms, tl.spans[4].end_ms);  // pitch 0: no time
+    const muz::Timeline part = muz::BuildTimeline(t, 2, 3);
+    EXPECT_EQ(part.end_ms, 290u);
+    EXPECT_EQ(part.tones.front().hz, 0u);
+}
+
+TEST(MuzTimeline, TheWaveHasEveryChangeOnItsSample) {
+    const muz::Tune t =
+        muztest::MakeTune({MakeNote(3, 10, 5, 100), MakeRest(10), MakeNote(8, 12, 0, 3)});
+    const muz::Timeline tl = muz::BuildTimeline(t, 0, 2);
+    for (uint32_t rate : {48000u, 44100u, 8000u}) {
+        SCOPED_TRACE(rate);
+        const uint64_t n = muz::SampleCount(tl, rate);
+        EXPECT_EQ(n, audio::SampleAt(113000, rate));
+        std::vector<int16_t> got(n);
+        muz::RenderTimeline(tl, rate, got.data(), n);
+        // Worked out apart with the backend's own wave: each change at its sample.
+        std::vector<int16_t> want(n);
+        audio::SquareWave w;
+        w.rate_hz = rate;
+        const std::pair<uint64_t, uint32_t> changes[] = {
+            {0, tune::ToneFrequency(10, 3)}, {50, 0}, {110, tune::ToneFrequency(12, 8)}, {113, 0}};
+        for (size_t i = 0; i < 4; ++i) {
+            const uint64_t from = audio::SampleAt(changes[i].first * 1000, rate);
+            const uint64_t to = i + 1 < 4 ? audio::SampleAt(changes[i + 1].first * 1000, rate) : n;
+            audio::SetWaveTone(w, changes[i].second);
+            audio::RenderWave(w, want.data() + from, to - from);
+        }
+        EXPECT_EQ(got, want);
+        const uint64_t silent_from = audio::SampleAt(50000, rate),
+                       silent_to = audio::SampleAt(110000, rate);
+        for (uint64_t i = silent_from; i < silent_to; ++i) ASSERT_EQ(got[i], 0) << i;
+        EXPECT_NE(got[0], 0);
+    }
+}
+
+}  // namespace
