@@ -2,15 +2,18 @@
 # Installs the Debian packages the build (run) or the test suite (test) needs.
 # As root it runs apt-get; otherwise it prints the line to run and stops.
 set -euo pipefail
-# mtools writes the floppy disk images a drive letter can stand for.
-need=(g++ make cmake pkg-config libsdl2-dev libpng-dev mtools)
+# mtools writes the floppy disk images a drive letter can stand for; libsmf
+# reads and writes the muz tool's MIDI files.
+need=(g++ make cmake pkg-config libsdl2-dev libpng-dev mtools libsmf-dev)
 if [ "${1:-run}" = test ]; then
   # tmux, and kitty under Xvfb driven by xdotool, for the end-to-end tests; kitty
   # loads OpenGL (software rendering) and fontconfig at run time without
   # depending on them, so they and a font are named here. clang builds the fuzzers;
-  # clang-format checks the layout of the sources.
+  # clang-format checks the layout of the sources. python3-mido reads the muz
+  # tool's MIDI files apart from the library that wrote them.
   need+=(libgtest-dev libgmock-dev libbenchmark-dev tmux kitty xvfb xdotool x11-utils xauth
-         libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format)
+         libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format
+         python3-mido)
 fi
 missing=()
 for p in "${need[@]}"; do
