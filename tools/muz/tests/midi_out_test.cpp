@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
 #include "tools/muz/midi_in.h"
 #include "tools/muz/tests/tune_files_helpers.h"
 #include "tools/muz/timeline.h"
@@ -14,24 +15,20 @@ using tune::MakeRest;
 
 class MidiOut : public ::testing::Test {
    protected:
-    void SetUp() override {
-        dir_ = muztest::ScratchDir();
-        ASSERT_FALSE(dir_.empty());
-        muz::CaptureLibraryMessages();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { muz::CaptureLibraryMessages(); }
     std::string Write(const muz::Tune& t, const muz::MidiOptions& o,
                       muz::MidiOutcome* outcome = nullptr) {
-        const std::string path = (dir_ / "out.mid").string();
+        const std::string path = scratch_ / "out.mid";
         const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
         const muz::MidiOutcome r = muz::WriteTimelineMidi(t, tl, o, path);
         EXPECT_EQ(r.error, "");
         if (outcome) *outcome = r;
-        const muztest::Result read = muztest::MidoEvents(path);
-        EXPECT_EQ(read.status, 0) << read.out;
-        return read.out;
+        int status = -1;
+        const std::string read = muztest::MidoEvents(path, status);
+        EXPECT_EQ(status, 0) << read;
+        return read;
     }
-    std::filesystem::path dir_;
+    test_support::TempDir scratch_{"muz-midi"};
 };
 
 TEST_F(MidiOut, TicksAreMillisecondsOfTheEditorsTimeline) {
@@ -110,7 +107,7 @@ TEST_F(MidiOut, ATuneOfStaccatoZeroComesBackFromItsMidiFile) {
         SCOPED_TRACE(quarter);
         muz::MidiOptions o;
         o.quarter_ms = quarter;
-        const std::string path = (dir_ / "round.mid").string();
+        const std::string path = scratch_ / "round.mid";
         const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
         ASSERT_EQ(muz::WriteTimelineMidi(t, tl, o, path).error, "");
         std::vector<uint8_t> bytes;
