@@ -314,6 +314,21 @@ uint16_t SetAttributes(const std::string& path, uint8_t attributes) {
     return kOk;
 }
 
+uint16_t CopyHostMode(const std::string& from, Handle to) {
+    Resolved r;
+    struct stat st;
+    if (uint16_t rc = ResolveForAttributes(from, r, st)) return rc;
+    OpenFile* f = Lookup(to);
+    if (!f) return kInvalidHandle;
+    if (f->device || !S_ISREG(st.st_mode)) return kOk;  // nothing of a file's to carry
+    // Owner first: a change of owner clears set-id bits the mode then puts
+    // back. Only root may give a file away; a group the user is not in is
+    // refused too, and then the file keeps the user's own.
+    (void)fchown(f->fd, st.st_uid, st.st_gid);
+    if (fchmod(f->fd, st.st_mode & 07777) != 0) return FromErrno(errno, Op::kPath);
+    return kOk;
+}
+
 uint16_t FileSize(Handle handle, uint32_t& size) {
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;

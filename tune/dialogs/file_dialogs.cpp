@@ -56,8 +56,36 @@ uint16_t FreeNameBeside(const std::string& path, const char* extension, std::str
     return dos::kAccessDenied;
 }
 
+// The output being written, so that the program's end (a break, a signal,
+// a fault) takes it back as a failed write does.
+struct OutputState {
+    OutputFile* open = nullptr;
+    bool exit_handler_added = false;
+};
+OutputState g_output;
+
+void UndoOutput(OutputFile& out);
+
+void UndoAtExit() {
+    g_output.exit_handler_added = false;
+    if (OutputFile* out = g_output.open) UndoOutput(*out);
+}
+
+void Track(OutputFile& out) {
+    g_output.open = &out;
+    if (!g_output.exit_handler_added) {
+        dos::AddExitHandler(UndoAtExit);
+        g_output.exit_handler_added = true;
+    }
+}
+
+void Untrack(const OutputFile& out) {
+    if (g_output.open == &out) g_output.open = nullptr;
+}
+
 // Takes back what the output wrote; the user's old file stays as it was.
 void UndoOutput(OutputFile& out) {
+    Untrack(out);
     if (out.kind == OutputFile::kAppend) {
         if (out.handle < 0 && dos::Open(out.written, dos::kWrite, out.handle) != dos::kOk) return;
         uint32_t pos = 0;
@@ -74,10 +102,12 @@ void UndoOutput(OutputFile& out) {
     out.handle = -1;
 }
 
+// Undone before the message waits (the alarm and the key are waits, and a
+// break or signal there ends the program), so nothing is left either way.
 void ReportAndUndo(uint16_t code, OutputFile& out) {
+    UndoOutput(out);
     const DialogColourSet& c = DialogColours();
     AskKey(FileErrorText(code), 1, 1, c.highlight, c.normal, kit::AnyKey());
-    UndoOutput(out);
 }
 
 }  // namespace
@@ -198,11 +228,22 @@ uint16_t CreateOutput(const std::string& name, OutputFile& out) {
     } else if (rc == dos::kFileNotFound) {
         out.kind = OutputFile::kNew;
         out.written = name;
+        attributes = 0;
     } else {
         return rc;
     }
-    rc = dos::Create(out.written, 0, out.handle);
-    if (rc != dos::kOk) out.handle = -1;
+    // The replacement takes the old file's place with its attributes and, on
+    // the host, its permissions and owner, before any of the tune is in it.
+    rc = dos::Create(out.written,
+                     attributes & (dos::kAttrHidden | dos::kAttrSystem | dos::kAttrArchive),
+                     out.handle);
+    if (rc != dos::kOk) {
+        out.handle = -1;
+        return rc;
+    }
+    Track(out);
+    if (out.kind == OutputFile::kReplace && (rc = dos::CopyHostMode(name, out.handle)) != dos::kOk)
+        UndoOutput(out);
     return rc;
 }
 
@@ -233,8 +274,21 @@ uint16_t OpenAppendOutput(const std::string& name, OutputFile& out) {
     if (rc != dos::kOk) {
         dos::Close(out.handle);
         out.handle = -1;
+        return rc;
     }
+    Track(out);
     return rc;
+}
+
+void CancelOutput(OutputFile& out) {
+    Untrack(out);
+    if (out.kind == OutputFile::kAppend) {
+        // Nothing was added: the file is left exactly as it was found.
+        if (out.handle >= 0) dos::Close(out.handle);
+        out.handle = -1;
+        return;
+    }
+    UndoOutput(out);
 }
 
 uint16_t WriteOutput(OutputFile& out, const void* data, std::size_t bytes) {
@@ -257,7 +311,10 @@ bool FinishOutput(OutputFile& out) {
         ReportAndUndo(rc, out);
         return false;
     }
-    if (out.kind != OutputFile::kReplace) return true;
+    if (out.kind != OutputFile::kReplace) {
+        Untrack(out);
+        return true;
+    }
 
     // The old file steps aside under a free name, the new one takes its
     // place, and only then is the old one deleted.
@@ -278,6 +335,7 @@ bool FinishOutput(OutputFile& out) {
         ReportAndUndo(rc, out);
         return false;
     }
+    Untrack(out);
     if (old_there) dos::Delete(aside);
     return true;
 }

@@ -101,7 +101,7 @@ void SaveTune(int begin, int end) {
     uint16_t rc = appending ? OpenAppendOutput(t.file_name, out) : CreateOutput(t.file_name, out);
     if (rc == dos::kOk && appending && out.append_at < kHeaderBytes) {
         // Adding records to something that is not a tune file would spoil it.
-        dos::Close(out.handle);
+        CancelOutput(out);
         AskKey("ERROR: Not a valid MUZ file", 1, 1, b.HighlightColour, b.NormalColour,
                kit::AnyKey());
         return;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -104,6 +106,42 @@ TEST_F(Attributes, ReadsTheFormsOthersWrite) {
         ASSERT_EQ(dos::GetAttributes(name, attr), dos::kOk);
         EXPECT_EQ(attr, c.expected) << c.what;
     }
+}
+
+TEST_F(Attributes, CopyHostModeCarriesPermissionsAndOwner) {
+    // Modes that differ in every class, and set-group-id, which a change of
+    // owner clears and the copy must put back.
+    for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0751}, mode_t{02750}}) {
+        SCOPED_TRACE(mode);
+        dostest::WriteHostFile(Host("OLD.MUZ"), "old");
+        const bool root = geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(chown(Host("OLD.MUZ").c_str(), 4321, 8765), 0);
+        }
+        ASSERT_EQ(chmod(Host("OLD.MUZ").c_str(), mode), 0);
+        dos::Handle h = -1;
+        ASSERT_EQ(dos::Create("NEW.TMP", 0, h), dos::kOk);
+        EXPECT_EQ(dos::CopyHostMode("old.muz", h), dos::kOk);
+        EXPECT_EQ(dos::Close(h), dos::kOk);
+        struct stat st;
+        ASSERT_EQ(stat(Host("NEW.TMP").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321u);
+            EXPECT_EQ(st.st_gid, 8765u);
+        }
+        ASSERT_EQ(unlink(Host("NEW.TMP").c_str()), 0);
+    }
+}
+
+TEST_F(Attributes, CopyHostModeRefusesWhatIsNotThere) {
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("NEW.TMP", 0, h), dos::kOk);
+    EXPECT_EQ(dos::CopyHostMode("NOSUCH.MUZ", h), dos::kFileNotFound);
+    EXPECT_EQ(dos::CopyHostMode("NOSUCH\\A.MUZ", h), dos::kPathNotFound);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    dostest::WriteHostFile(Host("OLD.MUZ"), "old");
+    EXPECT_EQ(dos::CopyHostMode("OLD.MUZ", h), dos::kInvalidHandle) << "closed handle";
 }
 
 }  // namespace

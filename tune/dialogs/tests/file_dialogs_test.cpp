@@ -261,23 +261,30 @@ TEST_F(Dialogs, ReplacingWritesBesideTheOldFileUntilItIsWhole) {
     EXPECT_TRUE(vm::Tones().empty());
 }
 
-TEST_F(Dialogs, AWriteErrorIsShownAndUndone) {
-    struct Case {
-        const char* what;
-        bool existing, append;
-        std::string want_after;  // "" = no file
-    };
-    const Case cases[] = {
-        {"new file: deleted", false, false, ""},
-        {"replacement: the old file stays", true, false, "0123456789\x01"},
-        {"append: cut back with its partial record", true, true, "0123456789\x01"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+// The kinds of output and what a failed one leaves: nothing new, the old
+// file as it was, an append cut back with its partial record.
+struct UndoCase {
+    const char* what;
+    bool existing, append;
+    std::string want_after;  // "" = no file
+};
+const UndoCase kUndoCases[] = {
+    {"new file: deleted", false, false, ""},
+    {"replacement: the old file stays", true, false, "0123456789\x01"},
+    {"append: cut back with its partial record", true, true, "0123456789\x01"},
+};
+
+class OutputUndo : public Dialogs {
+   protected:
+    // Runs the program: output T.MUZ of the case's kind, eight bytes into it,
+    // then `rest`.
+    void StartWriting(const UndoCase& c, void (*rest)(tune::OutputFile&)) {
         std::remove(Host("T.MUZ").c_str());
         if (c.existing) WriteHostFile(Host("T.MUZ"), "0123456789\x01");
         static bool append;
+        static void (*then)(tune::OutputFile&);
         append = c.append;
+        then = rest;
         g_out = Outcome{};
         Start([] {
             tune::OutputFile out;
@@ -286,22 +293,134 @@ TEST_F(Dialogs, AWriteErrorIsShownAndUndone) {
             else
                 tune::CreateOutput("T.MUZ", out);
             tune::CheckWriteResult(tune::WriteOutput(out, "abcdefgh", 8), out);
-            g_out.ok = tune::CheckWriteResult(dos::kWriteError, out);
+            then(out);
             g_out.done = true;
         });
-        EXPECT_EQ(Status(), "Disk write error (full?)");
-        EXPECT_EQ(vm::AttrAt(1, 1), kHigh);
-        vm::Type("q");
-        vm::Run();
-        ASSERT_TRUE(g_out.done);
-        EXPECT_FALSE(g_out.ok);
-        EXPECT_EQ(Status(), "");
+    }
+    void ExpectUndone(const UndoCase& c) {
         if (c.want_after.empty())
             EXPECT_FALSE(HostExists(Host("T.MUZ")));
         else
             EXPECT_EQ(ReadHostFile(Host("T.MUZ")), c.want_after);
         EXPECT_EQ(Listing(), c.want_after.empty() ? std::vector<std::string>{}
                                                   : std::vector<std::string>{"T.MUZ"});
+    }
+};
+
+TEST_F(OutputUndo, AWriteErrorIsUndoneBeforeItsMessageWaits) {
+    for (const UndoCase& c : kUndoCases) {
+        SCOPED_TRACE(c.what);
+        StartWriting(c, [](tune::OutputFile& out) {
+            g_out.ok = tune::CheckWriteResult(dos::kWriteError, out);
+        });
+        EXPECT_EQ(Status(), "Disk write error (full?)");
+        EXPECT_EQ(vm::AttrAt(1, 1), kHigh);
+        ExpectUndone(c);  // while the message waits
+        vm::Type("q");
+        vm::Run();
+        ASSERT_TRUE(g_out.done);
+        EXPECT_FALSE(g_out.ok);
+        EXPECT_EQ(Status(), "");
+        ExpectUndone(c);
+        vm::Stop();
+    }
+}
+
+TEST_F(OutputUndo, ABreakWhileWritingUndoesTheOutput) {
+    // The program ends at a wait with the output still open, as a break or
+    // a signal ends it: the exit takes the output back.
+    for (const UndoCase& c : kUndoCases) {
+        SCOPED_TRACE(c.what);
+        StartWriting(c, [](tune::OutputFile&) { tune::WaitKey(); });
+        ASSERT_FALSE(vm::Ended());
+        vm::Break();
+        vm::Run();
+        ASSERT_TRUE(vm::Ended());
+        EXPECT_EQ(vm::ExitCode(), 255);
+        EXPECT_FALSE(g_out.done);
+        ExpectUndone(c);
+        vm::Stop();
+    }
+}
+
+TEST_F(OutputUndo, AFinishedOrCancelledOutputIsLeftAloneAtTheEnd) {
+    // Once written whole (or given up unwritten), the end of the program
+    // must not touch the file again.
+    struct Case {
+        const char* what;
+        bool existing, append, cancel;
+        std::string want_after;
+    };
+    const Case cases[] = {
+        {"new file finished", false, false, false, "abcdefgh"},
+        {"replacement finished", true, false, false, "abcdefgh"},
+        {"append finished", true, true, false, "01234567abcdefgh"},
+        {"append cancelled", true, true, true, "0123456789\x01"},
+        {"replacement cancelled", true, false, true, "0123456789\x01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(Host("T.MUZ").c_str());
+        if (c.existing) WriteHostFile(Host("T.MUZ"), "0123456789\x01");
+        static Case now;
+        now = c;
+        g_out = Outcome{};
+        Start([] {
+            tune::OutputFile out;
+            if (now.append)
+                tune::OpenAppendOutput("T.MUZ", out);
+            else
+                tune::CreateOutput("T.MUZ", out);
+            if (now.cancel) {
+                tune::CancelOutput(out);
+            } else {
+                tune::CheckWriteResult(tune::WriteOutput(out, "abcdefgh", 8), out);
+                g_out.ok = tune::FinishOutput(out);
+            }
+            tune::WaitKey();
+        });
+        vm::Break();
+        vm::Run();
+        ASSERT_TRUE(vm::Ended());
+        EXPECT_EQ(ReadHostFile(Host("T.MUZ")), c.want_after);
+        EXPECT_EQ(Listing(), std::vector<std::string>{"T.MUZ"});
+        vm::Stop();
+    }
+}
+
+TEST_F(Dialogs, AReplacementKeepsTheOldFilesModeAndAttributes) {
+    struct Case {
+        mode_t mode;
+        uint8_t attributes;  // hidden, system, archive
+    };
+    const Case cases[] = {
+        {0600, 0},
+        {0640, dos::kAttrArchive},
+        {0604, dos::kAttrHidden | dos::kAttrSystem},
+        {0664, dos::kAttrHidden | dos::kAttrArchive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        WriteHostFile(Host("OLD.MUZ"), "old tune");
+        ASSERT_EQ(chmod(Host("OLD.MUZ").c_str(), c.mode), 0);
+        if (c.attributes && dos::SetAttributes("OLD.MUZ", c.attributes) != dos::kOk)
+            GTEST_SKIP() << "this file system keeps no DOS attributes";
+        static uint8_t after;
+        after = 0xFF;
+        Start([] {
+            tune::OutputFile out;
+            g_run.create_rc = tune::CreateOutput("OLD.MUZ", out);
+            tune::CheckWriteResult(tune::WriteOutput(out, "new", 3), out);
+            g_run.finished = tune::FinishOutput(out);
+            dos::GetAttributes("OLD.MUZ", after);
+        });
+        EXPECT_TRUE(g_run.finished);
+        EXPECT_EQ(ReadHostFile(Host("OLD.MUZ")), "new");
+        struct stat st;
+        ASSERT_EQ(stat(Host("OLD.MUZ").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(after, c.attributes);
+        EXPECT_EQ(Listing(), std::vector<std::string>{"OLD.MUZ"});
         vm::Stop();
     }
 }

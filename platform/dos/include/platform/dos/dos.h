@@ -111,6 +111,10 @@ uint16_t Delete(const std::string& path);
 uint16_t Rename(const std::string& from, const std::string& to);
 uint16_t GetAttributes(const std::string& path, uint8_t& attributes);
 uint16_t SetAttributes(const std::string& path, uint8_t attributes);
+// Gives the open file the host permission bits, owner and group of the named
+// file, as far as the host allows (another owner only for root): a file
+// written to replace another keeps what the host knew of the old one.
+uint16_t CopyHostMode(const std::string& from, Handle to);
 // Size of an open file.
 uint16_t FileSize(Handle handle, uint32_t& size);
 // The result code of a host error (errno) met while writing (or reading,

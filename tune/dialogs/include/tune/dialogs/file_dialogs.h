@@ -39,15 +39,21 @@ struct OutputFile {
 };
 
 // Creates the output: a new file under the name, or a temporary file in the
-// same directory when the name exists (a read-only file is refused with 5).
+// same directory when the name exists (a read-only file is refused with 5),
+// with the old file's DOS attributes and host permissions.
+// From here until CheckWriteResult fails, FinishOutput or CancelOutput, the
+// end of the program (a break, a signal, a fault) undoes the output.
 uint16_t CreateOutput(const std::string& name, OutputFile& out);
 // Opens an existing file to add whole records after its last one.
 uint16_t OpenAppendOutput(const std::string& name, OutputFile& out);
+// Gives up an output before anything was written: a new file or temporary
+// is deleted, a file opened to add to is closed as it was.
+void CancelOutput(OutputFile& out);
 // Writes bytes; a short write is a write error (101).
 uint16_t WriteOutput(OutputFile& out, const void* data, std::size_t bytes);
-// After each write: true for 0. Otherwise the message as a one-key prompt,
-// and the output undone: a new file or temporary is deleted, an append is cut
-// back to the file's old length; the old file is never touched.
+// After each write: true for 0. Otherwise the output is undone (a new file
+// or temporary deleted, an append cut back to the file's old length; the old
+// file is never touched), then the message shows as a one-key prompt.
 bool CheckWriteResult(uint16_t code, OutputFile& out);
 // Closes the output and, for a replacement, puts the new file in place of
 // the old. A failure is reported and undone as by CheckWriteResult.
