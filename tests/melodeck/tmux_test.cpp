@@ -128,9 +128,15 @@ TEST_F(MelodeckInTmux, BreakFromOutsideReportsUserBreak) {
     ASSERT_FALSE(pid.empty());
     Shell("kill -INT " + pid);
     EXPECT_EQ(ExitLine(), "exit=255");
-    ASSERT_TRUE(ScreenHas("USER BREAK")) << tmux.Screen();
+    ASSERT_TRUE(ScreenHas("shell-prompt>")) << tmux.Screen();
+    // The critical-error screen with every figure, the report and the
+    // prompt after it, all on the 25 rows at once.
     std::string screen = tmux.Screen();
-    EXPECT_NE(screen.find("AT PROGRAM LOCATION "), std::string::npos) << screen;
+    for (const char* text :
+         {"╔════", "CRITICAL ERROR # 255", "at program address 0000:0000", "PROGRAM : Melodeck",
+          "VERSION : 1.00", "╚════", "USER BREAK\nAT PROGRAM LOCATION 0000:0000\n"})
+        EXPECT_NE(screen.find(text), std::string::npos) << text << " in\n" << screen;
+    EXPECT_EQ(screen.find("HOW TO PLAY"), std::string::npos) << screen;
     EXPECT_EQ(tmux.Query("#{alternate_on}#{cursor_flag}"), "01");
 }
 

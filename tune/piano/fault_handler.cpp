@@ -16,6 +16,7 @@ namespace {
 const char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kBreakCode = 255;
 constexpr uint8_t kErrorValueColour = 0x4E;
+constexpr uint8_t kPlainColour = 0x07;
 
 bool SomethingToReport() {
     return dos::ExitCode() != 0 || dos::FaultAddress() != 0;
@@ -53,6 +54,11 @@ void ScreenExitHandler() {
         kit::NoSound();
         uint32_t address = dos::FaultAddress();
         kit::FullWindow();
+        // The screen is left on the terminal after the end with the report
+        // below it: nothing but the critical-error screen, so that its
+        // figures and the report fit on one 25-row terminal together.
+        kit::SetTextColour(kPlainColour);
+        kit::ClearScreen();
         dosui::PaintImage(dosui::Image(dosui::ImageId::CriticalError), dosui::Monochrome());
         kit::WriteAt(3, 20, kErrorValueColour, std::to_string(dos::ExitCode()));
         kit::WriteAt(4, 23, kErrorValueColour, Hex4(address >> 16));

@@ -189,7 +189,12 @@ void WriteLeftovers(int exit_code) {
         f.cells = pc::TextBuffer();
         f.blink = pc::BlinkEnabled();
         f.monochrome = pc::VideoMode() == 7;
-        WriteAll(g_state.tty, PlainText(f));
+        // Blank rows at the bottom show nothing, and would push the top of
+        // the screen off the terminal once the report lines follow.
+        std::string text = PlainText(f);
+        while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
+        if (text == "\n") text.clear();
+        WriteAll(g_state.tty, text);
     }
     std::vector<HeldText> out;
     {

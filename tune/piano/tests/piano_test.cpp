@@ -601,6 +601,14 @@ TEST_F(Piano, BreakWritesUserBreakAndShowsTheCriticalErrorScreen) {
     EXPECT_EQ(Row(5).substr(13, 8), "Melodeck");
     EXPECT_EQ(Row(6).substr(13, 4), "1.00");
     EXPECT_EQ(vm::Tones().back().hz, 0u) << "the tone is off at the end";
+    // Nothing of the main screen is left around it: the screen stays on the
+    // terminal after the end, and only the box is wanted there.
+    for (int row = 1; row <= 25; ++row) {
+        const bool box_row = row >= 2 && row <= 15;
+        const std::string rest = box_row ? Row(row).substr(50) : Row(row);
+        EXPECT_EQ(rest.find_first_not_of(' '), std::string::npos) << "row " << row;
+        EXPECT_EQ(vm::AttrAt(row, 80), 0x07) << "row " << row;
+    }
 }
 
 TEST_F(Piano, FaultReportsCriticalErrorWithItsAddress) {
