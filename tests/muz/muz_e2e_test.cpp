@@ -1,6 +1,7 @@
 // muz as a user runs it: the built program on real files, in a real
 // terminal (tmux) for play, and its WAV against the speaker's own copy
-// (SPEAKER_WAV) of the same tune played in melodeck.
+// (SPEAKER_WAV) of the same tune played in melodeck; imported voices merged
+// by melodeck's Harmony style.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -14,6 +15,7 @@
 #include "tests/support/tmux.h"
 #include "tests/support/wav.h"
 #include "tools/muz/muz_tune.h"
+#include "tools/muz/tests/midi_bytes.h"
 
 namespace {
 
@@ -228,6 +230,111 @@ TEST_F(MuzProgram, PlayShowsWhereItIsAndStopsCleanlyOnCtrlC) {
     ASSERT_TRUE(WaitFor([&] { return ReadText(dir + "/exit") == "exit=130\n"; }))
         << ReadText(dir + "/exit");
     EXPECT_TRUE(ScreenHas("shell-prompt>"));
+}
+
+TEST_F(MuzProgram, ImportedVoicesMergeInHarmonyStyleAtOnce) {
+    // Imported with --voices, then merged with F6 in melodeck taking every
+    // default it offers (the divisor too), whatever the file's own times.
+    using muztest::Track;
+    const struct {
+        const char* what;
+        muztest::Bytes midi;
+        const char* says;
+        uint32_t gcd;
+    } cases[] = {
+        {"four tracks of notes (a chord in one), a fifth the merge has no room for",
+         muztest::Smf(
+             1, 480,
+             {Track().Tempo(0, 500000).End(), Track().On(0, 69).Off(960, 69).End(),
+              Track().On(0, 60).Off(480, 60).On(0, 64).Off(480, 64).On(0, 67).Off(480, 67).End(),
+              Track().On(480, 50).Off(480, 50).End(),
+              Track().On(0, 48).On(0, 55).Off(240, 48).Off(240, 55).End(),
+              Track().On(0, 40).Off(480, 40).End()}),
+         "1 tracks left out", 500},
+        {"times of odd milliseconds, moved to a grid of 10 ms a voice",
+         muztest::Smf(1, 1000,
+                      {Track().Tempo(0, 1000000).On(0, 60).Off(27, 60).On(0, 62).Off(53, 62).End(),
+                       Track().On(0, 64).Off(33, 64).On(4, 65).Off(91, 65).End(),
+                       Track().On(11, 67).Off(101, 67).End()}),
+         "30 ms grid", 30},
+    };
+    const std::string run = "exec env SDL_AUDIODRIVER=dummy " + Quote(BuiltProgram("melodeck"));
+    auto answer = [&](const std::string& question, const std::string& keys) {
+        if (!WaitFor([&] { return tmux.Line(1).rfind(question, 0) == 0; })) return false;
+        if (!keys.empty()) tmux.Keys(keys);
+        tmux.Keys("Enter");
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(dir + "/voices.mid", c.midi));
+        for (const char* old :
+             {"PART.MUZ", "PART1.MUZ", "PART2.MUZ", "PART3.MUZ", "PART4.MUZ", "exit"})
+            std::remove((dir + "/" + old).c_str());
+        int status = -1;
+        const std::string said = Run("import voices.mid PART --voices", &status);
+        ASSERT_EQ(status, 0) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        std::vector<muz::Tune> voices;
+        for (int v = 1; Exists(dir + "/PART" + std::to_string(v) + ".MUZ") && v <= 4; ++v) {
+            voices.emplace_back();
+            std::string error;
+            ASSERT_TRUE(
+                muz::ReadMuzFile(dir + "/PART" + std::to_string(v) + ".MUZ", voices.back(), error))
+                << error;
+        }
+        const int n = static_cast<int>(voices.size());
+        uint32_t total = 0;
+        for (const auto& e : voices[0].entries) total += e.duration;
+
+        ASSERT_TRUE(tmux.Start("cd " + Quote(dir) + " && sh -c " + Quote(run) +
+                               "; echo \"exit=$?\" > " + Quote(dir + "/exit") +
+                               "; exec sleep 600"));
+        ASSERT_TRUE(ScreenHas("bytes free")) << tmux.Screen();
+        tmux.Keys("Space");
+        ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << tmux.Screen();
+        tmux.Keys("F6");
+        ASSERT_TRUE(answer("How many voices?", std::to_string(n))) << tmux.Screen();
+        ASSERT_TRUE(answer("Voice #1:", "part1")) << tmux.Screen();
+        for (int v = 2; v <= n; ++v) {
+            const std::string d = std::to_string(v);
+            ASSERT_TRUE(answer("Voice #" + d + ":PART" + d + ".MUZ", "")) << tmux.Screen();
+        }
+        ASSERT_TRUE(answer("OUTPUT file name:PART.MUZ", "")) << tmux.Screen();
+        char gcd[64];
+        std::snprintf(gcd, sizeof gcd, "Greatest Common Divisor = %5u", c.gcd);
+        ASSERT_TRUE(ScreenHas(gcd)) << tmux.Screen();
+        ASSERT_TRUE(answer("Enter new divisor, <Return> to accept " + std::to_string(c.gcd), ""))
+            << tmux.Screen();
+        ASSERT_TRUE(ScreenHas("Successfully created \"PART.MUZ\"")) << tmux.Screen();
+        tmux.Keys("Space");
+        ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << tmux.Screen();
+        tmux.Keys("End");
+        ASSERT_TRUE(ScreenHas("Really quit?")) << tmux.Screen();
+        tmux.Keys("y");
+        ASSERT_EQ(AwaitLine(dir + "/exit"), "exit=0");
+
+        // A turn for every GCD of time; in each, every voice in order plays
+        // what it sounds at that time for one slice.
+        muz::Tune merged;
+        std::string error;
+        ASSERT_TRUE(muz::ReadMuzFile(dir + "/PART.MUZ", merged, error)) << error;
+        const uint32_t turns = total / c.gcd;
+        ASSERT_EQ(merged.entries.size(), static_cast<size_t>(turns) * static_cast<size_t>(n));
+        for (uint32_t turn = 0; turn < turns; ++turn)
+            for (int v = 0; v < n; ++v) {
+                uint32_t at = 0;
+                size_t i = 0;
+                while (at + voices[v].entries[i].duration <= turn * c.gcd)
+                    at += voices[v].entries[i++].duration;
+                const tune::MuzNote& got = merged.entries[turn * n + v];
+                ASSERT_EQ(got.octave, voices[v].entries[i].octave) << turn << " " << v;
+                ASSERT_EQ(got.pitch_staccato, voices[v].entries[i].pitch_staccato)
+                    << turn << " " << v;
+                ASSERT_EQ(got.duration, c.gcd / n) << turn << " " << v;
+            }
+        tmux.Stop();
+    }
 }
 
 }  // namespace
