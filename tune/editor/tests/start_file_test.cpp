@@ -56,5 +56,31 @@ TEST_F(StartFile, TheNamedTuneIsTheEditorsFirstCommand) {
     EXPECT_EQ(Editor::StatusText(), "");
 }
 
+// F3 inside the editor: the name asked, the tune in memory replaced, the
+// grid showing the new one from its first note with the block hidden.
+TEST_F(StartFile, LoadInsideTheEditorReplacesTheGrid) {
+    dosui::ResetBlock();
+    dostest::WriteHostFile(dir_ + "/SONG.MUZ", Muz({tune::MakeNote(4, 10, 2, 480)}, -1, 0));
+    dostest::WriteHostFile(dir_ + "/OTHER.MUZ",
+                           Muz({tune::MakeRest(90), tune::MakeNote(3, 12, 0, 45)}, -1, 0));
+    vm::Start(melodeck::MelodeckProgram, {"song"});
+    vm::Run();
+    Editor::Key(kF7);
+    ASSERT_TRUE(tune::Tune().block_shown);
+    Editor::Key(kF3);
+    EXPECT_EQ(Editor::StatusText().substr(0, 10), "Tune name:");
+    vm::Type(std::string(20, '\b') + "other\r");
+    vm::Run();
+    EXPECT_EQ(Editor::StatusText(), "[R]eplace current melody or [A]dd to it? (R)");
+    vm::Type("r");
+    vm::Run();
+    EXPECT_EQ(Editor::Cell(0), "Rest  |    90");
+    EXPECT_EQ(Editor::Cell(1), "B   3 |0   45");
+    EXPECT_EQ(Editor::Cell(2), "      |      ");
+    EXPECT_EQ(Editor::HighlightCell(), 0);
+    EXPECT_FALSE(tune::Tune().block_shown);
+    EXPECT_EQ(Editor::Text(20, 72, 5), "     ");
+}
+
 }  // namespace
 }  // namespace editor_test
