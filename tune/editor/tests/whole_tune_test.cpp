@@ -164,6 +164,8 @@ TEST_F(Editor, TransformsAskWithTheirOwnPrompts) {
     Key(kAltO);
     Chars("u");
     EXPECT_EQ(StatusText(), "Up by how many octaves? (1-8)");
+    Key(132);  // Ctrl-PgUp, a scan code past 127, at the digit: ignored
+    EXPECT_EQ(StatusText(), "Up by how many octaves? (1-8)");
     Chars("3");
     EXPECT_EQ(Notes()[0].octave, 7);
 }
