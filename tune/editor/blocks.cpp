@@ -154,7 +154,9 @@ void DeleteBlockNotes() {
     TuneState& t = Tune();
     if (BlockLength() <= 0) return;
     RemoveBlock();
-    t.block_end = t.block_begin;
+    // The end stays on a note: a block deleted at the end of the tune
+    // leaves its begin after the last note, and shown again it holds none.
+    t.block_end = std::min<int>(t.block_begin, t.NoteCount - 1);
     t.current_note = static_cast<uint16_t>(t.block_begin);
 }
 
