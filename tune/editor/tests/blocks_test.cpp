@@ -222,6 +222,26 @@ TEST_F(Editor, DeleteUnsetsMarkersInsideAndMovesLaterOnes) {
     EXPECT_EQ(Cell(2), "MARKER|  8   ");
 }
 
+// Deleting the block at the end of the tune leaves its begin just after
+// the last note: shown again, it holds nothing, so a copy adds nothing.
+TEST_F(Editor, BlockDeletedAtTheEndHoldsNothingAfterwards) {
+    const std::vector<MuzNote> tune = DistinctRun(6);
+    EditWith(tune);
+    GoToNote(3);
+    Key(kF7);
+    GoToNote(5);
+    Key(kF8);
+    Key(kAltD);
+    Chars("y");
+    EXPECT_EQ(Notes(), std::vector<MuzNote>(tune.begin(), tune.begin() + 3));
+    EXPECT_LT(T().block_end, T().block_begin);
+    Key(kAltU);
+    GoToNote(0);
+    Key(kAltC);
+    Key(kAltM);
+    EXPECT_EQ(Notes(), std::vector<MuzNote>(tune.begin(), tune.begin() + 3));
+}
+
 TEST_F(Editor, NoToTheDeleteQuestionHidesTheBlockUnchanged) {
     EditWith(DistinctRun(6));
     GoToNote(1);
@@ -373,7 +393,8 @@ TEST_F(Editor, MarkerPromptListsOnlyTheDigitsInUse) {
               "Hit +/- for relative jump, M for marker, any other key for direct jump.");
     Chars("m");
     EXPECT_EQ(StatusText(), "Which marker? (27NP):");
-    Chars("5");  // not in use: ignored
+    Chars("5");      // not in use: ignored
+    Key(kCtrlPgUp);  // an extended key past scan code 127: ignored too
     EXPECT_EQ(StatusText(), "Which marker? (27NP):");
     Chars("2");
     EXPECT_EQ(Current(), 50);
