@@ -670,27 +670,24 @@ TEST_F(DiskwrightTest, FullDestinationStopsAtTheStartBatchFile) {
 // copy of the image's files, so none of our own code reads the image).
 Tree ImageTree(const std::string& image, const std::string& into) {
     fs::create_directories(into);
-    const std::string command =
-        "MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' -s -n -Q '::/*' '" + into + "/' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string command = "MTOOLS_SKIP_CHECK=1 mcopy -i " + test_support::Quote(image) +
+                                " -s -n -Q '::/*' " + test_support::Quote(into + "/") +
+                                " 2>/dev/null";
+    int status = -1;
+    test_support::Shell(command, &status);
+    EXPECT_EQ(status, 0) << command;
     return Snapshot(into);
 }
 
 std::string ImageListing(const std::string& image) {
-    const std::string command = "MTOOLS_SKIP_CHECK=1 mattrib -i '" + image + "' -/ ::";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return test_support::ShellRaw("MTOOLS_SKIP_CHECK=1 mattrib -i " + test_support::Quote(image) +
+                                  " -/ ::");
 }
 
 class FloppyImageTest : public DiskwrightTest {
    protected:
     void SetUp() override {
-        if (std::system("command -v mformat >/dev/null") != 0) GTEST_SKIP() << "no mtools";
+        if (!test_support::Have("mformat")) GTEST_SKIP() << "no mtools";
         DiskwrightTest::SetUp();
         UseImage("show.img", "");
     }

@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "capture/library/capture_screen.h"
 #include "library_fixture.h"
 #include "platform/dos/dos.h"
+#include "tests/support/drive_folder.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -18,8 +21,7 @@ using capture::Build;
 using namespace capture_test;
 
 std::vector<uint8_t> Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test_support::ReadBytes(p.string());
 }
 
 // The library on the scripted desktop, with C: in a fresh folder and a
@@ -28,15 +30,10 @@ class SaveDialog : public ::testing::Test {
    protected:
     void SetUp() override { Load(Build::kKest3Dll); }
     void Load(Build build) {
-        if (old_.empty()) old_ = fs::current_path();
-        fs::current_path(old_);
-        dir_ = fs::temp_directory_path() /
-               ("save_dialog_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "PICS");
-        fs::current_path(dir_);
-        ::unsetenv("DOS_DRIVES");
+        drives_.reset();  // a second load starts afresh
+        drives_ = std::make_unique<test_support::DriveFolder>("save-dialog");
+        dir_ = drives_->path();
+        drives_->Folder("PICS");
         dos::Init();
         LoadLibrary(build);
         std::vector<uint8_t> px(640 * 480);
@@ -45,8 +42,7 @@ class SaveDialog : public ::testing::Test {
         ASSERT_TRUE(vga::Fill(14, px.data(), 640, 480, error)) << error;
     }
     void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        drives_.reset();
         capture::ResetFiles();
     }
     // Ctrl+Alt+keypad minus, then what the user does in the dialog.
@@ -75,7 +71,8 @@ class SaveDialog : public ::testing::Test {
         capture::ResetFiles();
         return Bytes(path);
     }
-    fs::path dir_, old_;
+    std::unique_ptr<test_support::DriveFolder> drives_;
+    fs::path dir_;
 };
 
 TEST_F(SaveDialog, OpensWithTheDefaultsAndTheDisplay) {

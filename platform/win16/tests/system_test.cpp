@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/win16/backend.h"
 #include "platform/win16/win16.h"
+#include "tests/support/drive_folder.h"
 
 namespace fs = std::filesystem;
 using namespace win16;
@@ -17,22 +18,13 @@ namespace {
 class Kernel : public ::testing::Test {
    protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("win16_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "PICS");
-        fs::create_directories(dir_ / "D");
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        ::setenv("DOS_DRIVES", ("C=" + dir_.string() + ";D=" + (dir_ / "D").string()).c_str(), 1);
+        drives_.Folder("PICS");
+        drives_.Map("C=" + drives_.path() + ";D=D");
         dos::Init();
         vwin::Install({"TEST", "", 3, 0});
     }
-    void TearDown() override {
-        ::unsetenv("DOS_DRIVES");
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    fs::path dir_, old_;
+    test_support::DriveFolder drives_{"win16"};
+    fs::path dir_ = drives_.path();
 };
 
 TEST_F(Kernel, OpenFileParsesNamesAsDosDoes) {
