@@ -7,6 +7,7 @@
 
 #include "dosui/images.h"
 #include "page_render.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ TEST(ShowPage, TextShowsTheBoxCharactersAndColoursFollowTheAttributes) {
 }
 
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return in ? s.str() : std::string("(missing)");
+    return test_support::Exists(path) ? test_support::ReadText(path) : "(missing)";
 }
 
 // The pictures under docs/ are what the program paints today.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/pc/pc.h"
+#include "tests/support/files.h"
 #include "tools/showpage/page_render.h"
 #include "tune/core/tune_state.h"
 #include "tune/editor/tests/editor_support.h"
@@ -16,10 +17,7 @@ namespace editor_test {
 namespace {
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return in ? s.str() : std::string("(missing)");
+    return test_support::Exists(path) ? test_support::ReadText(path) : "(missing)";
 }
 
 TEST_F(Editor, DocsPictureIsWhatTheEditorShows) {
