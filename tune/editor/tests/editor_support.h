@@ -11,17 +11,8 @@
 #include <vector>
 
 #include "platform/backends/virtual/vm.h"
+#include "tune/core/tests/muz_note_compare.h"
 #include "tune/core/tune_data.h"
-
-namespace tune {
-inline bool operator==(const MuzNote& a, const MuzNote& b) {
-    return a.octave == b.octave && a.pitch_staccato == b.pitch_staccato && a.duration == b.duration;
-}
-inline void PrintTo(const MuzNote& e, std::ostream* os) {
-    *os << "{" << int(e.octave) << ", 0x" << std::hex << int(e.pitch_staccato) << std::dec << ", "
-        << e.duration << "}";
-}
-}  // namespace tune
 
 namespace editor_test {
 

@@ -21,20 +21,11 @@
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
 #include "tune/core/note_memory.h"
+#include "tune/core/tests/muz_note_compare.h"
 #include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
 #include "tune/dialogs/status_line.h"
 #include "tune/merge/merge.h"
-
-namespace tune {
-inline bool operator==(const MuzNote& a, const MuzNote& b) {
-    return a.octave == b.octave && a.pitch_staccato == b.pitch_staccato && a.duration == b.duration;
-}
-inline void PrintTo(const MuzNote& e, std::ostream* os) {
-    *os << "{" << int(e.octave) << ", 0x" << std::hex << int(e.pitch_staccato) << std::dec << ", "
-        << e.duration << "}";
-}
-}  // namespace tune
 
 namespace merge_test {
 
