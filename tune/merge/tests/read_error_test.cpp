@@ -1,39 +1,13 @@
-// Read errors on a voice file. The test binary links with --wrap=read, so a
-// test can make the host read of one chosen file fail after a given number
-// of bytes, as a bad sector would, under the real DOS layer.
+// Read errors on a voice file: the test binary links with --wrap=read, so a
+// test can make the host reads of one file fail part way, as a bad sector
+// would, under the real DOS layer.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "merge_support.h"
-
-namespace {
-
-struct ReadFault {
-    bool armed = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::size_t budget = 0;  // bytes that still read well
-};
-ReadFault g_fault;
-
-}  // namespace
-
-extern "C" ssize_t __real_read(int fd, void* buffer, std::size_t count);
-extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count) {
-    struct stat st;
-    if (!g_fault.armed || fstat(fd, &st) != 0 || st.st_dev != g_fault.dev ||
-        st.st_ino != g_fault.ino)
-        return __real_read(fd, buffer, count);
-    if (g_fault.budget == 0) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t got = __real_read(fd, buffer, std::min(count, g_fault.budget));
-    if (got > 0) g_fault.budget -= static_cast<std::size_t>(got);
-    return got;
-}
+#include "tests/support/read_fault.h"
 
 namespace merge_test {
 namespace {
@@ -41,13 +15,11 @@ namespace {
 class MergeReadError : public MergeTest {
    protected:
     void TearDown() override {
-        g_fault = ReadFault{};
+        test_support::ClearReadFault();
         MergeTest::TearDown();
     }
     void BadAfter(const std::string& name, std::size_t good) {
-        struct stat st;
-        ASSERT_EQ(stat(Host(name).c_str(), &st), 0);
-        g_fault = ReadFault{true, st.st_dev, st.st_ino, good};
+        ASSERT_TRUE(test_support::FailReadsAfter(Host(name), good));
     }
 };
 
@@ -96,7 +68,7 @@ TEST_F(MergeReadError, IsReportedAndLeavesNoOutputBehind) {
         }
         EXPECT_EQ(names, 3);
         vm::Stop();
-        g_fault = ReadFault{};
+        test_support::ClearReadFault();
         std::remove(Host("V.MUZ").c_str());
     }
 }
