@@ -1,7 +1,7 @@
 // diskwright from its questions to a finished show disk, run as a program
 // with its answers piped in and drives mapped onto scratch folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include "platform/dos/dos.h"
 #include "tests/support/pipe_child.h"
 #include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -480,10 +481,10 @@ void PrintTo(const FullDisk& c, std::ostream* os) {
 class FullDiskTest : public DiskwrightTest, public ::testing::WithParamInterface<FullDisk> {
    protected:
     void TearDown() override {
-        if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
+        small_disk_.Unmount();
         DiskwrightTest::TearDown();
     }
-    std::string mounted_;
+    test_support::SmallDisk small_disk_;
 };
 
 // Different bytes per file and per position, so a copy from the wrong place shows.
@@ -498,9 +499,9 @@ TEST_P(FullDiskTest, StopsAtTheShortWriteWithTheDiskSpaceAbort) {
     const FullDisk& c = GetParam();
     Remake("E=@/full");
     const std::string full = show_.root + "/full";
-    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
-    mounted_ = full;
+    std::string why;
+    if (!small_disk_.Mount(full, "256k", why))
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
 
     const std::string member = Pattern(c.member, 1);
     const std::string player = Pattern(c.player, 2);
@@ -637,12 +638,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DiskwrightTest, FullDestinationStopsAtTheStartBatchFile) {
     Remake("E=@/full");
     const std::string full = show_.root + "/full";
-    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{full};
+    test_support::SmallDisk small_disk;
+    std::string why;
+    if (!small_disk.Mount(full, "64k", why)) GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
     {
         const int fd = open((full + "/FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);

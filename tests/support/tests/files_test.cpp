@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -42,6 +44,36 @@ TEST(TempDir, IsFreshAndRemovedWithReadOnlyContents) {
         kept = a.path();
     }
     EXPECT_FALSE(Exists(kept));
+}
+
+}  // namespace
+}  // namespace test_support
+
+namespace test_support {
+namespace {
+
+// The disk holds about its size and no more; once unmounted, the folder is
+// the plain one below again.
+TEST(SmallDisk, FillsUpAtItsSizeAndGoesAway) {
+    TempDir dir("zen-small-disk");
+    const std::string disk = dir / "disk";
+    std::string why;
+    {
+        SmallDisk small;
+        if (!small.Mount(disk, "64k", why)) GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
+        FILE* f = std::fopen((disk + "/fill").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string block(1024, 'f');
+        std::size_t written = 0;
+        while (written < 1024 * 1024 &&
+               std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0)
+            written += block.size();
+        std::fclose(f);
+        EXPECT_LE(written, 64u * 1024);
+        EXPECT_GE(written, 32u * 1024);
+        EXPECT_EQ(ListFolder(disk), std::vector<std::string>{"fill"});
+    }
+    EXPECT_TRUE(ListFolder(disk).empty());
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // mounted for the test; skipped where this process may not mount): the old
 // tune survives an overwrite, an append is cut back, a new file is removed.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/small_disk.h"
 #include "tune/files/tests/files_support.h"
 
 namespace files_test {
@@ -22,14 +22,14 @@ class FullDisk : public FilesTest {
         g_done = false;
         disk_ = Host("DISK");
         ASSERT_EQ(mkdir(disk_.c_str(), 0777), 0);
-        if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
-        mounted_ = true;
+        std::string why;
+        if (!small_disk_.Mount(disk_, "64k", why))
+            GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
         setenv("DOS_DRIVES", ("A=" + disk_ + ";C=" + dir_).c_str(), 1);
     }
     void TearDown() override {
         vm::Stop();
-        if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+        small_disk_.Unmount();
         unsetenv("DOS_DRIVES");
         FilesTest::TearDown();
     }
@@ -73,7 +73,7 @@ class FullDisk : public FilesTest {
         return names;
     }
     std::string disk_;
-    bool mounted_ = false;
+    test_support::SmallDisk small_disk_;
 };
 
 TEST_F(FullDisk, OverwriteKeepsTheOldTuneUnchanged) {

@@ -2,7 +2,6 @@
 // progress shown by the chunk, an old output kept whole when the disk fills
 // (a real, small tmpfs; skipped where this process may not mount), and an
 // output written over one of its own voices.
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstdio>
 
 #include "merge_support.h"
+#include "tests/support/small_disk.h"
 
 namespace merge_test {
 namespace {
@@ -136,19 +136,19 @@ class MergeFullDisk : public MergeTest {
         MergeTest::SetUp();
         disk_ = Host("DISK");
         ASSERT_EQ(mkdir(disk_.c_str(), 0777), 0);
-        if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
-        mounted_ = true;
+        std::string why;
+        if (!small_disk_.Mount(disk_, "64k", why))
+            GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
         setenv("DOS_DRIVES", ("A=" + disk_ + ";C=" + dir_).c_str(), 1);
     }
     void TearDown() override {
         vm::Stop();
-        if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+        small_disk_.Unmount();
         unsetenv("DOS_DRIVES");
         MergeTest::TearDown();
     }
     std::string disk_;
-    bool mounted_ = false;
+    test_support::SmallDisk small_disk_;
 };
 
 TEST_F(MergeFullDisk, TheUsersOldOutputIsKeptWhole) {
