@@ -64,6 +64,12 @@ void RemoveHeldKey(uint8_t scan) {
     }
 }
 
+void ClearKeysDown() {
+    pc::DisableInterrupts();
+    for (bool& down : S().key_down) down = false;
+    pc::EnableInterrupts();
+}
+
 uint8_t OldestHeldKey() {
     return S().held_count > 0 ? S().held[1] : 0;
 }
@@ -74,7 +80,6 @@ int HeldKeyCount() {
 void ResetKeys() {
     State& s = S();
     pc::DisableInterrupts();
-    for (bool& down : s.key_down) down = false;
     s.head = s.tail;
     pc::EnableInterrupts();
     s.held_count = 0;

@@ -21,8 +21,12 @@ void RemoveHeldKey(uint8_t scan);
 uint8_t OldestHeldKey();  // 0 when none is held
 int HeldKeyCount();
 
-// Forgets every key: key-down table, scan queue and held-key stack. The
-// tone is left as it is.
+// Forgets the keys: the scan queue and the held-key stack. The tone is left
+// as it is. The key-down table stays: a key still down when its press was
+// forgotten stays silent until it has come up, as its repeats (presses of a
+// key that is down) are dropped and its release finds no note to end.
 void ResetKeys();
+// Every key counts as up again (the keyboard's "all keys up").
+void ClearKeysDown();
 
 }  // namespace piano

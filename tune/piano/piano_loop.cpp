@@ -26,22 +26,25 @@ void ClearStatus(uint8_t colour) {
     tune::ClearStatusLine(colour);
 }
 
-// The keys typed for a message or an answer (V of Alt-V, the key that ends
-// the wait, N) reached the scan queue as well: forgotten, they neither sound
-// nor get recorded. A key held from before loses its release with them, so
-// its note ends here rather than sounding on.
-void ForgetTypedKeys() {
-    ResetKeys();
-    if (S().current_key != 0 && !S().legato) ChangeNote(0, tune::Tune().current_octave);
+// A question, message, dialog or command takes the keyboard from the piano:
+// the note sounding now (a held-over legato note too) ends here, as its
+// key's release will be forgotten with the keys typed meanwhile. Afterwards
+// ResetKeys forgets those keys (V of Alt-V, the key that ends a wait, N), so
+// they neither sound nor get recorded.
+void EndHeldNote() {
+    if (S().current_key == 0) return;
+    ChangeNote(0, tune::Tune().current_octave);
+    kit::NoSound();  // legato would keep it on
 }
 
 // A message on the status line until a key comes.
 void ShowStatusMessage(const std::string& text) {
+    EndHeldNote();
     ClearStatus(dosui::Block().HighlightColour);
     kit::Write(text);
     tune::WaitKey();
     ClearStatus(dosui::Block().NormalColour);
-    ForgetTypedKeys();
+    ResetKeys();
 }
 
 bool Ask(const std::string& prompt, char default_answer) {
@@ -62,6 +65,7 @@ void EditTune(int mode) {
 }
 
 void RunMerge(void (*merge)()) {
+    EndHeldNote();
     if (merge) merge();
     AfterMerge();
 }
@@ -82,6 +86,7 @@ void WaitForInput() {
 }  // namespace
 
 bool AskQuit() {
+    EndHeldNote();
     if (!Ask("Really quit?", 'Y')) {
         ResetKeys();
         return false;
@@ -116,15 +121,20 @@ void ToggleRecording() {
 }
 
 void PlayBack() {
+    EndHeldNote();
     if (tune::Tune().recording) StopRecording();
     ShowStatusCell(StatusCell::kPlay, true);
     PlayTune();
     ShowStatusCell(StatusCell::kPlay, false);
+    // The key that stopped it is consumed: its press still waits in the
+    // queue and its release is to come, and neither may sound or record.
+    ResetKeys();
 }
 
 void EraseTune() {
+    EndHeldNote();
     if (!Ask("Delete tune in memory? (Y/N)", 'N')) {
-        ForgetTypedKeys();
+        ResetKeys();
         return;
     }
     if (tune::Tune().recording) StopRecording();
@@ -142,16 +152,11 @@ void ShowVersionLine() {
 
 bool HandleCommandKey(uint8_t scan) {
     switch (scan) {
-        case pc::kScanF1:
-            EditTune(0);
-            ResetKeys();
-            break;
-        case pc::kScanF1 + 1:
-            EditTune(1);
-            ResetKeys();
-            break;
-        case pc::kScanF1 + 2:
-            EditTune(2);
+        case pc::kScanF1:      // the editor
+        case pc::kScanF1 + 1:  // save
+        case pc::kScanF1 + 2:  // load
+            EndHeldNote();
+            EditTune(scan - pc::kScanF1);
             ResetKeys();
             break;
         case pc::kScanF1 + 4: RunMerge(Commands().fugue_merge); break;
@@ -175,6 +180,7 @@ bool HandleCommandKey(uint8_t scan) {
 void HandleScanEvent(uint8_t b) {
     State& s = S();
     if (b == kAllKeysUp) {
+        ClearKeysDown();
         ResetKeys();
         ChangeNote(0, tune::Tune().current_octave);
         return;

@@ -68,18 +68,25 @@ TEST_F(KeyboardTest, FullQueueKeeps127EventsAndDropsTheRest) {
     EXPECT_EQ(Drain(), std::vector<uint8_t>{0x1F});
 }
 
-TEST_F(KeyboardTest, ResetKeysForgetsKeysQueueAndStack) {
+TEST_F(KeyboardTest, ResetKeysForgetsQueueAndStackButNotWhatIsDown) {
     Send(0x10);
     piano::PushHeldKey(0x10);
     Send(0x11);
     piano::ResetKeys();
     EXPECT_FALSE(piano::ScanEventWaiting());
     EXPECT_EQ(piano::HeldKeyCount(), 0);
-    // Q counts as up again: its release is dropped, a new press is seen.
-    Send(0x90);
-    EXPECT_TRUE(Drain().empty());
+    // Q and W are still down: Q's repeats are dropped until it comes up.
     Send(0x10);
-    EXPECT_EQ(Drain(), std::vector<uint8_t>{0x10});
+    EXPECT_TRUE(Drain().empty());
+    Send(0x90);
+    Send(0x10);
+    EXPECT_EQ(Drain(), (std::vector<uint8_t>{0x90, 0x10}));
+    // All keys up: W's release is dropped, and a new press of it is seen.
+    piano::ClearKeysDown();
+    Send(0x91);
+    EXPECT_TRUE(Drain().empty());
+    Send(0x11);
+    EXPECT_EQ(Drain(), std::vector<uint8_t>{0x11});
 }
 
 TEST_F(KeyboardTest, HeldStackRemovesLowestSlotAndDropsOldestWhenFull) {

@@ -360,37 +360,126 @@ TEST_F(Piano, VersionLineAndKeysThatDoNothing) {
     EXPECT_FALSE(vm::Ended());
 }
 
-TEST_F(Piano, KeysTypedForAMessageOrAnAnswerNeitherSoundNorRecord) {
+TEST_F(Piano, EveryPromptAndCommandEndsTheHeldNoteWhereItTakesTheKeyboard) {
+    // Q is held (or, with legato, held over) while a command takes the
+    // keyboard; its release comes while the command has it, and a repeat of
+    // it after. The note ends where the command begins, and neither the keys
+    // typed for the command, nor Q's repeat or release, sound or record.
     struct Case {
         const char* name;
-        bool alt_v;      // else Del, answered
-        uint8_t answer;  // a piano key each: W is D, N is E
+        uint8_t key;
+        bool alt;          // an Alt combination (no make code of its own)
+        uint8_t answer;    // 0: the command comes back by itself
+        const char* asks;  // the question on the status line, or ""
+        bool legato = false;
     };
-    for (Case c : {Case{"Alt-V ended with W", true, kW}, Case{"erase answered N", false, kN}}) {
+    const Case cases[] = {
+        {"End answered N", kEnd, false, kN, "Really quit? [Y]"},
+        {"Alt-V ended with W", kV, true, kW, "Melodeck version 1.00"},
+        {"erase answered N", kDel, false, kN, "Delete tune in memory? (Y/N) [N]"},
+        {"F2 given up with Esc", kF2, false, kEsc, "What name? Use full path >>"},
+        {"F3 given up with Esc", kF3, false, kEsc, "Tune name:"},
+        {"F1 left with Esc", kF1, false, kEsc, ""},
+        {"F5 given up with Esc", kF5, false, kEsc, "How many voices?"},
+        {"F6 given up with Esc", kF6, false, kEsc, "How many voices?"},
+        {"legato note at Alt-V", kV, true, kW, "Melodeck version 1.00", true},
+        {"legato note at F2", kF2, false, kEsc, "What name? Use full path >>", true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartAtMain();
+        if (c.legato) vm::Tap(kScrollLock);
         vm::Tap(kHome);
         vm::Run();
         uint64_t t0 = Mark();
-        vm::Press(kQ);  // held through the message
-        vm::Wait(100);
-        if (c.alt_v)
-            AltKey(kV);
+        vm::Press(kQ);
+        vm::Wait(50);
+        if (c.legato) vm::Release(kQ);  // held over
+        vm::Wait(50);
+        if (c.alt)
+            AltKey(c.key);
         else
-            vm::Tap(kDel);
+            vm::Tap(c.key);
         vm::Run();
-        EXPECT_NE(StatusText(), "");
+        if (*c.asks) {  // the main screen stays under the question
+            EXPECT_EQ(StatusText().substr(0, std::string(c.asks).size()), c.asks);
+            EXPECT_EQ(vm::AttrAt(5, 9), kNormal) << "Q's key is no longer lit";
+        }
         vm::Wait(100);
-        vm::Tap(c.answer);
+        if (c.answer) vm::Tap(c.answer);
         vm::Wait(100);
-        vm::Release(kQ);  // its release went with the forgotten keys
+        if (!c.legato) vm::Press(kQ);  // a repeat: Q was down all along
+        vm::Wait(100);
+        if (!c.legato) vm::Release(kQ);
         vm::Wait(100);
         vm::Tap(kHome);
         vm::Run();
         EXPECT_EQ(StatusText(), "");
         EXPECT_EQ(vm::AttrAt(5, 9), kNormal);
-        ExpectTones(Since(t0), {{0, kC5}, {200, 0}});
-        EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 200), Rest(200)}));
+        ExpectTones(Since(t0), {{0, kC5}, {100, 0}});
+        EXPECT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 100), Rest(400)}));
+        EXPECT_FALSE(vm::Ended());
+        vm::Stop();
+    }
+}
+
+TEST_F(Piano, TheKeyThatStopsPlaybackIsConsumed) {
+    // A tune of D5 then E5; Q stops the playing during D5. Neither Q (held
+    // past a repeat), nor its release, nor a key held as Ins is pressed,
+    // sounds or records afterwards.
+    struct Case {
+        const char* name;
+        bool held_at_ins;  // E is down as Ins comes
+        bool recording;    // recording was on at Ins
+    };
+    const Case cases[] = {
+        {"stop key alone", false, false},
+        {"a key held as Ins is pressed", true, false},
+        {"recording at Ins", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAtMain();
+        vm::Tap(kHome);
+        vm::Press(kW);
+        vm::Wait(300);
+        vm::Release(kW);
+        vm::Press(kE);
+        vm::Wait(300);
+        vm::Release(kE);
+        if (!c.recording) vm::Tap(kHome);
+        vm::Run();
+        const std::vector<Entry> tune = {Note(5, D, 300), Note(5, E, 300)};
+        ASSERT_EQ(Tune(), tune);
+        uint64_t t0 = Mark();
+        if (c.held_at_ins) {
+            vm::Press(kE);
+            vm::Wait(100);
+        }
+        vm::Tap(kIns);
+        vm::Wait(100);
+        vm::Press(kQ);  // stops the playing after D5
+        vm::Wait(800);
+        vm::Press(kQ);  // its repeat
+        vm::Wait(100);
+        vm::Release(kQ);
+        if (c.held_at_ins) vm::Release(kE);
+        vm::Wait(100);
+        vm::Run();
+        const uint64_t ins = c.held_at_ins ? 100 : 0;
+        Tones want;
+        if (c.held_at_ins) want = {{0, kE5}, {ins, 0}};
+        want.push_back({ins, kD5});
+        want.push_back({ins + 300, 0});
+        ExpectTones(Since(t0), want);
+        EXPECT_EQ(Tune(), tune);
+        EXPECT_EQ(vm::AttrAt(5, 9), kNormal) << "Q is not lit";
+        EXPECT_EQ(vm::AttrAt(11, 59), kNormal) << "Play is off";
+        // The piano plays again at once.
+        t0 = Mark();
+        vm::Tap(kW);
+        vm::Run();
+        ExpectTones(Since(t0), {{0, kD5}, {0, 0}});
         vm::Stop();
     }
 }
