@@ -1,19 +1,16 @@
-// melodeck saving to a full disk (a small tmpfs mounted for the test, skipped
-// where this process may not mount) and ended by a signal while the error
+// melodeck saving to a full disk (a small disk of test support, skipped where
+// this process may not mount one) and ended by a signal while the error
 // message waits: the tune on the disk is as it was, and nothing is left.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 #include "tests/support/wait.h"
@@ -41,14 +38,12 @@ std::string MuzOf(int n, int from) {
 class FullDiskSave : public ::testing::Test {
    protected:
     void SetUp() override {
-        ASSERT_EQ(mkdir(disk.c_str(), 0777), 0);
-        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
-        mounted = true;
+        std::string why;
+        if (!small.Mount(disk, "64k", why)) GTEST_SKIP() << "no small disk: " << why;
     }
     void TearDown() override {
         tmux.Stop();
-        if (mounted) umount2(disk.c_str(), MNT_DETACH);
+        small.Unmount();
     }
     // Fills the disk but for one page: a tune of a few pages cannot fit.
     void FillLeavingOnePage() {
@@ -77,7 +72,7 @@ class FullDiskSave : public ::testing::Test {
     TempDir scratch{"melodeck-full-disk"};
     const std::string dir = scratch.path();
     const std::string disk = dir + "/disk";
-    bool mounted = false;
+    SmallDisk small;
     Tmux tmux;
 };
 
