@@ -107,6 +107,7 @@ TEST_F(EntriesTest, KeyEntryGivesExtendedKeysAs128PlusScan) {
         return 0;
     });
     vm::Tap(pc::kScanF1 + 1);  // F2
+    vm::Keystroke(0, 0x84);    // Ctrl+PgUp: above any code, passed over
     vm::Tap(pc::kScanDel);
     vm::Run();
     ASSERT_TRUE(g_out.done);
