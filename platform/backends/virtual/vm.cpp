@@ -31,6 +31,7 @@ struct State {
     bool ended = true;
     int exit_code = 0;
     bool stopping = false;
+    bool delays_yield = false;
     uint32_t tone_hz = 0;
     std::vector<Tone> tones;
     std::string stdout_text;
@@ -85,13 +86,25 @@ void WaitForInterrupt(uint64_t seen) {
 void DelayMs(uint32_t ms) {
     std::unique_lock<std::mutex> lock(g_mutex);
     uint64_t until = g_state.now_ms + ms;
-    while (!g_state.script.empty() && g_state.script.front().at_ms <= until) {
-        Event e = g_state.script.front();
-        g_state.script.pop_front();
-        if (e.at_ms > g_state.now_ms) g_state.now_ms = e.at_ms;
-        lock.unlock();
-        Deliver(e);
-        lock.lock();
+    for (;;) {
+        while (!g_state.script.empty() && g_state.script.front().at_ms <= until) {
+            Event e = g_state.script.front();
+            g_state.script.pop_front();
+            if (e.at_ms > g_state.now_ms) g_state.now_ms = e.at_ms;
+            lock.unlock();
+            Deliver(e);
+            lock.lock();
+        }
+        if (!g_state.delays_yield || !g_state.script.empty()) break;
+        if (g_state.stopping) {
+            lock.unlock();
+            pc::RequestBreak();
+            lock.lock();
+            break;
+        }
+        // A program that polls between delays gets nothing more until the
+        // test gives it more, so its turn ends here.
+        YieldToTest(lock);
     }
     g_state.now_ms = until;
 }
@@ -161,7 +174,10 @@ void Start(const Program& program, const std::vector<std::string>& args) {
     pc::Reset();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
+        // Console input given before the start is the program's from its first read.
+        std::string input = std::move(g_state.stdin_text);
         g_state = State{};
+        g_state.stdin_text = std::move(input);
         g_state.ended = false;
         g_state.running = true;
     }
@@ -188,6 +204,11 @@ void Stop() {
     }
     pc::RequestBreak();
     g_thread.join();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_state.stdin_text.clear();
+        g_state.stdin_pos = 0;
+    }
     pc::SetMachine(nullptr);
     dos::SetConsole(nullptr);
 }
@@ -232,6 +253,11 @@ void Wait(uint32_t ms) {
     e.kind = Event::kTick;
     e.at_ms = g_state.script_ms;
     g_state.script.push_back(e);
+}
+
+void SetDelaysYield(bool on) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.delays_yield = on;
 }
 
 void Break() {

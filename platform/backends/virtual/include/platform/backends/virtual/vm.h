@@ -30,6 +30,10 @@ void Wait(uint32_t ms);                    // script time moves on
 void Break();                              // Ctrl+Break
 // Lets the program run until it waits for input with no event left, or ends.
 void Run();
+// A program that polls for keys between delays never waits for input; with
+// this on, a delay with no event left also hands the turn back to the test.
+// (Off by default: a tune's playback then runs to its end in one Run.)
+void SetDelaysYield(bool on);
 
 // ---- looking --------------------------------------------------------------
 bool Ended();
@@ -45,8 +49,10 @@ struct Tone {
 };
 const std::vector<Tone>& Tones();  // every change of the speaker
 void ClearTones();
-std::string Stdout();                    // what the program wrote to standard output
-std::string Screen();                    // what it wrote straight to the screen (console programs)
-void SetStdin(const std::string& text);  // console input for ReadLine/ReadKey
+std::string Stdout();  // what the program wrote to standard output
+std::string Screen();  // what it wrote straight to the screen (console programs)
+// Console input for ReadLine/ReadKey; given before Start, the program reads
+// it from the start. Stop drops what is left.
+void SetStdin(const std::string& text);
 
 }  // namespace vm
