@@ -132,8 +132,7 @@ uint8_t KeyEntry(const std::string& prompt, int row, int col, uint8_t colour,
         Key key = ReadWholeKey();
         code = key.ch == 0 ? ExtendedKey(key.scan)
                            : static_cast<uint8_t>(UpCase(static_cast<char>(key.ch)));
-        // Scan codes from 128 (Ctrl-PgUp, F11, ...) fall outside the set: never accepted.
-        if (code < 256 && accepted.test(static_cast<std::size_t>(code))) break;
+        if (Accepts(accepted, code)) break;
     }
     RestoreCursor(saved);
     return static_cast<uint8_t>(code);

@@ -102,8 +102,7 @@ uint8_t ReadDigitKey(const kit::KeySet& accepted) {
         kit::Key key = kit::ReadWholeKey();
         int code = key.ch == 0 ? kit::ExtendedKey(key.scan)
                                : static_cast<uint8_t>(kit::UpCase(static_cast<char>(key.ch)));
-        if (code < 256 && accepted.test(static_cast<std::size_t>(code)))
-            return static_cast<uint8_t>(code);
+        if (kit::Accepts(accepted, code)) return static_cast<uint8_t>(code);
     }
 }
 

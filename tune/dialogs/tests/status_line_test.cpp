@@ -248,6 +248,7 @@ TEST_F(StatusLineTest, ReadDigitKeyIgnoresKeysOutsideTheSet) {
     vm::Type("a9");
     vm::Tap(pc::kScanEsc);
     vm::Tap(pc::kScanF1);
+    vm::Keystroke(0, 0x86);  // F12: past every code, passed over
     vm::Tap(pc::kScanEnter);
     vm::Run();
     EXPECT_FALSE(g_out.done);

@@ -18,6 +18,12 @@ constexpr int ExtendedKey(uint8_t scan) {
     return 128 + scan;
 }
 KeySet KeysOf(std::string_view chars);
+// Whether a key code (a character, or 128 plus a scan code) is in the set;
+// extended keys past scan code 127 (Ctrl+PgUp, F11, ...) never are.
+inline bool Accepts(const KeySet& keys, int code) {
+    return code >= 0 && code < static_cast<int>(keys.size()) &&
+           keys.test(static_cast<std::size_t>(code));
+}
 KeySet AnyKey();
 
 // Writes the prompt and one blank at (row, col) in the colour, puts the
