@@ -142,6 +142,8 @@ void EraseTune() {
     tune::ClearTune();
     tune::Tune().file_name = "";
     tune::ResetPositions();
+    // Markers of the erased tune would point into the next one.
+    tune::ClearMarkers();
     ShowStatusCell(StatusCell::kErase, false);
     ResetKeys();
 }

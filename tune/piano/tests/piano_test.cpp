@@ -9,6 +9,7 @@
 #include "platform/backends/virtual/vm.h"
 #include "platform/dos/dos.h"
 #include "tests/support/drive_folder.h"
+#include "tune/core/tune_state.h"
 #include "tune/piano/tests/piano_support.h"
 
 namespace piano_test {
@@ -309,11 +310,13 @@ TEST_F(Piano, EraseAnsweredNoKeepsTheTuneAndYesClearsIt) {
     vm::Run();
     EXPECT_EQ(Tune(), before);
 
+    tune::Tune().markers.pos[2] = 0;  // as the editor's Alt-A would leave it
     vm::Tap(kDel);
     vm::Tap(kY);
     vm::Run();
     EXPECT_TRUE(Tune().empty());
     EXPECT_TRUE(SavedFlag());
+    EXPECT_EQ(tune::Tune().markers.pos[2], tune::kMarkerUnset);
     EXPECT_EQ(vm::AttrAt(11, 67), kNormal);
 }
 
