@@ -84,7 +84,8 @@ void DotOrTriplet(uint8_t ch) {
 }
 
 void Adjust() {
-    if (!OnNote()) return;
+    // A marker entry has no duration to enter, and its cell shows none.
+    if (!OnNote() || IsMarkerEntry(CurrentNote())) return;
     MuzNote& e = CurrentNote();
     const int cell = Editor().cell;
     const int row = 3 * (cell / kRowCells) + 4, col = 7 * (cell % kRowCells) + 2 + 2;

@@ -178,6 +178,18 @@ TEST_F(Editor, AdjustEntersTheDurationInTheCell) {
     EXPECT_EQ(Cell(1), "C#  4 |0  200");
 }
 
+TEST_F(Editor, AdjustLeavesAMarkerEntryAlone) {
+    StartWith({MakeMarkerEntry('3')});
+    tune::Tune().markers.pos[3] = 0;
+    Key(kF1);
+    Chars("a");
+    EXPECT_EQ(StatusText(), "");
+    Chars("5\r");
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeMarkerEntry('3')}));
+    EXPECT_EQ(Cell(0), "MARKER|  3   ");
+    EXPECT_TRUE(tune::Tune().saved);
+}
+
 TEST_F(Editor, DeleteOnAndBeforeAMarkerKeepsTheTableInStep) {
     StartWith(
         {MakeNote(4, 1, 0, 10), MakeMarkerEntry('3'), MakeNote(4, 2, 0, 20), MakeMarkerEntry('6')});
