@@ -3,8 +3,11 @@
 # As root it runs apt-get; otherwise it prints the line to run and stops.
 set -euo pipefail
 # mtools writes the floppy disk images a drive letter can stand for; libsmf
-# reads and writes the muz tool's MIDI files.
-need=(g++ make cmake pkg-config libsdl2-dev libpng-dev mtools libsmf-dev)
+# reads and writes the muz tool's MIDI files. The capture programs: FLTK for
+# their dialogs, Xlib with XInput2 (keys), XFixes (the pointer) and XShm (the
+# screen).
+need=(g++ make cmake pkg-config libsdl2-dev libpng-dev mtools libsmf-dev libfltk1.3-dev
+      libx11-dev libxi-dev libxfixes-dev libxext-dev)
 if [ "${1:-run}" = test ]; then
   # tmux, and kitty under Xvfb driven by xdotool, for the end-to-end tests; kitty
   # loads OpenGL (software rendering) and fontconfig at run time without

@@ -1,0 +1,46 @@
+// The Windows stand-in on a real X11 desktop: keys tracked system-wide with
+// XInput2 raw events on the root window, the keys a hook takes grabbed from
+// the active application, dialogs and message boxes as FLTK windows, the
+// pointer through XFixes, the screen read from the root window into the
+// emulated display adapter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win16/backend.h"
+
+namespace x11 {
+
+// A key combination the program's hook takes for itself: the key never
+// reaches the application that has the focus.
+struct TakenKey {
+    const char* keysym;  // X keysym name: "KP_Subtract", "BackSpace", "space"
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+};
+
+// Connects to $DISPLAY, runs the program on it and returns its exit code.
+// One front end runs per display: a second finds the first (its previous
+// instance). Without a display it says why on standard error and returns 1.
+int RunProgram(const win16::Module& module, win16::WinMainProc win_main,
+               const std::vector<TakenKey>& taken_keys);
+
+// The display adapter the desktop's driver runs, from WIN16_DISPLAY
+// ("640x480x16": width, height, colours; default VGA 640x480 16 colours).
+struct DisplayAdapter {
+    int width = 640;
+    int height = 480;
+    int colours = 16;
+    int bits_per_pixel = 1;
+    int planes = 4;
+    // The adapter memory layout the driver draws in (a video mode id of
+    // platform/vga), 0 when the driver has none the adapter model knows.
+    int mode_id = 14;
+};
+// False with a reason for a value that does not parse.
+bool ParseDisplay(const std::string& value, DisplayAdapter& adapter, std::string& error);
+
+}  // namespace x11
