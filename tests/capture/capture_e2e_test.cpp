@@ -102,6 +102,12 @@ class CaptureDesktop : public ::testing::Test {
     bool Visible(const std::string& name) {
         return !X("search --onlyvisible --name " + Quote("^" + name + "$")).empty();
     }
+    // Shown and holding the keyboard: keys sent now reach it.
+    bool Focused(const std::string& name) {
+        const std::string ids = X("search --onlyvisible --name " + Quote("^" + name + "$"));
+        const std::string focus = test_support::Chomp(X("getwindowfocus -f"));
+        return !focus.empty() && ("\n" + ids + "\n").find("\n" + focus + "\n") != std::string::npos;
+    }
     void Paint(const char* const colours[16]) {
         std::vector<std::string> argv = {PAINT_PATH, work_ +
                                                          "/"
@@ -126,7 +132,7 @@ class CaptureDesktop : public ::testing::Test {
     }
     // The About box comes up first; Return closes it.
     void PastTheAboutBox(const char* module) {
-        ASSERT_TRUE(WaitFor([&] { return Visible(module); })) << "no About box";
+        ASSERT_TRUE(WaitFor([&] { return Focused(module); })) << "no About box";
         X("key Return");
         ASSERT_TRUE(WaitFor([&] { return !Visible(module); })) << "the About box stayed";
         X("search --name '^capture_paint$' windowfocus --sync");
@@ -134,7 +140,7 @@ class CaptureDesktop : public ::testing::Test {
     // Trigger, name, Return; the file once the gx2 tool decodes it.
     void Capture(const std::string& name, gx2::RgbPicture& picture, std::vector<uint8_t>& file) {
         X("key ctrl+alt+KP_Subtract");
-        ASSERT_TRUE(WaitFor([&] { return Visible("Zentrope Windows Capture"); })) << "no dialog";
+        ASSERT_TRUE(WaitFor([&] { return Focused("Zentrope Windows Capture"); })) << "no dialog";
         X("key ctrl+a BackSpace");
         X("type " + Quote(name));
         X("key Return");
@@ -214,7 +220,7 @@ TEST_F(CaptureDesktop, Snapit3CapturesTheScreenOfAnotherProgram) {
 
     // One front end per display.
     second_ = Launch(SNAPIT3_PATH);
-    EXPECT_TRUE(WaitFor([&] { return Visible("Snapit already active."); }));
+    EXPECT_TRUE(WaitFor([&] { return Focused("Snapit already active."); }));
     X("key Return");
     EXPECT_TRUE(ExitsWith(second_, 0));
     // The first one still runs, and ends when it is told to.
@@ -236,7 +242,7 @@ TEST_F(CaptureDesktop, Snapit2WritesItsOwnPalette) {
 
 TEST_F(CaptureDesktop, AnUnsupportedDisplayIsSaidSo) {
     snapit_ = Launch(SNAPIT3_PATH, {"WIN16_DISPLAY=800x600x16"});
-    ASSERT_TRUE(WaitFor([&] { return Visible("Snapit - ERROR!"); }));
+    ASSERT_TRUE(WaitFor([&] { return Focused("Snapit - ERROR!"); }));
     X("key Return");
     EXPECT_TRUE(ExitsWith(snapit_, 0));
 }
