@@ -24,6 +24,20 @@ using namespace test_support;
 double Hz(int octave, int pitch) {
     return 440.0 * std::pow(2.0, (octave - 3) + (pitch - 10) / 12.0);
 }
+// Waits until the speaker's WAV copy holds at least `tones` tones (steady
+// pitches when `runs`, else sounds between silences) and ends in silence:
+// the copy lags the speaker, so what was to be played has been played.
+bool Heard(const std::string& wav_path, std::size_t tones, bool runs) {
+    return WaitFor(
+        [&] {
+            Wav wav;
+            if (!ReadWav(wav_path, wav) || wav.samples.empty() || wav.samples.back() != 0)
+                return false;
+            return (runs ? ToneRuns(wav) : Segments(wav)).size() >= tones;
+        },
+        30000);
+}
+
 double Ms(std::size_t samples, uint32_t rate) {
     return samples * 1000.0 / rate;
 }
@@ -40,7 +54,7 @@ TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {
     Key("Home");  // recording off
     usleep(100000);
     Key("Insert");  // plays about a second
-    usleep(2500000);
+    ASSERT_TRUE(Heard(dir + "/speaker.wav", 4, false)) << "the playback ends";
     Key("End");
     ASSERT_TRUE(ScreenHas("Really quit?"));
     Key("Return");
@@ -117,7 +131,7 @@ TEST_F(MelodeckInKitty, ChordsRepeatsAndLegatoAsOnAPc) {
     Key("Scroll_Lock");  // legato off stops the tone
     usleep(200000);
     Key("Insert");
-    usleep(5000000);
+    ASSERT_TRUE(Heard(dir + "/speaker.wav", 10, true)) << "the playback ends";
     Key("F2");
     ASSERT_TRUE(ScreenHas("What name?")) << ScreenText();
     X("type take");
