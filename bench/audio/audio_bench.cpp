@@ -1,13 +1,19 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backends/audio/audio.h"
+#include "platform/backends/audio/private/state.h"
 #include "platform/backends/audio/square_wave.h"
 #include "platform/backends/audio/tone_ring.h"
 #include "platform/backends/audio/wav_file.h"
@@ -93,6 +99,101 @@ void BM_SetTone(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_SetTone)->Iterations(3000);
+
+// Voluntary context switches of every thread of this process so far: how
+// often something woke up.
+long Wakeups() {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+    }
+    return total;
+}
+
+// What the program's first screen waits for: Start with a device (the dummy
+// driver), or with none to be found.
+void BM_StartUntilFirstScreen(benchmark::State& state) {
+    ::unsetenv("SPEAKER_WAV");
+    ::setenv("SDL_AUDIODRIVER", state.range(0) ? "dummy" : "no-such-driver", 1);
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        audio::Start();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        audio::WaitUntilSettled(audio::State());
+        audio::Stop();
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+BENCHMARK(BM_StartUntilFirstScreen)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20);
+
+// An idle program with a device: a short tone, then silence; wake-ups per
+// second of the whole process once the silence has lasted.
+void BM_IdleWakeupsPerSecond(benchmark::State& state) {
+    ::unsetenv("SPEAKER_WAV");
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio::Start();
+    audio::WaitUntilSettled(audio::State());
+    const uint64_t now = audio::NowUs();
+    audio::SetTone(440, now);
+    audio::SetTone(0, now + 50000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(audio::kIdleCloseMs + 500));
+    long woke = 0;
+    for (auto _ : state) {
+        const long before = Wakeups();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        woke = Wakeups() - before - 1;  // less this thread's own sleep
+    }
+    state.counters["wakeups_per_s"] = static_cast<double>(woke);
+    state.counters["device_open"] = audio::State().device.id.load() != 0 ? 1 : 0;
+    audio::Stop();
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+BENCHMARK(BM_IdleWakeupsPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A key press on an idle program whose device was closed: from the tone
+// change to the first buffer the reopened device renders, against a device
+// buffer (the delay allowed). The tone itself is due one offset later.
+void BM_ToneAfterIdle(benchmark::State& state) {
+    ::unsetenv("SPEAKER_WAV");
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio::Start();
+    audio::WaitUntilSettled(audio::State());
+    audio::AudioState& s = audio::State();
+    double worst_us = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (s.device.id.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const uint32_t opens = s.device.opens.load();
+        state.ResumeTiming();
+        const auto t = std::chrono::steady_clock::now();
+        audio::SetTone(440, audio::NowUs());
+        while (s.device.opens.load() == opens ||
+               s.device.rendered.load() == s.device.opened_at.load())
+            std::this_thread::yield();
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
+        worst_us = std::max(worst_us, us);
+        state.PauseTiming();
+        audio::SetTone(0, audio::NowUs());
+        state.ResumeTiming();
+    }
+    state.counters["worst_us"] = worst_us;
+    state.counters["buffer_us"] =
+        1e6 * s.device.buffer_samples / static_cast<double>(audio::kSampleRateHz);
+    audio::Stop();
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+BENCHMARK(BM_ToneAfterIdle)->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -53,7 +53,13 @@ void WavLoop(AudioState* s) {
         uint64_t target = 0;
         {
             std::unique_lock lock(w.mutex);
-            w.wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return w.stopping; });
+            // Silence with nothing new needs no writing yet: it is rendered
+            // when the next change or the end comes, so an idle program
+            // does not wake this thread.
+            if (w.wave.hz == 0 && pending.empty())
+                w.wake.wait(lock, [&] { return w.stopping || !w.incoming.empty(); });
+            else
+                w.wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return w.stopping; });
             while (!w.incoming.empty()) {
                 pending.push_back(w.incoming.front());
                 w.incoming.pop_front();
@@ -78,7 +84,10 @@ void WavLoop(AudioState* s) {
         if (stopping) {
             return;
         }
-        if (w.wave.position - patched_at >= kSampleRateHz) {
+        // Sizes kept up to date every second, and before a sleep through silence.
+        const bool idle = w.wave.hz == 0 && pending.empty();
+        if (w.wave.position - patched_at >= kSampleRateHz ||
+            (idle && w.wave.position != patched_at)) {
             PatchWavSizes(w.file);
             patched_at = w.wave.position;
         }
@@ -135,13 +144,12 @@ void Start() {
     }
     s.last_us = 0;
     s.wav_problem.clear();
-    // Opening a device can take a while; the timeline starts after it, so
-    // that time is no part of the latency.
-    OpenDevice(s);
+    // The timeline starts now; the device joins it when it is open, so the
+    // program's first screen never waits for the sound card.
     s.t0 = std::chrono::steady_clock::now();
     s.started = true;
     StartWav(s);
-    ResumeDevice(s);
+    StartDevice(s);
 }
 
 void Stop() {
@@ -150,7 +158,7 @@ void Stop() {
         return;
     }
     const uint64_t now = NowUs();
-    CloseDevice(s);
+    StopDevice(s);
     StopWav(s, SampleAt(now > s.last_us ? now : s.last_us));
     s.started = false;
 }
@@ -167,8 +175,11 @@ void SetTone(uint32_t hz, uint64_t at_us) {
     const ToneChange change{hz, SampleAt(at_us)};
     SendToDevice(s, change);
     if (s.wav.active) {
-        std::lock_guard lock(s.wav.mutex);
-        s.wav.incoming.push_back(change);
+        {
+            std::lock_guard lock(s.wav.mutex);
+            s.wav.incoming.push_back(change);
+        }
+        s.wav.wake.notify_one();  // it sleeps through silence
     }
 }
 

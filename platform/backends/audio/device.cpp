@@ -1,6 +1,11 @@
 // The SDL2 side of the speaker: a callback that renders the square wave from
 // the tone changes in the ring. It never locks; it waits only when a driver
 // asks for sound faster than real time (the disk driver does).
+//
+// SDL keeps waking a paused device for every buffer, so a silent speaker
+// closes its device instead: after a second of silence the device thread
+// closes it, and the next tone opens it again. The ring outlives the device,
+// so changes made meanwhile are played by the next one.
 #include <SDL.h>
 
 #include <thread>
@@ -32,10 +37,12 @@ void Callback(void* userdata, Uint8* stream, int len) {
         allowed = limit();
     }
 
+    uint64_t consumed = d.consumed.load(std::memory_order_relaxed);
     ToneChange next;
     while (source.Peek(next) && next.sample <= d.wave.position) {
         SetWaveTone(d.wave, next.hz);
         source.Pop();
+        ++consumed;
     }
     const bool has_next = source.Peek(next);
     const uint64_t from = CatchUpPosition(d.wave.position, count, allowed, d.offset_samples,
@@ -45,8 +52,31 @@ void Callback(void* userdata, Uint8* stream, int len) {
         d.wave.position = from;
     }
 
-    RenderWithChanges(d.wave, source, out, count);
+    // Counted as RenderWithChanges takes them.
+    struct CountingSource {
+        RingSource ring;
+        uint64_t* taken;
+        bool Peek(ToneChange& change) { return ring.Peek(change); }
+        void Pop() {
+            ring.Pop();
+            ++*taken;
+        }
+    } counting{source, &consumed};
+    RenderWithChanges(d.wave, counting, out, count);
+    d.consumed.store(consumed, std::memory_order_release);
     d.rendered.store(d.wave.position, std::memory_order_release);
+
+    // Silence with nothing left to play: tell the device thread once, so
+    // that it can close the device when the silence lasts.
+    if (d.wave.hz == 0 && !source.Peek(next)) {
+        if (d.silent_after.load(std::memory_order_relaxed) != consumed + 1) {
+            d.silent_from.store(d.wave.position, std::memory_order_relaxed);
+            d.silent_after.store(consumed + 1, std::memory_order_release);
+            d.kick.release();
+        }
+    } else {
+        d.silent_after.store(0, std::memory_order_relaxed);
+    }
 }
 
 void FlushBacklog(DeviceState& d) {
@@ -57,28 +87,26 @@ void FlushBacklog(DeviceState& d) {
     d.backlog.erase(d.backlog.begin(), d.backlog.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
-}  // namespace
-
-void OpenDevice(AudioState& s) {
-    DeviceState& d = s.device;
-    d.id = 0;
-    d.wave = SquareWave{};
-    d.backlog.clear();
-    ClearTones(d.ring);
-    d.rendered.store(0);
-    d.skipped.store(0);
-    d.closing.store(false);
-    d.driver.clear();
-
+// SDL's audio subsystem: the slow part, done once per run.
+bool InitSubsystem(DeviceState& d) {
     // Signals belong to the program (the terminal restores itself on them).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
     QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         RestoreAlsa();
-        return;  // no audio at all: silence
+        return false;  // no audio at all: silence
     }
     d.subsystem = true;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    d.driver = driver != nullptr ? driver : "";
+    return true;
+}
+
+// Opens the device and starts it where the device would stand had it run
+// all along, so a change made just before plays on its own sample.
+bool OpenNow(AudioState& s) {
+    DeviceState& d = s.device;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(kSampleRateHz);
     want.format = AUDIO_S16SYS;
@@ -90,49 +118,169 @@ void OpenDevice(AudioState& s) {
     // No changes allowed: SDL converts, the callback always sees 48 kHz mono.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        d.subsystem = false;
-        RestoreAlsa();
-        return;
+        return false;
     }
-    d.id = id;
-    const char* driver = SDL_GetCurrentAudioDriver();
-    d.driver = driver != nullptr ? driver : "";
     d.buffer_samples = have.samples != 0 ? have.samples : kDeviceBufferSamples;
     // The callback renders up to two buffers ahead of what is heard.
     d.offset_samples = 2 * d.buffer_samples + kLateSlackSamples;
+    const uint64_t allowed = SampleAt(NowUs()) + d.offset_samples - kLateSlackSamples;
+    const uint64_t resume_at = allowed > d.buffer_samples ? allowed - d.buffer_samples : 0;
+    if (resume_at > d.wave.position) {
+        d.wave.position = resume_at;
+    }
+    d.opened_at.store(d.wave.position);
+    d.rendered.store(d.wave.position);
+    d.silent_after.store(0);
+    d.closing.store(false);
+    {
+        std::lock_guard lock(d.control);
+        d.id.store(id);
+        d.wanted = false;
+    }
+    d.opens.fetch_add(1);
+    SDL_PauseAudioDevice(id, 0);
+    return true;
 }
 
-void ResumeDevice(AudioState& s) {
-    if (s.device.id != 0) {
-        SDL_PauseAudioDevice(s.device.id, 0);
+void CloseNow(DeviceState& d) {
+    const uint32_t id = d.id.load();
+    if (id == 0) {
+        return;
+    }
+    d.closing.store(true);
+    SDL_CloseAudioDevice(id);  // waits for a callback under way
+    d.id.store(0);
+}
+
+void DeviceLoop(AudioState* s) {
+    DeviceState& d = s->device;
+    const bool ok = InitSubsystem(d) && OpenNow(*s);
+    if (!ok) {
+        d.available.store(false);
+    }
+    d.settled.store(true);
+    if (!ok) {
+        return;
+    }
+    const uint64_t grace = uint64_t{kSampleRateHz} * kIdleCloseMs / 1000;
+    for (;;) {
+        bool open = false;
+        bool wanted = false;
+        {
+            std::lock_guard lock(d.control);
+            if (d.stopping) {
+                return;
+            }
+            open = d.id.load() != 0;
+            wanted = d.wanted;
+        }
+        if (!open) {
+            if (!wanted) {
+                d.kick.acquire();
+            } else if (!OpenNow(*s)) {
+                // The card went away: try again with the next change.
+                std::lock_guard lock(d.control);
+                d.wanted = false;
+            }
+            continue;
+        }
+        const uint64_t silent_after = d.silent_after.load(std::memory_order_acquire);
+        if (silent_after == 0) {
+            d.kick.acquire();  // sounding: the callback says when it stops
+            continue;
+        }
+        const uint64_t from = d.silent_from.load(std::memory_order_relaxed);
+        const uint64_t rendered = d.rendered.load(std::memory_order_acquire);
+        const uint64_t silent_for = rendered > from ? rendered - from : 0;
+        if (silent_for < grace) {
+            const uint64_t left_us = (grace - silent_for) * 1000000 / kSampleRateHz + 1000;
+            (void)d.kick.try_acquire_for(std::chrono::microseconds(left_us));
+            continue;
+        }
+        // Every change sent so far was taken before this silence began, so
+        // nothing is lost by closing; a change being sent now waits for the
+        // lock and then asks for the device again.
+        std::lock_guard lock(d.control);
+        if (!d.stopping && d.silent_after.load(std::memory_order_acquire) == d.sent + 1 &&
+            d.backlog.empty()) {
+            CloseNow(d);
+        }
     }
 }
 
-void CloseDevice(AudioState& s) {
+}  // namespace
+
+void StartDevice(AudioState& s) {
     DeviceState& d = s.device;
-    if (d.id != 0) {
-        d.closing.store(true);
-        SDL_CloseAudioDevice(d.id);
-        d.id = 0;
+    d.id.store(0);
+    d.subsystem = false;
+    d.driver.clear();
+    d.wave = SquareWave{};
+    d.backlog.clear();
+    ClearTones(d.ring);
+    d.rendered.store(0);
+    d.skipped.store(0);
+    d.closing.store(false);
+    d.stopping = false;
+    d.wanted = false;
+    d.sent = 0;
+    d.available.store(true);
+    d.settled.store(false);
+    d.consumed.store(0);
+    d.silent_after.store(0);
+    d.silent_from.store(0);
+    d.opened_at.store(0);
+    d.opens.store(0);
+    while (d.kick.try_acquire()) {
     }
+    d.thread = std::thread(DeviceLoop, &s);
+}
+
+void StopDevice(AudioState& s) {
+    DeviceState& d = s.device;
+    if (!d.thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(d.control);
+        d.stopping = true;
+    }
+    d.kick.release();
+    d.thread.join();
+    CloseNow(d);
     if (d.subsystem) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         d.subsystem = false;
+        RestoreAlsa();
     }
-    RestoreAlsa();
     d.backlog.clear();
+}
+
+void WaitUntilSettled(AudioState& s) {
+    while (!s.device.settled.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void SendToDevice(AudioState& s, const ToneChange& change) {
     DeviceState& d = s.device;
-    if (d.id == 0) {
+    if (!d.available.load(std::memory_order_relaxed)) {
         return;
     }
+    std::lock_guard lock(d.control);
     FlushBacklog(d);
-    const ToneChange shifted{change.hz, change.sample + d.offset_samples};
+    // offset_samples is set by the first open; until then changes are
+    // shifted by what it will be.
+    const uint32_t offset =
+        d.offset_samples != 0 ? d.offset_samples : 2 * kDeviceBufferSamples + kLateSlackSamples;
+    const ToneChange shifted{change.hz, change.sample + offset};
     if (!d.backlog.empty() || !PushTone(d.ring, shifted)) {
         d.backlog.push_back(shifted);
+    }
+    ++d.sent;
+    if (d.id.load() == 0 && !d.wanted) {
+        d.wanted = true;
+        d.kick.release();
     }
 }
 

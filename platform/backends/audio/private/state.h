@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,20 +26,43 @@ constexpr uint32_t kLateSlackSamples = kSampleRateHz / 100;
 // this late still lands on its ideal sample.
 constexpr uint64_t kWavLagUs = 500000;
 
+// A device closes after this much silence, so an idle program is not woken
+// for every buffer; a tone opens it again ahead of its sample.
+constexpr uint32_t kIdleCloseMs = 1000;
+
 struct DeviceState {
-    uint32_t id = 0;  // SDL device; 0 = none (silence)
-    bool subsystem = false;
+    std::atomic<uint32_t> id{0};  // SDL device; 0 = none or closed (silence)
+    bool subsystem = false;       // device thread only
     std::string driver;
     // A change at ideal sample s is played at device sample s + offset: far
     // enough ahead that the callback has not rendered it yet when it comes.
     uint32_t offset_samples = 0;
     uint32_t buffer_samples = 0;
     ToneRing ring;
-    std::vector<ToneChange> backlog;  // when the ring is full; program thread
-    SquareWave wave;                  // callback thread only
+    std::vector<ToneChange> backlog;  // when the ring is full; under control
+    SquareWave wave;                  // callback thread, or device thread while closed
     std::atomic<uint64_t> rendered{0};
     std::atomic<uint64_t> skipped{0};
     std::atomic<bool> closing{false};
+
+    // The device thread opens the device (probing can take a while, so
+    // never on the program thread), closes it once silence has lasted,
+    // and opens it again when a tone comes.
+    std::thread thread;
+    std::mutex control;
+    std::counting_semaphore<> kick{0};
+    bool stopping = false;              // under control
+    bool wanted = false;                // under control: a change waits for the device
+    uint64_t sent = 0;                  // under control: changes handed to the ring
+    std::atomic<bool> available{true};  // false once SDL has no audio at all
+    std::atomic<bool> settled{false};   // the first open has been tried
+    std::atomic<uint64_t> consumed{0};  // callback: changes taken from the ring
+    // Callback: consumed + 1 while silent with nothing left to play, else 0;
+    // with the device sample where that silence began.
+    std::atomic<uint64_t> silent_after{0};
+    std::atomic<uint64_t> silent_from{0};
+    std::atomic<uint64_t> opened_at{0};  // device sample of the latest open's first callback
+    std::atomic<uint32_t> opens{0};
 };
 
 struct WavSink {
@@ -64,11 +88,12 @@ struct AudioState {
 
 AudioState& State();
 
-// Device side (device.cpp).
-// Opens paused; ResumeDevice starts the callback once the clock runs.
-void OpenDevice(AudioState& s);
-void ResumeDevice(AudioState& s);
-void CloseDevice(AudioState& s);
+// Device side (device.cpp). StartDevice returns at once: the device opens
+// on its own thread; tone changes made meanwhile wait for it.
+void StartDevice(AudioState& s);
+void StopDevice(AudioState& s);
 void SendToDevice(AudioState& s, const ToneChange& change);
+// For tests: blocks until the first open has been tried.
+void WaitUntilSettled(AudioState& s);
 
 }  // namespace audio

@@ -43,6 +43,18 @@ class DiskDevice : public ::testing::Test {
         return true;
     }
     test_support::TempDir dir_{"zen-audio"};
+    // The file holds what the device played since it opened; before that
+    // its sample count ran on as silence.
+    std::vector<int16_t> DeviceSamples() {
+        std::vector<int16_t> out(audio::State().device.opened_at.load(), 0);
+        const auto file = Samples(ReadBytes(path_), 0);
+        out.insert(out.end(), file.begin(), file.end());
+        return out;
+    }
+    static void StartAndWait() {
+        audio::Start();
+        audio::WaitUntilSettled(audio::State());
+    }
     std::string path_;
 };
 
@@ -67,8 +79,8 @@ class DiskDevice : public ::testing::Test {
 }
 
 TEST_F(DiskDevice, TuneAheadOfTimePlaysEveryBoundaryOnItsSample) {
-    audio::Start();
-    ASSERT_NE(audio::State().device.id, 0u) << "the disk driver should open";
+    StartAndWait();
+    ASSERT_NE(audio::State().device.id.load(), 0u) << "the disk driver should open";
     EXPECT_EQ(audio::State().device.driver, "disk");
     const uint32_t offset = audio::State().device.offset_samples;
     // A small fixed offset: a few buffers, well under 50 ms.
@@ -81,7 +93,7 @@ TEST_F(DiskDevice, TuneAheadOfTimePlaysEveryBoundaryOnItsSample) {
     ASSERT_TRUE(WaitRendered(last + 2000));
     audio::Stop();
 
-    const auto samples = Samples(ReadBytes(path_), 0);
+    const auto samples = DeviceSamples();
     uint64_t lead = 0;
     ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead));
     const auto segments = SegmentsOf(tune, offset + lead);
@@ -101,8 +113,8 @@ TEST_F(DiskDevice, ChangesMadeOnTimeKeepTheirExactSpacing) {
     const uint32_t tones[] = {523, 0, 659, 784, 0, 1047, 0};
     const uint64_t slack_us = uint64_t{audio::kLateSlackSamples} * 1000000 / audio::kSampleRateHz;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        audio::Start();
-        ASSERT_NE(audio::State().device.id, 0u);
+        StartAndWait();
+        ASSERT_NE(audio::State().device.id.load(), 0u);
         const uint32_t offset = audio::State().device.offset_samples;
         std::vector<Step> tune;
         bool punctual = true;
@@ -119,7 +131,7 @@ TEST_F(DiskDevice, ChangesMadeOnTimeKeepTheirExactSpacing) {
         ASSERT_TRUE(WaitRendered(last + 1000));
         audio::Stop();
         if (!punctual) continue;
-        const auto samples = Samples(ReadBytes(path_), 0);
+        const auto samples = DeviceSamples();
         uint64_t lead = 0;
         ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead));
         EXPECT_TRUE(
@@ -131,15 +143,15 @@ TEST_F(DiskDevice, ChangesMadeOnTimeKeepTheirExactSpacing) {
 
 TEST_F(DiskDevice, StopEndsTheStreamAndAgainStartsAfresh) {
     for (int round = 0; round < 2; ++round) {
-        audio::Start();
-        ASSERT_NE(audio::State().device.id, 0u);
+        StartAndWait();
+        ASSERT_NE(audio::State().device.id.load(), 0u);
         const uint32_t offset = audio::State().device.offset_samples;
         const std::vector<Step> tune = {{1000 + 500u * static_cast<uint32_t>(round), 50000},
                                         {0, 70000}};
         for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
         ASSERT_TRUE(WaitRendered(audio::SampleAt(70000) + offset + 100));
         audio::Stop();
-        const auto samples = Samples(ReadBytes(path_), 0);
+        const auto samples = DeviceSamples();
         uint64_t lead = 0;
         ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead))
             << "round " << round;
@@ -148,13 +160,53 @@ TEST_F(DiskDevice, StopEndsTheStreamAndAgainStartsAfresh) {
     }
 }
 
+// A silent speaker gives its device back after a while, so an idle program
+// is not woken for every buffer; the next tone opens it again and still
+// plays on its own sample. A sounding one keeps it.
+TEST_F(DiskDevice, SilenceClosesTheDeviceAndTheNextToneOpensIt) {
+    StartAndWait();
+    ASSERT_NE(audio::State().device.id.load(), 0u);
+    const uint64_t start = audio::NowUs() + 20000;
+    audio::SetTone(1000, start);
+    audio::SetTone(0, start + 40000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (audio::State().device.id.load() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(audio::State().device.id.load(), 0u) << "still open after 20 s of silence";
+    // Never before the silence has lasted its while.
+    EXPECT_GE(audio::NowUs(), start + 40000 + uint64_t{audio::kIdleCloseMs} * 1000);
+    EXPECT_EQ(audio::State().device.opens.load(), 1u);
+
+    const uint64_t again = audio::NowUs() + 60000;
+    const std::vector<Step> tune = {{1500, again}, {0, again + 30000}};
+    for (const Step& step : tune) audio::SetTone(step.hz, step.at_us);
+    const uint32_t offset = audio::State().device.offset_samples;
+    ASSERT_TRUE(WaitRendered(audio::SampleAt(again + 30000) + offset + 100));
+    EXPECT_EQ(audio::State().device.opens.load(), 2u);
+    // A held tone keeps the device however long it sounds.
+    audio::SetTone(880, audio::NowUs());
+    const uint64_t held = audio::State().device.rendered.load();
+    ASSERT_TRUE(WaitRendered(held + audio::kSampleRateHz * (audio::kIdleCloseMs + 300) / 1000));
+    EXPECT_NE(audio::State().device.id.load(), 0u);
+    EXPECT_EQ(audio::State().device.opens.load(), 2u);
+    audio::Stop();
+
+    // The file is what the second device played.
+    const auto samples = DeviceSamples();
+    uint64_t lead = 0;
+    ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead));
+    EXPECT_TRUE(MatchesTimeline(samples, SegmentsOf(tune, offset + lead), 0,
+                                audio::SampleAt(again + 30000) + offset + lead + 100));
+}
+
 TEST(NoDevice, SilenceAndNoError) {
     ::unsetenv("SPEAKER_WAV");
     for (const char* driver : {"no-such-driver", "dummy"}) {
         ::setenv("SDL_AUDIODRIVER", driver, 1);
         ::testing::internal::CaptureStderr();
         audio::Start();
-        const bool open = audio::State().device.id != 0;
+        audio::WaitUntilSettled(audio::State());
+        const bool open = audio::State().device.id.load() != 0;
         audio::SetTone(440, audio::NowUs());
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         audio::SetTone(0, audio::NowUs());
@@ -163,7 +215,7 @@ TEST(NoDevice, SilenceAndNoError) {
         // The dummy driver is a device that plays into nothing; a driver
         // that does not exist leaves no device.
         EXPECT_EQ(open, std::string(driver) == "dummy") << driver;
-        EXPECT_EQ(audio::State().device.id, 0u) << driver;
+        EXPECT_EQ(audio::State().device.id.load(), 0u) << driver;
     }
     ::unsetenv("SDL_AUDIODRIVER");
 }
@@ -178,7 +230,8 @@ TEST(NoDevice, AlsaWithoutACardSaysNothing) {
     ::setenv("SDL_AUDIODRIVER", "alsa", 1);
     ::testing::internal::CaptureStderr();
     audio::Start();
-    const bool open = audio::State().device.id != 0;
+    audio::WaitUntilSettled(audio::State());
+    const bool open = audio::State().device.id.load() != 0;
     audio::Stop();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(open);

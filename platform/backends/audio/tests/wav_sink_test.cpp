@@ -101,7 +101,8 @@ TEST_F(WavSink, SameTuneSameBytesWithOrWithoutADevice) {
     const auto without = ReadBytes(path_);
     SetEnv("SDL_AUDIODRIVER", "dummy");
     audio::Start();
-    EXPECT_NE(audio::State().device.id, 0u) << "the dummy driver opens a device";
+    audio::WaitUntilSettled(audio::State());
+    EXPECT_NE(audio::State().device.id.load(), 0u) << "the dummy driver opens a device";
     for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
     audio::Stop();
     EXPECT_EQ(ReadBytes(path_), without);
