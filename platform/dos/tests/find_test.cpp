@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/dos/dos.h"
@@ -89,6 +90,49 @@ TEST_F(Find, AttributeFilter) {
     EXPECT_EQ(d.attributes, dos::kAttrDirectory);
     ASSERT_EQ(dos::FindFirst("RO.TXT", 0, d), dos::kOk);
     EXPECT_EQ(d.attributes, dos::kAttrReadOnly);
+}
+
+// Hidden, system and directory entries show only when the search asks for
+// each of their special bits; a file whose only attribute is System among them.
+TEST_F(Find, SpecialAttributesShowOnlyWhenAskedFor) {
+    const std::pair<const char*, uint8_t> files[] = {
+        {"PLAIN.TXT", 0},
+        {"HID.TXT", dos::kAttrHidden},
+        {"SYS.TXT", dos::kAttrSystem},
+        {"BOTH.TXT", dos::kAttrHidden | dos::kAttrSystem},
+        {"ARC.TXT", dos::kAttrArchive | dos::kAttrReadOnly},
+    };
+    for (const auto& [name, attr] : files) {
+        WriteHostFile(Host(name), "x");
+        ASSERT_EQ(dos::SetAttributes(name, attr), dos::kOk) << name;
+        uint8_t kept = 0;
+        ASSERT_EQ(dos::GetAttributes(name, kept), dos::kOk);
+        if (kept != attr) GTEST_SKIP() << "this file system keeps no DOS attributes";
+    }
+    ASSERT_EQ(mkdir(Host("DIR").c_str(), 0777), 0);
+    constexpr uint8_t H = dos::kAttrHidden, S = dos::kAttrSystem, D = dos::kAttrDirectory;
+    struct Case {
+        uint8_t asked;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {0, {"ARC.TXT", "PLAIN.TXT"}},
+        {H, {"ARC.TXT", "HID.TXT", "PLAIN.TXT"}},
+        {S, {"ARC.TXT", "PLAIN.TXT", "SYS.TXT"}},
+        {H | S, {"ARC.TXT", "BOTH.TXT", "HID.TXT", "PLAIN.TXT", "SYS.TXT"}},
+        {D, {"ARC.TXT", "DIR", "PLAIN.TXT"}},
+        {H | S | D, {"ARC.TXT", "BOTH.TXT", "DIR", "HID.TXT", "PLAIN.TXT", "SYS.TXT"}},
+        {dos::kAttrReadOnly | dos::kAttrArchive, {"ARC.TXT", "PLAIN.TXT"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Names("*.*", c.asked), c.listed) << "asked " << int(c.asked);
+        // Named without a wildcard: the same rule.
+        for (const auto& [name, attr] : files) {
+            const bool listed = std::find(c.listed.begin(), c.listed.end(), name) != c.listed.end();
+            EXPECT_EQ(Names(name, c.asked).size(), listed ? 1u : 0u)
+                << name << " asked " << int(c.asked);
+        }
+    }
 }
 
 TEST_F(Find, SizeDateAndTime) {

@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/tests/dos_fixture.h"
+#include "private/state.h"
 
 namespace {
 
@@ -54,33 +55,38 @@ TEST_F(Lookup, NamesInSeveralCasesResolveToTheUpperCaseThenTheLowest) {
         {"", {"DEMO.pro", "DEMO.Pro"}, {"DEMO.Pro", "DEMO.pro"}},
         {"sub", {"demo.pro", "Demo.pro"}, {"Demo.pro", "demo.pro"}},
     };
-    for (const Case& c : cases) {
-        std::string folder = c.folder;
-        std::string prefix;
-        if (!folder.empty()) {
-            ASSERT_EQ(mkdir(Host(folder).c_str(), 0777), 0);
-            prefix = folder + "/";
+    // Listed folder by folder and from the name cache alike: one answer.
+    for (bool cached : {true, false})
+        for (const Case& c : cases) {
+            dos::Init();
+            dos::internal::S().name_cache.unavailable = !cached;
+            const std::string how = cached ? " (cached)" : " (listed)";
+            std::string folder = c.folder;
+            std::string prefix;
+            if (!folder.empty()) {
+                ASSERT_EQ(mkdir(Host(folder).c_str(), 0777), 0);
+                prefix = folder + "/";
+            }
+            for (std::size_t i = 0; i < c.names.size(); ++i)
+                WriteHostFile(Host(prefix + c.names[i]), std::string(i + 1, 'a') + c.names[i]);
+            const std::string dos_path = folder.empty() ? "DEMO.PRO" : "SUB\\demo.pro";
+            for (const char* expected : c.order) {
+                std::size_t index = 0;
+                while (c.names[index] != std::string(expected)) ++index;
+                const std::string bytes = std::string(index + 1, 'a') + expected;
+                EXPECT_EQ(Contents(dos_path), bytes) << expected << how;
+                EXPECT_EQ(FoundSize(dos_path), bytes.size()) << expected << how;
+                std::string host;
+                ASSERT_EQ(dos::HostPath(dos_path, host), dos::kOk);
+                EXPECT_EQ(host, Host(prefix + expected)) << how;
+                ASSERT_EQ(dos::Delete(dos_path), dos::kOk) << expected << how;
+                EXPECT_FALSE(dostest::HostExists(Host(prefix + expected))) << expected << how;
+            }
+            EXPECT_EQ(Contents(dos_path), "<2>");
+            if (!folder.empty()) {
+                ASSERT_EQ(rmdir(Host(folder).c_str()), 0);
+            }
         }
-        for (std::size_t i = 0; i < c.names.size(); ++i)
-            WriteHostFile(Host(prefix + c.names[i]), std::string(i + 1, 'a') + c.names[i]);
-        const std::string dos_path = folder.empty() ? "DEMO.PRO" : "SUB\\demo.pro";
-        for (const char* expected : c.order) {
-            std::size_t index = 0;
-            while (c.names[index] != std::string(expected)) ++index;
-            const std::string bytes = std::string(index + 1, 'a') + expected;
-            EXPECT_EQ(Contents(dos_path), bytes) << expected;
-            EXPECT_EQ(FoundSize(dos_path), bytes.size()) << expected;
-            std::string host;
-            ASSERT_EQ(dos::HostPath(dos_path, host), dos::kOk);
-            EXPECT_EQ(host, Host(prefix + expected));
-            ASSERT_EQ(dos::Delete(dos_path), dos::kOk) << expected;
-            EXPECT_FALSE(dostest::HostExists(Host(prefix + expected))) << expected;
-        }
-        EXPECT_EQ(Contents(dos_path), "<2>");
-        if (!folder.empty()) {
-            ASSERT_EQ(rmdir(Host(folder).c_str()), 0);
-        }
-    }
 }
 
 TEST_F(Lookup, FoldersInTwoCasesResolveTheSameWay) {
