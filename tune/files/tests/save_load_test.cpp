@@ -206,6 +206,98 @@ TEST_F(SaveLoad, AddingToAFileThatIsNoTuneIsRefused) {
     EXPECT_EQ(TuneEntries(), DistinctRun(3));
 }
 
+// Appending takes the tune's marker entries out of what it writes and puts
+// them back: the file gets plain notes, the tune stays as it was.
+TEST_F(SaveLoad, AppendingATuneWithMarkersWritesNoMarkerEntries) {
+    struct Case {
+        int begin, end;
+        std::vector<std::pair<int, uint16_t>> markers;  // marker, entry
+        bool block_only;
+    };
+    const Case cases[] = {
+        {0, 11, {{2, 3}, {5, 7}, {8, 11}}, false},
+        {0, 11, {{0, 0}}, false},
+        {2, 9, {{2, 3}, {5, 7}, {8, 11}, {9, 0}}, true},  // two inside, two outside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.begin * 100 + c.end);
+        const std::vector<MuzNote> old = DistinctRun(5, 4000);
+        const std::string old_bytes = MuzBytes(old, {}, 5);
+        WriteHostFile(Host("OLD.MUZ"), old_bytes);
+        g_seen = Seen{};
+        Start([&c] {
+            tune::Tune().current_note = 6;
+            tune::Tune().block_begin = static_cast<uint16_t>(c.begin);
+            tune::Tune().block_end = static_cast<uint16_t>(c.end);
+            Save(DistinctRun(12), c.begin, c.end, c.markers);
+        });
+        if (c.block_only) {
+            EXPECT_EQ(Status(), "Save ONLY the marked block? [N]");
+            vm::Type("y");
+            vm::Run();
+        }
+        TypeLine("old");
+        vm::Run();
+        vm::Type("a");
+        vm::Run();
+        ASSERT_TRUE(g_seen.done);
+
+        std::vector<MuzNote> tune_before = DistinctRun(12);
+        for (auto [m, pos] : c.markers)
+            tune_before[pos] = tune::MakeMarkerEntry(static_cast<char>('0' + m));
+        std::vector<MuzNote> want = old;
+        for (int i = c.begin; i <= c.end; ++i)
+            if (!tune::IsMarkerEntry(tune_before[static_cast<std::size_t>(i)]))
+                want.push_back(tune_before[static_cast<std::size_t>(i)]);
+        const Muz m = File("OLD.MUZ");
+        EXPECT_EQ(m.entries, want);
+        // The head of the file is the old one: count and markers untouched.
+        EXPECT_EQ(ReadHostFile(Host("OLD.MUZ")).substr(0, 36), old_bytes.substr(0, 36));
+        EXPECT_EQ(TuneEntries(), tune_before);
+        const tune::TuneState& t = tune::Tune();
+        for (auto [mk, pos] : c.markers) EXPECT_EQ(t.markers.pos[mk], pos) << mk;
+        EXPECT_EQ(t.current_note, 6);
+        EXPECT_EQ(t.block_begin, c.begin);
+        EXPECT_EQ(t.block_end, c.end);
+        vm::Stop();
+    }
+}
+
+// Adding to a file shorter than a tune's head is refused and leaves it
+// byte for byte; a file of just the head takes the entries.
+TEST_F(SaveLoad, AddingToAFileByItsLengthAroundTheHead) {
+    for (std::size_t size : {32u, 35u, 36u}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+        WriteHostFile(Host("SHORT.MUZ"), bytes);
+        g_seen = Seen{};
+        Start([] { Save(DistinctRun(3), 0, 2); });
+        TypeLine("short");
+        vm::Run();
+        vm::Type("a");
+        vm::Run();
+        if (size < 36) {
+            EXPECT_EQ(Status(), "ERROR: Not a valid MUZ file");
+            vm::Type("k");
+            vm::Run();
+            ASSERT_TRUE(g_seen.done);
+            EXPECT_EQ(ReadHostFile(Host("SHORT.MUZ")), bytes);
+            EXPECT_FALSE(tune::Tune().saved);
+        } else {
+            ASSERT_TRUE(g_seen.done);
+            const std::string after = ReadHostFile(Host("SHORT.MUZ"));
+            EXPECT_EQ(after.substr(0, 36), bytes);
+            Muz m;
+            ASSERT_TRUE(ParseMuz(after, m));
+            EXPECT_EQ(m.entries, DistinctRun(3));
+            EXPECT_TRUE(tune::Tune().saved);
+        }
+        EXPECT_EQ(TuneEntries(), DistinctRun(3));
+        vm::Stop();
+    }
+}
+
 TEST_F(SaveLoad, EscOrNothingAtTheNameWritesNothing) {
     for (bool esc : {true, false}) {
         g_seen = Seen{};
