@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dosui/images.h"
@@ -57,6 +58,27 @@ TEST(Painter, DecodesRunsLiteralsAndSingleCells) {
         EXPECT_EQ(dosui::DecodeImage(img.data(), cut, cells), 0u) << "cut at " << cut;
     img[0] = 'T';
     EXPECT_EQ(dosui::DecodeImage(img.data(), img.size(), cells), 0u);
+}
+
+// An image cut anywhere (inside its literal block above all) is refused, and
+// the decoder reads nothing past the cut: each piece lies in a heap block of
+// exactly its size, so the sanitized build catches a read beyond it.
+TEST(Painter, ImageCutAnywhereIsRefusedWithoutReadingPastItsEnd) {
+    auto img = Header(1, 1, 1, 7);
+    const std::size_t literal = img.size();
+    img.insert(img.end(),
+               {5, 0x00, 'a', 0x11, 'b', 0x22, 'c', 0x33, 'd', 0xFF, 'e', 0x00,  // literal
+                2, 0xFF, 'f', 0x44});                                            // run
+    std::vector<pc::Cell> cells;
+    ASSERT_EQ(dosui::DecodeImage(img.data(), img.size(), cells), img.size());
+    ASSERT_EQ(cells.size(), 7u);
+    for (std::size_t cut = 1; cut < img.size(); ++cut) {
+        auto* piece = new uint8_t[cut];
+        std::copy(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(cut), piece);
+        EXPECT_EQ(dosui::DecodeImage(piece, cut, cells), 0u)
+            << "cut at " << cut << (cut > literal && cut < literal + 12 ? ", in the literal" : "");
+        delete[] piece;
+    }
 }
 
 TEST(Painter, PaintsRowByRowInsideTheWindowOnly) {
