@@ -571,8 +571,7 @@ bool Start() {
     // sequences as text.
     if (const char* term = std::getenv("TERM"); term && std::strcmp(term, "dumb") == 0) {
         std::fprintf(stderr,
-                     "%s: needs a VT terminal (xterm, kitty, tmux, the Linux console); TERM "
-                     "is \"dumb\".\n",
+                     "%s: needs a VT terminal such as xterm, kitty or tmux; TERM is \"dumb\".\n",
                      program_invocation_short_name);
         return false;
     }
