@@ -120,11 +120,11 @@ bool OpenNow(AudioState& s) {
     if (id == 0) {
         return false;
     }
-    d.buffer_samples = have.samples != 0 ? have.samples : kDeviceBufferSamples;
+    const uint32_t buffer = have.samples != 0 ? have.samples : kDeviceBufferSamples;
     // The callback renders up to two buffers ahead of what is heard.
-    d.offset_samples = 2 * d.buffer_samples + kLateSlackSamples;
-    const uint64_t allowed = SampleAt(NowUs()) + d.offset_samples - kLateSlackSamples;
-    const uint64_t resume_at = allowed > d.buffer_samples ? allowed - d.buffer_samples : 0;
+    const uint32_t offset = 2 * buffer + kLateSlackSamples;
+    const uint64_t allowed = SampleAt(NowUs()) + offset - kLateSlackSamples;
+    const uint64_t resume_at = allowed > buffer ? allowed - buffer : 0;
     if (resume_at > d.wave.position) {
         d.wave.position = resume_at;
     }
@@ -133,7 +133,10 @@ bool OpenNow(AudioState& s) {
     d.silent_after.store(0);
     d.closing.store(false);
     {
+        // The program thread shifts its changes by the offset, under the lock.
         std::lock_guard lock(d.control);
+        d.buffer_samples = buffer;
+        d.offset_samples = offset;
         d.id.store(id);
         d.wanted = false;
     }
