@@ -155,7 +155,8 @@ void CloseNow(DeviceState& d) {
     d.id.store(0);
 }
 
-void DeviceLoop(AudioState* s) {
+int DeviceLoop(void* data) {
+    AudioState* s = static_cast<AudioState*>(data);
     DeviceState& d = s->device;
     const bool ok = InitSubsystem(d) && OpenNow(*s);
     if (!ok) {
@@ -163,7 +164,7 @@ void DeviceLoop(AudioState* s) {
     }
     d.settled.store(true);
     if (!ok) {
-        return;
+        return 0;
     }
     const uint64_t grace = uint64_t{kSampleRateHz} * kIdleCloseMs / 1000;
     for (;;) {
@@ -172,7 +173,7 @@ void DeviceLoop(AudioState* s) {
         {
             std::lock_guard lock(d.control);
             if (d.stopping) {
-                return;
+                return 0;
             }
             open = d.id.load() != 0;
             wanted = d.wanted;
@@ -236,12 +237,16 @@ void StartDevice(AudioState& s) {
     d.opens.store(0);
     while (d.kick.try_acquire()) {
     }
-    d.thread = std::thread(DeviceLoop, &s);
+    d.thread = SDL_CreateThread(DeviceLoop, "speaker", &s);
+    if (d.thread == nullptr) {
+        d.available.store(false);
+        d.settled.store(true);
+    }
 }
 
 void StopDevice(AudioState& s) {
     DeviceState& d = s.device;
-    if (!d.thread.joinable()) {
+    if (d.thread == nullptr) {
         return;
     }
     {
@@ -249,7 +254,8 @@ void StopDevice(AudioState& s) {
         d.stopping = true;
     }
     d.kick.release();
-    d.thread.join();
+    SDL_WaitThread(static_cast<SDL_Thread*>(d.thread), nullptr);
+    d.thread = nullptr;
     CloseNow(d);
     if (d.subsystem) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -48,7 +48,9 @@ struct DeviceState {
     // The device thread opens the device (probing can take a while, so
     // never on the program thread), closes it once silence has lasted,
     // and opens it again when a tone comes.
-    std::thread thread;
+    // An SDL thread: SDL keeps data of its own per thread, freed only for
+    // the threads it made.
+    void* thread = nullptr;
     std::mutex control;
     std::counting_semaphore<> kick{0};
     bool stopping = false;              // under control
