@@ -3,7 +3,7 @@
 // file, and MDSETUP looking for the tune editor. Links that stay inside a
 // drive's folder work; links that leave it, FIFOs and devices are refused,
 // at once, and nothing outside the folders is read into a show or written.
-// (The tune editor's own cases are in tests/melodeck/platform_test.cpp.)
+// (The tune editor's own cases are in melodeck_test.cpp.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
