@@ -53,11 +53,12 @@ void WavLoop(AudioState* s) {
         uint64_t target = 0;
         {
             std::unique_lock lock(w.mutex);
-            // Silence with nothing new needs no writing yet: it is rendered
-            // when the next change or the end comes, so an idle program
-            // does not wake this thread.
+            // The file grows with the clock, so it can be followed while the
+            // program runs; through a silence once a second is enough, and
+            // a new change wakes it at once.
             if (w.wave.hz == 0 && pending.empty())
-                w.wake.wait(lock, [&] { return w.stopping || !w.incoming.empty(); });
+                w.wake.wait_for(lock, std::chrono::seconds(1),
+                                [&] { return w.stopping || !w.incoming.empty(); });
             else
                 w.wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return w.stopping; });
             while (!w.incoming.empty()) {
@@ -84,7 +85,7 @@ void WavLoop(AudioState* s) {
         if (stopping) {
             return;
         }
-        // Sizes kept up to date every second, and before a sleep through silence.
+        // Sizes kept up to date: every second of sound, each pass through a silence.
         const bool idle = w.wave.hz == 0 && pending.empty();
         if (w.wave.position - patched_at >= kSampleRateHz ||
             (idle && w.wave.position != patched_at)) {
