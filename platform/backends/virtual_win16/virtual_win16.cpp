@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -23,6 +24,7 @@ struct State {
     std::multimap<NativeWindow, NativeWindow> natives;
     std::set<NativeWindow> hidden;
     bool in_steps = false;
+    std::function<bool(Context)> refill;
 };
 State g;
 
@@ -90,8 +92,14 @@ void Take(const Step& s) {
     }
 }
 
+// An empty script asks the refill, if any, for more.
+bool Refill(Context where) {
+    return g.script.empty() && g.refill && g.refill(where) && !g.script.empty();
+}
+
 bool Wait() {
     RecordOpening();
+    if (g.script.empty()) Refill(ActiveDialog() ? Context::kDialog : Context::kDesktop);
     if (g.script.empty()) throw ScriptEnded{};
     const Step s = g.script.front();
     g.script.pop_front();
@@ -103,6 +111,7 @@ int Box(HWND, const std::string& text, const std::string& caption, WORD type) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02X", type);
     Note(std::string("box ") + hex + " " + caption + "|" + text);
+    Refill(Context::kBox);
     // Keys and moves before the answer happen while the box is up.
     while (!g.script.empty() && g.script.front().kind != Step::kAnswer) {
         const Step s = g.script.front();
@@ -227,8 +236,16 @@ std::size_t StepsLeft() {
     return g.script.size();
 }
 
+void SetRefill(std::function<bool(Context)> refill) {
+    g.refill = std::move(refill);
+}
+
+bool DialogOpen() {
+    return ActiveDialog() != 0;
+}
+
 void RunSteps() {
-    while (!g.script.empty()) {
+    while (!g.script.empty() || Refill(DialogOpen() ? Context::kDialog : Context::kDesktop)) {
         const Step s = g.script.front();
         g.script.pop_front();
         Take(s);

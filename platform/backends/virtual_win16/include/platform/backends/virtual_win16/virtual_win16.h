@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,13 @@ std::size_t StepsLeft();
 // Delivers the scripted steps outside any message loop (a library test
 // without a program): runs until the script is used up.
 void RunSteps();
+
+// Where the program waits when the script runs dry.
+enum class Context { kDesktop, kDialog, kBox };
+// Called with the script empty: may push more steps (true), for scripts made
+// up as the run goes (storms); false, or nothing pushed, ends the script.
+void SetRefill(std::function<bool(Context)> refill);
+bool DialogOpen();
 
 // The program waited with nothing scripted: the run ends here (the
 // exception leaves the program; Run catches it).
