@@ -10,7 +10,7 @@ build=${ASAN_BUILD:-build-asan}
 export ZEN_BUILD_DIR=$PWD/$build STORM_SEEDS=$seeds STORM_KEYS=$keys
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 status=0
-for t in melodeck mdsetup diskwright; do
+for t in melodeck mdsetup diskwright capture; do
   "$build/tests/${t}_storm_test" || status=1
 done
 exit $status
