@@ -138,11 +138,13 @@ class CaptureDesktop : public ::testing::Test {
         X("search --name '^capture_paint$' windowfocus --sync");
     }
     // Trigger, name, Return; the file once the gx2 tool decodes it.
-    void Capture(const std::string& name, gx2::RgbPicture& picture, std::vector<uint8_t>& file) {
+    void Capture(const std::string& name, gx2::RgbPicture& picture, std::vector<uint8_t>& file,
+                 bool with_cursor = false) {
         X("key ctrl+alt+KP_Subtract");
         ASSERT_TRUE(WaitFor([&] { return Focused("Zentrope Windows Capture"); })) << "no dialog";
         X("key ctrl+a BackSpace");
         X("type " + Quote(name));
+        if (with_cursor) X("key Tab space");  // to "Capture with cursor", and tick it
         X("key Return");
         const std::string png = work_ +
                                 "/"
@@ -238,6 +240,30 @@ TEST_F(CaptureDesktop, Snapit2WritesItsOwnPalette) {
     Capture("two", picture, file);
     ExpectBands(picture, kWin2);
     ExpectPalette(file, kWin2);
+}
+
+TEST_F(CaptureDesktop, WithCursorThePointerIsInThePicture) {
+    Paint(kVga3);
+    snapit_ = Launch(SNAPIT3_PATH);
+    PastTheAboutBox("SNAPIT3");
+    X("mousemove 320 240");
+    gx2::RgbPicture picture;
+    std::vector<uint8_t> file;
+    Capture("ptr", picture, file, true);
+    ASSERT_EQ(picture.width, 640);
+    // Only around the pointer does the picture differ from the bands.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const unsigned v = static_cast<unsigned>(std::stoul(kVga3[x * 16 / 640], nullptr, 16));
+            const uint8_t* px = &picture.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+            if (px[0] == (v >> 16) && px[1] == ((v >> 8) & 0xFF) && px[2] == (v & 0xFF)) continue;
+            const bool near = x >= 320 - 40 && x < 320 + 40 && y >= 240 - 40 && y < 240 + 40;
+            ++(near ? inside : outside);
+        }
+    }
+    EXPECT_GT(inside, 0) << "no pointer in the picture";
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(CaptureDesktop, AnUnsupportedDisplayIsSaidSo) {
