@@ -5,7 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos/dos.h"
 
@@ -16,6 +18,10 @@ struct ConsoleState {
     const Console* console = nullptr;
     int tty = -2;  // -2: not tried yet, -1: none
     void (*warning_sink)(const std::string&) = nullptr;
+    // Standard input read ahead in large pieces; lines and keys both take
+    // from here, so a key read after a line still gets the very next byte.
+    std::string input;
+    std::size_t input_at = 0;
 };
 
 ConsoleState g_console;
@@ -39,27 +45,52 @@ void RealWriteScreen(const std::string& text) {
     WriteAll(g_console.tty >= 0 ? g_console.tty : 2, text);
 }
 
-// One byte from fd 0; false at end of input.
-bool ReadByte(uint8_t& byte) {
+// Reads what standard input has (a line from a terminal, up to 64 KB from a
+// pipe or file); false at end of input.
+bool FillInput() {
+    char piece[65536];
     for (;;) {
-        ssize_t n = read(0, &byte, 1);
-        if (n == 1) return true;
+        ssize_t n = read(0, piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
-        return false;
+        if (n <= 0) return false;
+        g_console.input.assign(piece, static_cast<std::size_t>(n));
+        g_console.input_at = 0;
+        return true;
     }
 }
 
-// Byte by byte, so that a key read after a line gets the very next byte.
-bool RealReadLine(std::string& line) {
+bool InputWaiting() {
+    return g_console.input_at < g_console.input.size();
+}
+
+// One byte of standard input; false at end of input.
+bool ReadByte(uint8_t& byte) {
+    if (!InputWaiting() && !FillInput()) return false;
+    byte = static_cast<uint8_t>(g_console.input[g_console.input_at++]);
+    return true;
+}
+
+// Keeps the first limit characters of the line and drops the rest of it,
+// as DOS's line input stops at its buffer: a line of any length costs a few
+// large reads and no memory.
+bool RealReadLine(std::string& line, std::size_t limit) {
     line.clear();
-    uint8_t c = 0;
     bool any = false;
-    while (ReadByte(c)) {
+    bool cut = false;
+    for (;;) {
+        if (!InputWaiting() && !FillInput()) break;
         any = true;
-        if (c == '\n') break;
-        line += static_cast<char>(c);
+        const char* at = g_console.input.data() + g_console.input_at;
+        const std::size_t left = g_console.input.size() - g_console.input_at;
+        const void* end = std::memchr(at, '\n', left);
+        const std::size_t length = end ? static_cast<const char*>(end) - at : left;
+        const std::size_t room = limit - line.size();
+        if (length > room) cut = true;
+        line.append(at, std::min(length, room));
+        g_console.input_at += end ? length + 1 : length;
+        if (end) break;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
     return any;
 }
 
@@ -75,6 +106,8 @@ void RestoreAndDie(int sig) {
 }
 
 bool RealReadKey(uint8_t& key) {
+    // Keys typed ahead with a line come first.
+    if (InputWaiting()) return ReadByte(key);
     struct termios saved;
     if (!isatty(0) || tcgetattr(0, &saved) != 0) return ReadByte(key);
     struct termios raw = saved;
@@ -93,7 +126,13 @@ bool RealReadKey(uint8_t& key) {
     sigaction(SIGHUP, &restore, &old_hup);
     g_raw = 1;
     tcsetattr(0, TCSANOW, &raw);
-    bool ok = ReadByte(key);
+    bool ok = false;
+    for (;;) {
+        ssize_t n = read(0, &key, 1);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n == 1;
+        break;
+    }
     tcsetattr(0, TCSANOW, &saved);
     g_raw = 0;
     sigaction(SIGINT, &old_int, nullptr);
@@ -104,7 +143,11 @@ bool RealReadKey(uint8_t& key) {
     return ok;
 }
 
-const Console kRealConsole = {RealWriteStdout, RealWriteScreen, RealReadLine, RealReadKey};
+bool RealReadAnyLine(std::string& line) {
+    return RealReadLine(line, kLongestLine);
+}
+
+const Console kRealConsole = {RealWriteStdout, RealWriteScreen, RealReadAnyLine, RealReadKey};
 
 const Console& Current() {
     return g_console.console ? *g_console.console : kRealConsole;
@@ -123,7 +166,13 @@ void WriteScreen(const std::string& text) {
     Current().write_screen(text);
 }
 bool ReadLine(std::string& line) {
-    return Current().read_line(line);
+    return ReadLine(line, kLongestLine);
+}
+bool ReadLine(std::string& line, std::size_t limit) {
+    if (!g_console.console) return RealReadLine(line, limit);
+    const bool ok = g_console.console->read_line(line);
+    if (line.size() > limit) line.resize(limit);
+    return ok;
 }
 bool ReadKey(uint8_t& key) {
     return Current().read_key(key);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -197,8 +198,124 @@ uint16_t Write(Handle handle, const void* buffer, std::size_t count, std::size_t
     return kOk;
 }
 
+namespace internal {
+namespace {
+
+// One pipe for the whole process: the kernel hands the source's pages to it
+// and copies them once into the target, which beats a copy between files at
+// offsets that are not page-aligned (members behind a library's table).
+struct SplicePipe {
+    int read_end = -1;
+    int write_end = -1;
+    std::size_t capacity = 0;
+    bool failed = false;  // no pipe to be had: copy another way
+};
+SplicePipe g_pipe;
+
+bool OpenSplicePipe() {
+    if (g_pipe.read_end >= 0) return true;
+    if (g_pipe.failed) return false;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        g_pipe.failed = true;
+        return false;
+    }
+    // As large as an unprivileged process may have it (1 MB by default).
+    for (int size = 1 << 20; size >= 1 << 16; size /= 2) {
+        if (fcntl(fds[1], F_SETPIPE_SZ, size) >= 0) break;
+    }
+    const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
+    g_pipe = {fds[0], fds[1], static_cast<std::size_t>(capacity > 0 ? capacity : 65536), false};
+    return true;
+}
+
+// Bytes left in the pipe after the target refused them are thrown away,
+// so the next copy starts with an empty pipe.
+void DiscardPipe(std::size_t pending, void* buffer, std::size_t buffer_size) {
+    while (pending > 0) {
+        ssize_t n = read(g_pipe.read_end, buffer, std::min(pending, buffer_size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Should not happen; a fresh pipe next time is safe either way.
+            close(g_pipe.read_end);
+            close(g_pipe.write_end);
+            g_pipe = SplicePipe{};
+            return;
+        }
+        pending -= static_cast<std::size_t>(n);
+    }
+}
+
+enum class Spliced { kDone, kFallBack };
+
+// Moves up to count bytes through the pipe. kDone: rc is the answer;
+// kFallBack: got == done and the rest is for the other ways of copying.
+Spliced SpliceData(OpenFile& in, OpenFile& out, Handle to, void* buffer, std::size_t buffer_size,
+                   std::size_t count, std::size_t& got, std::size_t& done, uint16_t& rc) {
+    if (in.no_splice || out.no_kernel_copy || !OpenSplicePipe()) return Spliced::kFallBack;
+    while (done < count) {
+        ssize_t n = splice(in.fd, nullptr, g_pipe.write_end, nullptr,
+                           std::min(count - done, g_pipe.capacity), SPLICE_F_MOVE);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            in.no_splice = true;
+        // The source's end, or a source the pipe cannot take: the buffer
+        // tells them apart as Read does.
+        if (n <= 0) return Spliced::kFallBack;
+        got += static_cast<std::size_t>(n);
+        std::size_t pending = static_cast<std::size_t>(n);
+        while (pending > 0) {
+            ssize_t w = splice(g_pipe.read_end, nullptr, out.fd, nullptr, pending, SPLICE_F_MOVE);
+            if (w < 0 && errno == EINTR) continue;
+            if (w > 0) {
+                pending -= static_cast<std::size_t>(w);
+                done += static_cast<std::size_t>(w);
+                continue;
+            }
+            // The target refused: what is in the pipe goes through Write,
+            // whose answer (101 on a full disk) is the copy's.
+            if (w < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+                out.no_kernel_copy = true;
+            while (pending > 0) {
+                ssize_t r = read(g_pipe.read_end, buffer, std::min(pending, buffer_size));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) {
+                    DiscardPipe(pending, buffer, buffer_size);
+                    rc = kWriteError;
+                    return Spliced::kDone;
+                }
+                pending -= static_cast<std::size_t>(r);
+                std::size_t written = 0;
+                rc = Write(to, buffer, static_cast<std::size_t>(r), written);
+                done += written;
+                if (rc != kOk || written != static_cast<std::size_t>(r)) {
+                    DiscardPipe(pending, buffer, buffer_size);
+                    if (rc == kOk) rc = kWriteError;
+                    return Spliced::kDone;
+                }
+            }
+            if (!out.no_kernel_copy) {
+                // A refusal that Write did not repeat: stop here rather than guess.
+                rc = kOk;
+                return Spliced::kDone;
+            }
+            return Spliced::kFallBack;
+        }
+    }
+    rc = kOk;
+    return Spliced::kDone;
+}
+
+}  // namespace
+}  // namespace internal
+
 uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::size_t& got,
                   std::size_t& done) {
+    return CopyData(from, to, buffer, count, count, got, done);
+}
+
+uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t buffer_size, std::size_t count,
+                  std::size_t& got, std::size_t& done) {
     got = done = 0;
     OpenFile* in = Lookup(from);
     OpenFile* out = Lookup(to);
@@ -206,11 +323,19 @@ uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::
     if (in->mode == kWrite || out->mode == kRead) return kAccessDenied;
     // An empty copy is an empty write, which cuts the target where it stands.
     if (count == 0) return Write(to, buffer, 0, done);
-    if (!in->device && !out->device && !out->no_kernel_copy && !OnDiskImage(out->fd)) {
+    if (buffer_size == 0) return kInvalidHandle;
+    // A file on a disk image takes only what fits on its disk: Write knows how much.
+    const bool host_may_copy = !in->device && !out->device && !OnDiskImage(out->fd);
+    if (host_may_copy) {
+        uint16_t rc = kOk;
+        if (SpliceData(*in, *out, to, buffer, buffer_size, count, got, done, rc) == Spliced::kDone)
+            return rc;
+    }
+    if (host_may_copy && !out->no_kernel_copy) {
         while (done < count) {
             ssize_t n = copy_file_range(in->fd, nullptr, out->fd, nullptr, count - done, 0);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && done == 0 &&
+            if (n < 0 && got == 0 &&
                 (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
                  errno == EBADF))
                 out->no_kernel_copy = true;
@@ -219,19 +344,25 @@ uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::
             // (some virtual files also claim an end they have not reached).
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
+            got = done;
         }
-        got = done;
         if (done == count) return kOk;
     }
-    std::size_t read_now = 0;
-    uint16_t rc = Read(from, buffer, count - done, read_now);
-    if (rc != kOk) return rc;
-    got += read_now;
-    if (read_now == 0) return kOk;
-    std::size_t written_now = 0;
-    rc = Write(to, buffer, read_now, written_now);
-    done += written_now;
-    return rc;
+    while (done < count) {
+        const std::size_t piece = std::min(buffer_size, count - done);
+        std::size_t read_now = 0;
+        uint16_t rc = Read(from, buffer, piece, read_now);
+        if (rc != kOk) return rc;
+        got += read_now;
+        if (read_now == 0) return kOk;
+        std::size_t written_now = 0;
+        rc = Write(to, buffer, read_now, written_now);
+        done += written_now;
+        if (rc != kOk) return rc;
+        // Read stops short only at the source's end.
+        if (read_now < piece) return kOk;
+    }
+    return kOk;
 }
 
 uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position) {

@@ -22,6 +22,7 @@ struct OpenFile {
     bool device = false;
     OpenMode mode = kRead;
     bool no_kernel_copy = false;  // the host cannot copy into it directly
+    bool no_splice = false;       // the host cannot hand its pages to a pipe
 };
 
 struct State {

@@ -84,6 +84,50 @@ TEST(Console, RealConsoleOnPipes) {
     EXPECT_EQ(r.err, "banner\r\n");
 }
 
+// A line longer than the caller keeps is cut and the rest of it dropped as
+// it is read: megabytes of one line cost neither memory nor time, and the
+// next line and key come out whole.
+TEST(Console, LongLinesAreCutAndTheirRestDropped) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        dos::SetConsole(nullptr);
+        std::string line, report;
+        uint8_t key = 0;
+        for (std::size_t limit : {8u, 8u, 8u, 8u, 3u}) {
+            if (!dos::ReadLine(line, limit)) break;
+            report += "[" + line + "]";
+        }
+        if (dos::ReadKey(key)) report += "<" + std::string(1, static_cast<char>(key)) + ">";
+        dos::WriteStdout(report);
+        _exit(0);
+    }
+    close(in[0]);
+    close(out[1]);
+    const std::string huge(3 << 20, 'x');
+    const std::string input = "abcdefghijkl\n" + huge + "\nexactly8\r\nnine char\r\nab\r\nk";
+    std::size_t sent = 0;
+    while (sent < input.size()) {
+        ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+        ASSERT_GT(n, 0);
+        sent += static_cast<std::size_t>(n);
+    }
+    close(in[1]);
+    const std::string got = ReadAll(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // A cut line keeps no line end: "nine char" loses its ninth character.
+    EXPECT_EQ(got, "[abcdefgh][xxxxxxxx][exactly8][nine cha][ab]<k>");
+    close(out[0]);
+}
+
 using test_support::PtyChild;
 using test_support::StartOnPty;
 

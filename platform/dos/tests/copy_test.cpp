@@ -66,6 +66,55 @@ TEST_F(Copy, ChunksFollowOnAtBothPositions) {
     }
 }
 
+// A whole file in one call, whatever the buffer's size: the host moves it
+// itself where it can and the buffer is used in pieces where it cannot
+// (a virtual file, the NUL device). Two calls in a row share nothing.
+TEST_F(Copy, AWholeFileInOneCallWithASmallBuffer) {
+    setenv("DOS_DRIVES", ("C=" + dir_ + ";P=/proc/self").c_str(), 1);
+    dos::Init();
+    const std::string source = Pattern(300000);
+    WriteHostFile(Host("SRC.BIN"), source);
+    struct Case {
+        const char* from;
+        const char* to;
+        std::size_t buffer_size, count, expect_got;
+    };
+    const Case cases[] = {
+        {"SRC.BIN", "DST.BIN", 4096, 300000, 300000},
+        {"SRC.BIN", "DST.BIN", 1, 1000, 1000},
+        {"SRC.BIN", "DST.BIN", 65519, 500000, 300000},  // the source ends first
+        {"SRC.BIN", "NUL", 4096, 300000, 300000},
+        {"P:\\STATUS", "DST.BIN", 16, 1 << 20, 0},  // whatever the kernel shows
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            dos::Handle from = OpenOrFail(c.from, dos::kRead);
+            dos::Handle to = CreateOrFail(c.to);
+            std::size_t done = 0;
+            ASSERT_EQ(dos::Write(to, "head", 4, done), dos::kOk);
+            std::string buffer(c.buffer_size, '\0');
+            std::size_t got = 0, written = 0;
+            EXPECT_EQ(dos::CopyData(from, to, buffer.data(), c.buffer_size, c.count, got, written),
+                      dos::kOk)
+                << c.from << " -> " << c.to;
+            EXPECT_EQ(written, got);
+            EXPECT_EQ(dos::Close(from), dos::kOk);
+            EXPECT_EQ(dos::Close(to), dos::kOk);
+            if (std::string(c.to) == "NUL") {
+                EXPECT_EQ(got, c.expect_got);
+            } else if (c.expect_got == 0) {
+                const std::string copied = ReadHostFile(Host("DST.BIN"));
+                EXPECT_EQ(copied.size(), 4 + got);
+                EXPECT_EQ(copied.rfind("headName:", 0), 0u);
+            } else {
+                EXPECT_EQ(got, c.expect_got) << c.from << " -> " << c.to;
+                EXPECT_TRUE(ReadHostFile(Host("DST.BIN")) == "head" + source.substr(0, got))
+                    << c.buffer_size << " / " << c.count << " round " << round;
+            }
+        }
+    }
+}
+
 TEST_F(Copy, AnEmptyCopyCutsTheTargetWhereItStands) {
     WriteHostFile(Host("SRC.BIN"), "abc");
     WriteHostFile(Host("DST.BIN"), "0123456789");

@@ -128,6 +128,17 @@ TEST_F(Mounts, CopiesOntoAFullDiskAndAcrossFileSystems) {
     EXPECT_EQ(dos::Close(to), dos::kOk);
     EXPECT_EQ(ReadHostFile(Host("FLOPPY/BIG.BIN")), data.substr(0, total));
 
+    // The whole file in one call onto the full disk: the same answer.
+    ASSERT_EQ(dos::Open("C:\\BIG.BIN", dos::kRead, from), dos::kOk);
+    ASSERT_EQ(dos::Create("A:\\WHOLE.BIN", 0, to), dos::kOk);
+    EXPECT_EQ(dos::CopyData(from, to, buffer.data(), buffer.size(), data.size(), got, written),
+              dos::kWriteError);
+    EXPECT_LT(written, got);
+    EXPECT_EQ(dos::Close(from), dos::kOk);
+    EXPECT_EQ(dos::Close(to), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("FLOPPY/WHOLE.BIN")), data.substr(0, written));
+    ASSERT_EQ(dos::Delete("A:\\WHOLE.BIN"), dos::kOk);
+
     // Back from the small disk onto the big one.
     ASSERT_EQ(dos::Open("A:\\BIG.BIN", dos::kRead, from), dos::kOk);
     ASSERT_EQ(dos::Create("C:\\BACK.BIN", 0, to), dos::kOk);

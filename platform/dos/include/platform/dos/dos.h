@@ -105,6 +105,11 @@ uint16_t Write(Handle handle, const void* buffer, std::size_t count, std::size_t
 // ends the copy with got = done and Read's result.
 uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::size_t& got,
                   std::size_t& done);
+// The same for a count of any size: the buffer, buffer_size bytes long, is
+// used in pieces when the host cannot move the bytes itself, so a whole file
+// can go in one call (through a pipe, one page copy in the kernel).
+uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t buffer_size, std::size_t count,
+                  std::size_t& got, std::size_t& done);
 uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position);
 uint16_t Close(Handle handle);
 uint16_t Delete(const std::string& path);
@@ -177,6 +182,10 @@ void WriteScreen(const std::string& text);
 // One line from standard input, echoed and edited as DOS does (0Ah); false at
 // end of input.
 bool ReadLine(std::string& line);
+// The same keeping at most limit characters; the rest of the line is read
+// and dropped. The one-argument form keeps what DOS's line input holds.
+bool ReadLine(std::string& line, std::size_t limit);
+inline constexpr std::size_t kLongestLine = 255;
 // One key without echo (08h): raw mode on a terminal, one byte otherwise;
 // false at end of input.
 bool ReadKey(uint8_t& key);
