@@ -1,7 +1,9 @@
 #include "dialogue.h"
 
 #include "batch_file.h"
+#include "breaks.h"
 #include "names.h"
+#include "output.h"
 #include "platform/dos/dos.h"
 #include "show_disk.h"
 #include "sizes.h"
@@ -34,18 +36,19 @@ struct Answers {
     bool hard_disk = false;
 };
 
-void Print(const std::string& text) {
-    dos::WriteStdout(text);
-}
-
-bool ReadAnswer(std::string& line) {
-    if (!dos::ReadLine(line)) return false;
+// Keeps one character more than the answer's buffer holds, so an answer
+// that does not fit is still told from one that does; the rest of the line
+// is dropped as it is read.
+bool ReadAnswer(std::string& line, std::size_t longest) {
+    FlushOutput();
+    if (!dos::ReadLine(line, longest + 1)) return false;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     return true;
 }
 
 // Reads keys until y, Y, n or N; 0 at end of input.
 char ReadYesNo() {
+    FlushOutput();
     uint8_t key = 0;
     while (dos::ReadKey(key)) {
         if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') return static_cast<char>(key);
@@ -54,6 +57,7 @@ char ReadYesNo() {
 }
 
 bool WaitForEnter() {
+    FlushOutput();
     uint8_t key = 0;
     while (dos::ReadKey(key)) {
         if (key == 13) return true;
@@ -78,6 +82,7 @@ void LineReporter(uint16_t line) {
 
 void MemoryAbortReporter(uint16_t) {
     Print("Insufficient memory - Abort\n");
+    FlushOutput();
     ReleaseWorkingStorage();
 }
 
@@ -89,16 +94,19 @@ void FileAbortReporter(uint16_t kind) {
     } else {
         return;
     }
+    FlushOutput();
     ReleaseWorkingStorage();
 }
 
 void DiskSpaceAbortReporter(uint16_t) {
     Print(kDiskFull);
+    FlushOutput();
     ReleaseWorkingStorage();
 }
 
 void DirectoryAbortReporter(uint16_t) {
     Print("Error in creating directory - ABORT\n");
+    FlushOutput();
     ReleaseWorkingStorage();
 }
 
@@ -122,15 +130,15 @@ enum class Pass { kConfirmed, kAgain, kAbort, kEndOfInput };
 Pass AskQuestions(Answers& a) {
     a = Answers{};
     Print("Enter the script file to master: ");
-    if (!ReadAnswer(a.script)) return Pass::kEndOfInput;
+    if (!ReadAnswer(a.script, kMaxScriptName)) return Pass::kEndOfInput;
     a.script = UpperAz(a.script);
     Print("Enter the destination drive: ");
-    if (!ReadAnswer(a.destination)) return Pass::kEndOfInput;
+    if (!ReadAnswer(a.destination, kMaxDestination)) return Pass::kEndOfInput;
     // Only the first character counts; DOS would not take more than the
     // buffer holds.
     if (a.destination.size() > kMaxDestination) a.destination.resize(kMaxDestination);
     Print("Enter the .BAT file that will start the show: ");
-    if (!ReadAnswer(a.batch)) return Pass::kEndOfInput;
+    if (!ReadAnswer(a.batch, kMaxBatchName)) return Pass::kEndOfInput;
     a.batch = UpperAz(a.batch);
     Print("Hide files? ");
     const char hide = ReadYesNo();
@@ -154,7 +162,7 @@ Pass AskQuestions(Answers& a) {
     }
 
     Print("\nEnter custom opening screen file name (ENTER for none): ");
-    if (!ReadAnswer(a.screen)) return Pass::kEndOfInput;
+    if (!ReadAnswer(a.screen, kMaxScreenName)) return Pass::kEndOfInput;
     a.screen = OpeningScreenDefault(a.screen);
     if (!a.screen.empty() && !PlaceableName(a.screen, kMaxScreenName)) {
         Print(kBadName);
@@ -222,8 +230,17 @@ Reporters DialogueReporters() {
             DirectoryAbortReporter};
 }
 
-int DiskwrightMain(const std::vector<std::string>&) {
-    ResetDialogue();
+namespace {
+
+// On every way out, breaks and faults included: no list file stays in the
+// user's folder and everything printed reaches standard output.
+void LeaveRun() {
+    ReleaseBreaks();
+    ReleaseWorkingStorage();
+    FlushOutput();
+}
+
+int RunDialogue() {
     if (dos::TotalFreeMemory() < kRequiredMemory) {
         dos::WriteScreen("Insufficient memory to run program.\r\n");
         return kAbortStatus;
@@ -259,13 +276,28 @@ int DiskwrightMain(const std::vector<std::string>&) {
         Print(kDiskFull);
         return kAbortStatus;
     }
+    CatchBreaks();
     const int result = MasterShow(a.script, a.drive, a.hide, a.hard_disk, DialogueReporters(),
                                   a.screen, g_dialogue.saved_place[0]);
+    ReleaseBreaks();
     if (result != 0) {
         Print("Error - Master Aborted.\n");
         return kAbortStatus;
     }
     return kDoneStatus;
+}
+
+}  // namespace
+
+int DiskwrightMain(const std::vector<std::string>&) {
+    ResetDialogue();
+    ResetOutput();
+    static bool handler_added = false;
+    if (!handler_added) dos::AddExitHandler(LeaveRun);
+    handler_added = true;
+    const int status = RunDialogue();
+    LeaveRun();
+    return status;
 }
 
 }  // namespace mastering

@@ -8,26 +8,15 @@ namespace mastering {
 
 int CopyBytes(dos::Handle from, dos::Handle to, uint32_t size, bool& ran_short) {
     std::vector<uint8_t>& buffer = State().copy;
-    // Whole pages of the buffer: every read then starts on a page boundary
-    // of the source, which the host copies markedly faster than odd offsets.
-    constexpr std::size_t kPage = 4096;
-    const std::size_t most = buffer.size() >= kPage ? buffer.size() / kPage * kPage : buffer.size();
-    ran_short = false;
-    uint32_t remaining = size;
-    do {
-        const std::size_t chunk = std::min<std::size_t>(remaining, most);
-        // One buffer-sized chunk at a time, as through the buffer; the host
-        // may move the bytes without bringing them up here.
-        std::size_t got = 0;
-        std::size_t written = 0;
-        dos::CopyData(from, to, buffer.data(), chunk, got, written);
-        if (written != got) return DiskSpaceAbort();
-        if (got == 0 && chunk != 0) {
-            ran_short = true;
-            return 0;
-        }
-        remaining -= static_cast<uint32_t>(got);
-    } while (remaining != 0);
+    // The whole file in one call: the host moves it with as few kernel
+    // calls as it can and falls back on the buffer, piece by piece, where it
+    // cannot. The 65,519 bytes are the DOS program's segment limit, not part
+    // of what it writes.
+    std::size_t got = 0;
+    std::size_t written = 0;
+    dos::CopyData(from, to, buffer.data(), buffer.size(), size, got, written);
+    if (written != got) return DiskSpaceAbort();
+    ran_short = got < size;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "command_table.h"
 #include "names.h"
+#include "output.h"
 #include "platform/dos/dos.h"
 #include "sizes.h"
 #include "working_storage.h"
@@ -265,7 +266,7 @@ int WalkScript(const std::string& name) {
     s.compiled.push_back(0xF0);
     s.compiled.push_back(0xF0);
     s.text_area.assign(kClearText, kClearText + std::strlen(kClearText));
-    dos::WriteStdout(Format("Processing: %s\n", name.c_str()));
+    Print(Format("Processing: %s\n", name.c_str()));
 
     const long size = ReadScript(name);
     if (size < 0) return -1;

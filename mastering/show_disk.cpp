@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "breaks.h"
 #include "file_copy.h"
 #include "names.h"
+#include "output.h"
 #include "platform/dos/dos.h"
 #include "script_walk.h"
 #include "sizes.h"
@@ -74,16 +76,20 @@ int WriteOffsetTable(dos::Handle library) {
 int AddMember(dos::Handle library, std::size_t index) {
     Mastering& s = State();
     const std::string name = s.file_table[index];
+    // The walk found the member and took its size from the directory; the
+    // open file's own size tells whether it changed since.
     const uint32_t expected = s.offsets[index + 1] - s.offsets[index];
-    dos::FindData found;
-    if (dos::FindFirst(name, 0, found) != dos::kOk) return FileAbort(kFileError);
-    const uint32_t size = found.size;
-    dos::FindClose(found);
-    dos::WriteStdout(Format("Lib: %s\n", name.c_str()));
-    // A member that changed since the walk would make the offset table lie.
-    if (size != expected) return FileAbort(kFileError);
     dos::Handle from = 0;
-    if (dos::Open(name, dos::kRead, from) != dos::kOk) return FileAbort(kFileError);
+    const uint16_t opened = dos::Open(name, dos::kRead, from);
+    if (opened == dos::kFileNotFound || opened == dos::kPathNotFound) return FileAbort(kFileError);
+    Print(Format("Lib: %s\n", name.c_str()));
+    if (opened != dos::kOk) return FileAbort(kFileError);
+    uint32_t size = 0;
+    // A member that changed since the walk would make the offset table lie.
+    if (dos::FileSize(from, size) != dos::kOk || size != expected) {
+        dos::Close(from);
+        return FileAbort(kFileError);
+    }
     bool ran_short = false;
     const int result = CopyBytes(from, library, size, ran_short);
     dos::Close(from);
@@ -102,6 +108,7 @@ int BuildLibrary() {
     if (dos::Create(s.show_dir + kLibrary, 0, library) != dos::kOk) return DiskSpaceAbort();
     int result = WriteOffsetTable(library);
     for (std::size_t i = 0; result == 0 && i < s.file_table.size(); ++i) {
+        CheckBreak();
         result = AddMember(library, i);
     }
     dos::Close(library);
@@ -112,10 +119,10 @@ int BuildLibrary() {
 int CopyShowFile(const std::string& name, uint16_t failure_kind) {
     Mastering& s = State();
     switch (CopyFile(name, s.show_dir + name)) {
-        case CopyOutcome::kCopied: dos::WriteStdout(Format("%s copied.\n", name.c_str())); return 0;
+        case CopyOutcome::kCopied: Print(Format("%s copied.\n", name.c_str())); return 0;
         case CopyOutcome::kMissing:
-            dos::WriteStdout(Format("%s NOT copied! %s not in current directory.\n", name.c_str(),
-                                    name.c_str()));
+            Print(Format("%s NOT copied! %s not in current directory.\n", name.c_str(),
+                         name.c_str()));
             return 0;
         case CopyOutcome::kOpenFailed:
         case CopyOutcome::kCreateFailed: return FileAbort(failure_kind);
@@ -127,6 +134,7 @@ int CopyShowFile(const std::string& name, uint16_t failure_kind) {
 int CopyPrograms() {
     Mastering& s = State();
     for (std::size_t i = 0; i < s.programs.size(); ++i) {
+        CheckBreak();
         const std::string name = s.programs[i];
         switch (CopyFile(name, s.show_dir + name)) {
             case CopyOutcome::kCopied:
@@ -144,6 +152,7 @@ int ProduceDisk(const std::string& first_script) {
     StartDiskCollections(first_script);
     for (std::size_t i = 0; i < s.script_queue.size(); ++i) {
         const std::string script = s.script_queue[i];
+        CheckBreak();
         if (WalkScript(script) != 0) return -1;
         if (WriteCompiled(script) != 0) return -1;
     }
@@ -153,8 +162,7 @@ int ProduceDisk(const std::string& first_script) {
         if (CopyShowFile(kPlayer, kPlayerError) != 0) return -1;
         if (!s.opening_screen.empty() && CopyShowFile(s.opening_screen, kFileError) != 0) return -1;
     }
-    for (const std::string& list : s.list_files) dos::Delete(list);
-    s.list_files.clear();
+    RemoveListFiles();
     if (other_drive && CopyPrograms() != 0) return -1;
     return 0;
 }
@@ -169,15 +177,17 @@ int StartNextDisk(std::string& first_script) {
         if (!dos::DiskImageFile(drive_index).empty()) {
             const std::string done = dos::DiskImageFile(drive_index);
             if (dos::ChangeDiskImage(drive_index) != dos::kOk) return DiskSpaceAbort();
-            dos::WriteStdout("Disk image " + done + " is complete; the next disk goes to " +
-                             dos::DiskImageFile(drive_index) + ".\n");
+            Print("Disk image " + done + " is complete; the next disk goes to " +
+                  dos::DiskImageFile(drive_index) + ".\n");
         }
-        dos::WriteStdout(Format(
-            "Insert disk into drive %c for DskChg effect. Press ENTER when ready.\n", s.drive));
+        Print(Format("Insert disk into drive %c for DskChg effect. Press ENTER when ready.\n",
+                     s.drive));
+        FlushOutput();
         uint8_t key = 0;
         do {
             if (!dos::ReadKey(key)) {
-                dos::WriteStdout(kEndOfInput);
+                Print(kEndOfInput);
+                FlushOutput();
                 ReleaseWorkingStorage();
                 return -1;
             }
@@ -189,8 +199,10 @@ int StartNextDisk(std::string& first_script) {
 
 }  // namespace
 
-int MasterShow(const std::string& script, char drive, bool hide, bool hard_disk,
-               const Reporters& report, const std::string& opening_screen, char current_drive) {
+namespace {
+
+int Master(const std::string& script, char drive, bool hide, bool hard_disk,
+           const Reporters& report, const std::string& opening_screen, char current_drive) {
     ResetState();
     g_disk = Disk{};
     g_disk.current_drive = current_drive;
@@ -216,6 +228,16 @@ int MasterShow(const std::string& script, char drive, bool hide, bool hard_disk,
     }
     ReleaseWorkingStorage();
     return 0;
+}
+
+}  // namespace
+
+int MasterShow(const std::string& script, char drive, bool hide, bool hard_disk,
+               const Reporters& report, const std::string& opening_screen, char current_drive) {
+    const int result =
+        Master(script, drive, hide, hard_disk, report, opening_screen, current_drive);
+    FlushOutput();
+    return result;
 }
 
 }  // namespace mastering

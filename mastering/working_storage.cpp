@@ -11,6 +11,8 @@ Mastering g_state;
 
 void Call(Reporter reporter, uint16_t argument) {
     if (reporter != nullptr) reporter(argument);
+    // An abort leaves no list file behind, whoever reports it.
+    RemoveListFiles();
     // The dialogue's reporters release the storage; make sure it happens
     // even when a caller passed none.
     if (reporter == nullptr) ReleaseWorkingStorage();
@@ -42,7 +44,14 @@ bool ObtainWorkingStorage() {
     return true;
 }
 
+void RemoveListFiles() {
+    for (const std::string& list : g_state.list_files) dos::Delete(list);
+    g_state.list_files.clear();
+}
+
 void ReleaseWorkingStorage() {
+    // The list files live in the user's show folder; none may outlive the run.
+    RemoveListFiles();
     if (g_state.held_bytes != 0) dos::ReleaseMemory(g_state.held_bytes);
     g_state.held_bytes = 0;
     g_state.disk_bytes = 0;

@@ -47,8 +47,11 @@ void ResetState();
 
 // Takes the fixed buffers; false when the memory pool cannot give them.
 bool ObtainWorkingStorage();
-// Gives everything back; safe to call again.
+// Gives everything back, the list files written so far included (they are
+// deleted); safe to call again.
 void ReleaseWorkingStorage();
+// Deletes this disk's list files from the current directory.
+void RemoveListFiles();
 // Accounts for one more table entry of the given size; false when the pool
 // is exhausted (the caller reports it). Disk entries go back when the next
 // disk starts; run entries stay until the end.

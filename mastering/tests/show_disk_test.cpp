@@ -10,6 +10,7 @@
 #include "dialogue.h"
 #include "file_copy.h"
 #include "mastering/tests/support.h"
+#include "output.h"
 #include "platform/dos/dos.h"
 #include "working_storage.h"
 
@@ -38,6 +39,7 @@ class ShowDiskTest : public testing::ScratchShowTest {
         g_root = show_.root;
         g_swaps = 0;
         testing::UseFakeConsole();
+        ResetOutput();
         ResetState();
     }
     void TearDown() override {
@@ -63,6 +65,10 @@ TEST_F(ShowDiskTest, TwoDiskChangesOnAFloppyPromptAndReuseTheDirectoryName) {
     int keys_seen = 0;
     static int* seen = &keys_seen;
     testing::Console().on_key = [] {
+        // The prompt is out before its key is read, however much the
+        // progress before it was collected.
+        const std::string& out = testing::Console().out;
+        EXPECT_TRUE(out.ends_with("Press ENTER when ready.\n")) << out;
         if (testing::Console().next_key == 0 ||
             testing::Console().keys[testing::Console().next_key - 1] == '\r')
             SwapFloppy();
@@ -104,6 +110,35 @@ TEST_F(ShowDiskTest, EndOfInputAtADiskChangeAborts) {
     EXPECT_EQ(dos::TotalFreeMemory(), free_before);
     const std::string out = testing::Console().out;
     EXPECT_EQ(out.substr(out.size() - 22), "\nEnd of input - Abort\n");
+}
+
+// An abort takes the list files it wrote out of the user's folder again;
+// a file of the user's with a list file's name stays.
+TEST_F(ShowDiskTest, AnAbortLeavesNoListFileBehind) {
+    Put("A.GX2", "a");
+    Put("B.VOC", "b");
+    Put("7.FOF", "the user's own");
+    struct Case {
+        const char* script;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"48 '*.gx2'\n1 'missing.gx2'\nend\n", "a named file is missing"},
+        {"48 '*.gx2'\n47 '*.voc'\n75 'x'\nend\n", "a record code is not a command"},
+        {"48 '*.gx2'\n16 'other.pro'\nend\n", "a chained script is missing"},
+    };
+    for (const Case& c : cases) {
+        testing::WriteFile(show_.src + "/MAIN.PRO", testing::Script(c.script));
+        fs::remove_all(show_.dst + "/SHOW");
+        testing::Console().out.clear();
+        EXPECT_EQ(MasterShow("MAIN.PRO", 'D', false, true, DialogueReporters(), "", 'C'), -1)
+            << c.why;
+        EXPECT_TRUE(testing::Console().out.ends_with("Error in processing file - Abort\n"))
+            << c.why << ": " << testing::Console().out;
+        EXPECT_EQ(testing::ListFolder(show_.src),
+                  (std::vector<std::string>{"7.FOF", "A.GX2", "B.VOC", "MAIN.PRO"}))
+            << c.why;
+    }
 }
 
 TEST_F(ShowDiskTest, ACopyEndsWhenTheSourceRunsOut) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mastering/tests/support.h"
+#include "output.h"
 #include "platform/dos/dos.h"
 #include "script_walk.h"
 #include "sizes.h"
@@ -48,6 +49,7 @@ class WalkTest : public testing::ScratchShowTest {
     void SetUp() override {
         ScratchShowTest::SetUp();
         testing::UseFakeConsole();
+        ResetOutput();
         g_events = Events{};
         ResetState();
         State().report = {OnLine, OnMemory, OnFile, OnDisk, OnDir};
@@ -71,6 +73,7 @@ TEST_F(WalkTest, ScriptOfOnlyItsEndRecordCompilesTo31Bytes) {
     EXPECT_EQ(State().compiled, CompiledScript({}, ".CLEAR "));
     EXPECT_EQ(State().compiled.size(), 31u);
     EXPECT_EQ(g_events.lines, (std::vector<int>{1}));
+    FlushOutput();
     EXPECT_EQ(testing::Console().out, "Processing: MAIN.PRO\n");
 }
 

@@ -357,6 +357,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "Invalid filename - Abort.\n", 255},
         DialogueAbort{"ScriptNameOver13", "", "verylongname.pro\nd\ngo\nn",
                       "Invalid filename - Abort.\n", 255},
+        // Read in large pieces and dropped past the buffer: no memory or
+        // time grows with the line.
+        DialogueAbort{"ScriptNameOfMegabytes", "", std::string(20 << 20, 'x') + "\nd\ngo\nn",
+                      "Invalid filename - Abort.\n", 255},
+        DialogueAbort{"DestinationOfMegabytes", "",
+                      "demo\n" + std::string(20 << 20, 'q') + "\ngo\nn",
+                      "Hide files? n\nInvalid drive: Q does not exist - Abort\n", 255},
         DialogueAbort{"BatchNameOutside", "", "demo\nd\n..\\go\nn", "Invalid filename - Abort.\n",
                       255},
         DialogueAbort{"BatchNameOver79", "", "demo\nd\n" + std::string(76, 'g') + "\nn",
