@@ -1,4 +1,4 @@
-#include "command_table.h"
+#include "mastering/command_table.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "command_table.h"
+#include "mastering/command_table.h"
 #include "names.h"
 #include "output.h"
 #include "platform/dos/dos.h"

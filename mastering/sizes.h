@@ -8,7 +8,6 @@
 
 namespace mastering {
 
-constexpr std::size_t kScriptBufferSize = 16842;  // 401 records
 constexpr std::size_t kTextAreaSize = 8400;
 constexpr std::size_t kCompiledSize = 17222;
 constexpr std::size_t kCopyBufferSize = 65519;

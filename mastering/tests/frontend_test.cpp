@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "batch_file.h"
-#include "command_table.h"
 #include "dialogue.h"
+#include "mastering/command_table.h"
 #include "mastering/tests/support.h"
 #include "names.h"
 #include "platform/dos/dos.h"

@@ -3,6 +3,7 @@
 #include "capture/library/capture_file.h"
 #include "capture/library/capture_screen.h"
 #include "capture/library/screen_reader.h"
+#include "output_file.h"
 #include "platform/dos/dos.h"
 #include "platform/vga/vga.h"
 #include "tools/gx2/png_io.h"
@@ -136,12 +137,15 @@ bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path, En
     capture::ResetReading();
     // A host tool: the name is the host's, not a DOS one.
     capture::SetFileOps(&capture::HostFileOps());
-    const uint16_t status = capture::CaptureScreen(gx2_path.c_str(), options.mode_id);
+    OutputFile out;
+    if (!BeginOutput(gx2_path, out, error)) return false;
+    const uint16_t status = capture::CaptureScreen(out.path.c_str(), options.mode_id);
     if (status != 0) {
+        AbandonOutput(out);
         error = gx2_path + ": " + DescribeCaptureStatus(status);
         return false;
     }
-    return true;
+    return FinishOutput(out, error);
 }
 
 }  // namespace gx2

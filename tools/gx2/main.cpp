@@ -1,4 +1,8 @@
 // gx2: make, read and describe GX2 pictures on a modern machine.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +11,7 @@
 
 #include "gx2_decode.h"
 #include "gx2_info.h"
+#include "output_file.h"
 #include "tools/gx2/gx2_encode.h"
 #include "tools/gx2/png_io.h"
 
@@ -30,25 +35,60 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// Far more than the largest picture the decoder takes, packed as badly as
+// the format allows.
+constexpr std::size_t kLargestFile = 64u << 20;
+
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-    // Plain stdio: a directory or a device error must come back as a message.
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    // Without waiting on a FIFO; a directory or a device error must come back as a message.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    out.clear();
-    uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    const bool failed = std::ferror(f) != 0;
-    const int read_errno = errno;
-    std::fclose(f);
-    if (failed) {
-        error = "cannot read " + path + ": " + std::strerror(read_errno);
+    struct stat st;
+    const bool stated = fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        error = "cannot read " + path + ": " +
+                (!stated               ? std::string(std::strerror(errno))
+                 : S_ISDIR(st.st_mode) ? std::string(std::strerror(EISDIR))
+                                       : std::string("not a regular file"));
+        close(fd);
         return false;
     }
+    // The size first: a huge file is refused before anything is read.
+    if (static_cast<uint64_t>(st.st_size) > kLargestFile) {
+        error = path + " is " + std::to_string(st.st_size) +
+                " bytes, larger than any GX2 picture (" + std::to_string(kLargestFile) + ")";
+        close(fd);
+        return false;
+    }
+    out.assign(static_cast<std::size_t>(st.st_size), 0);
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    out.resize(got);
     return true;
+}
+
+// Flushes and closes standard output: a listing that did not arrive is a failure.
+bool CloseStdout(std::string& error) {
+    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    const int flush_errno = errno;
+    if (std::fclose(stdout) == 0 && flushed) return true;
+    error = std::string("cannot write the description: ") +
+            std::strerror(flushed ? errno : flush_errno);
+    return false;
 }
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -111,10 +151,17 @@ int Decode(const std::vector<std::string>& args) {
     gx2::Gx2Picture picture;
     std::string error;
     if (!Load(args[0], bytes, picture, error)) return Fail(error);
-    if (!gx2::WriteIndexedPng(args[1], picture.width, picture.height, picture.pixels,
+    gx2::OutputFile out;
+    if (!gx2::BeginOutput(args[1], out, error)) return Fail(error);
+    if (!gx2::WriteIndexedPng(out.path, picture.width, picture.height, picture.pixels,
                               picture.palette, error)) {
+        gx2::AbandonOutput(out);
+        // Name the file the user gave, not the temporary.
+        const std::size_t at = error.find(out.path);
+        if (at != std::string::npos) error.replace(at, out.path.size(), args[1]);
         return Fail(error);
     }
+    if (!gx2::FinishOutput(out, error)) return Fail(error);
     return 0;
 }
 
@@ -127,11 +174,16 @@ int Info(const std::vector<std::string>& args) {
     if (!gx2::ReadGx2Header(bytes.data(), bytes.size(), picture, error)) {
         return Fail(args[0] + ": " + error);
     }
-    std::fputs(gx2::DescribePicture(picture, bytes.size()).c_str(), stdout);
+    const std::string description = gx2::DescribePicture(picture, bytes.size());
+    const bool written =
+        std::fwrite(description.data(), 1, description.size(), stdout) == description.size();
     // The description is worth having even when the image data is damaged.
-    if (!gx2::DecodeGx2(bytes.data(), bytes.size(), picture, error)) {
-        return Fail(args[0] + ": " + error);
+    const bool decoded = gx2::DecodeGx2(bytes.data(), bytes.size(), picture, error);
+    std::string write_error;
+    if (!CloseStdout(write_error) || !written) {
+        return Fail(write_error.empty() ? "cannot write the description" : write_error);
     }
+    if (!decoded) return Fail(args[0] + ": " + error);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mastering/command_table.h"
 #include "mastering/script_record.h"
 
 namespace showfiles {
@@ -106,6 +107,27 @@ std::string DumpScript(const std::vector<uint8_t>& bytes, bool& ok) {
                Escape(std::string(reinterpret_cast<const char*>(r), len)) + "'" +
                (nul ? "" : " (no NUL)") + "  params " + Hex(r + kTextFieldSize, kParamBlockSize) +
                "\n";
+
+        // What the mastering walk stops at, record by record.
+        const int code = r[kTextFieldSize + mastering::kCodeInParams];
+        if (code > mastering::kLastCommandCode) {
+            out += Number("      diskwright refuses this record: code %lu is not a command\n",
+                          static_cast<unsigned long>(code));
+            ok = false;
+            continue;
+        }
+        const mastering::CommandFlags flags = mastering::FlagsOf(code);
+        if (!nul && code != mastering::kCodeDropped && (flags.text || flags.file) && r[0] != ' ') {
+            out += "      diskwright refuses this record: its text has no NUL\n";
+            ok = false;
+        }
+    }
+    if (bytes.size() > mastering::kScriptBufferSize) {
+        out +=
+            Number("diskwright refuses this script: %lu bytes, ", bytes.size()) +
+            Number("more than its %lu-byte script buffer holds (", mastering::kScriptBufferSize) +
+            Number("%lu records)\n", mastering::kScriptBufferSize / kScriptRecordSize);
+        ok = false;
     }
     return out;
 }
@@ -178,24 +200,33 @@ std::string DumpList(const std::vector<uint8_t>& bytes, bool& ok) {
 }
 
 std::string DumpLibrary(const std::vector<uint8_t>& bytes, bool& ok) {
+    return DumpLibraryTable(bytes, bytes.size(), ok);
+}
+
+std::string DumpLibraryTable(const std::vector<uint8_t>& head, uint64_t file_size, bool& ok) {
     ok = true;
-    std::string out = "show library, " + std::to_string(bytes.size()) + " bytes\n";
-    if (bytes.size() < 8 || Get32(bytes, 0) != 0) {
+    std::string out = "show library, " + std::to_string(file_size) + " bytes\n";
+    if (file_size < 8 || head.size() < 8 || Get32(head, 0) != 0) {
         ok = false;
         return out + "no offset table\n";
     }
     // The first member's start tells how long the table is.
-    const uint32_t table_end = Get32(bytes, 4);
-    if (table_end < 8 || table_end % 4 != 0 || table_end > bytes.size()) {
+    const uint32_t table_end = Get32(head, 4);
+    if (table_end < 8 || table_end % 4 != 0 || table_end > file_size) {
         ok = false;
         return out + "offset table does not fit\n";
+    }
+    if (table_end > head.size()) {
+        ok = false;
+        return out + "offset table of " + std::to_string(table_end / 4 - 2) +
+               " members, more than a show library holds\n";
     }
     const std::size_t members = table_end / 4 - 2;
     out += std::to_string(members) + " members\n";
     for (std::size_t k = 1; k <= members; ++k) {
-        const uint32_t start = Get32(bytes, 4 * k);
-        const uint32_t end = Get32(bytes, 4 * (k + 1));
-        if (end < start || end > bytes.size()) {
+        const uint32_t start = Get32(head, 4 * k);
+        const uint32_t end = Get32(head, 4 * (k + 1));
+        if (end < start || end > file_size) {
             out += Number("%4lu  offsets out of order\n", k);
             ok = false;
             continue;
@@ -203,8 +234,8 @@ std::string DumpLibrary(const std::vector<uint8_t>& bytes, bool& ok) {
         out += Number("%4lu  offset ", k) + Number("%lu", start) +
                Number("  size %lu", end - start) + "\n";
     }
-    const uint32_t last = Get32(bytes, 4 * (members + 1));
-    if (last != bytes.size()) {
+    const uint32_t last = Get32(head, 4 * (members + 1));
+    if (last != file_size) {
         out += "end offset " + std::to_string(last) + " is not the file length\n";
         ok = false;
     }

@@ -18,6 +18,11 @@ std::string DumpScript(const std::vector<uint8_t>& bytes, bool& ok);
 std::string DumpCompiled(const std::vector<uint8_t>& bytes, bool& ok);
 std::string DumpList(const std::vector<uint8_t>& bytes, bool& ok);
 std::string DumpLibrary(const std::vector<uint8_t>& bytes, bool& ok);
+// A library from its first bytes (at least its offset table, when that fits
+// kMaxLibraryTable) and its length: the members themselves are not needed.
+std::string DumpLibraryTable(const std::vector<uint8_t>& head, uint64_t file_size, bool& ok);
+// The longest offset table a library can have: 16-bit file numbers.
+constexpr std::size_t kMaxLibraryTable = (0xFFFEu + 2) * 4;
 
 // Texts with control and non-ASCII characters as \xHH.
 std::string Escape(const std::string& text);

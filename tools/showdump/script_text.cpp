@@ -1,5 +1,6 @@
 #include "tools/showdump/script_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -134,7 +135,10 @@ bool BuildScript(const std::string& description, std::vector<uint8_t>& script, s
                 if (!std::isdigit(static_cast<unsigned char>(c)))
                     return fail("expected a code, skip, end or raw");
             }
-            const int code = std::stoi(word);
+            // Digits only, so at most three of them (after leading zeros) fit a byte.
+            const std::size_t first = std::min(word.find_first_not_of('0'), word.size());
+            if (word.size() - first > 3) return fail("code above 255");
+            const int code = first == word.size() ? 0 : std::stoi(word.substr(first));
             if (code > 255) return fail("code above 255");
             std::string text;
             if (!ParseQuoted(line, pos, text)) return fail("bad text");

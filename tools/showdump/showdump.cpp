@@ -1,11 +1,39 @@
 // showdump: lists a show script, compiled script, list file or show library.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dump.h"
+#include "read_file.h"
+
+namespace {
+
+// Scripts, compiled scripts and list files are small; a larger file is not
+// one of them and is not read into memory.
+constexpr std::size_t kMostRead = 16u << 20;
+
+bool Say(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+// A library is listed from its offset table alone, however large it is.
+bool ListLibrary(const std::string& name, std::string& listing, bool& ok, std::string& error) {
+    uint64_t size = 0;
+    if (!showfiles::RegularFileSize(name, size, error)) return false;
+    std::vector<uint8_t> head;
+    if (!showfiles::ReadFileAt(name, 0, 8, head, error)) return false;
+    if (head.size() == 8) {
+        const uint32_t table_end = static_cast<uint32_t>(head[4] | head[5] << 8 | head[6] << 16) |
+                                   static_cast<uint32_t>(head[7]) << 24;
+        if (table_end <= size && table_end <= showfiles::kMaxLibraryTable &&
+            !showfiles::ReadFileAt(name, 0, table_end, head, error))
+            return false;
+    }
+    listing = showfiles::DumpLibraryTable(head, size, ok);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -13,31 +41,44 @@ int main(int argc, char** argv) {
         return 2;
     }
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
+    bool written = true;
+    for (int i = 1; i < argc && written; ++i) {
         const std::string name = argv[i];
-        std::ifstream in(name, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "showdump: cannot read %s\n", name.c_str());
+        const showfiles::Kind kind = showfiles::KindOf(name);
+        if (kind == showfiles::Kind::kUnknown) {
+            std::fprintf(stderr, "showdump: %s: not a .PRO, .PR2, .FOF or .SLB file\n",
+                         name.c_str());
             status = 1;
             continue;
         }
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
         bool ok = true;
-        std::string listing;
-        switch (showfiles::KindOf(name)) {
-            case showfiles::Kind::kScript: listing = showfiles::DumpScript(bytes, ok); break;
-            case showfiles::Kind::kCompiled: listing = showfiles::DumpCompiled(bytes, ok); break;
-            case showfiles::Kind::kList: listing = showfiles::DumpList(bytes, ok); break;
-            case showfiles::Kind::kLibrary: listing = showfiles::DumpLibrary(bytes, ok); break;
-            case showfiles::Kind::kUnknown:
-                std::fprintf(stderr, "showdump: %s: not a .PRO, .PR2, .FOF or .SLB file\n",
-                             name.c_str());
-                status = 1;
-                continue;
+        std::string listing, error;
+        std::vector<uint8_t> bytes;
+        bool read = true;
+        if (kind == showfiles::Kind::kLibrary) {
+            read = ListLibrary(name, listing, ok, error);
+        } else if ((read = showfiles::ReadFileUpTo(name, kMostRead, bytes, error))) {
+            switch (kind) {
+                case showfiles::Kind::kScript: listing = showfiles::DumpScript(bytes, ok); break;
+                case showfiles::Kind::kCompiled:
+                    listing = showfiles::DumpCompiled(bytes, ok);
+                    break;
+                default: listing = showfiles::DumpList(bytes, ok); break;
+            }
         }
-        std::printf("%s: %s", name.c_str(), listing.c_str());
+        if (!read) {
+            std::fprintf(stderr, "showdump: cannot read %s\n", error.c_str());
+            status = 1;
+            continue;
+        }
+        written = Say(name + ": " + listing);
         if (!ok) status = 1;
+    }
+    std::string error;
+    if (!showfiles::CloseStdout(error) || !written) {
+        std::fprintf(stderr, "showdump: %s\n",
+                     error.empty() ? "cannot write the listing" : error.c_str());
+        return 1;
     }
     return status;
 }

@@ -20,4 +20,8 @@ constexpr uint8_t kEndRecordMark = 0xFF;
 constexpr uint8_t kSkippedRecordMark = 0xFE;
 constexpr int kLastCommandCode = 73;
 
+// The walk reads a script whole into a buffer of this size (401 records);
+// a longer script is refused.
+constexpr std::size_t kScriptBufferSize = 16842;
+
 }  // namespace mastering

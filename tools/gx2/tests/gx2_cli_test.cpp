@@ -1,7 +1,11 @@
 // Drives the gx2 program as a user would: real files, its exit status and
 // what it prints.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -26,7 +30,8 @@ std::string Gx2Binary() {
 
 Result RunGx2(const std::string& args) {
     Result r;
-    r.out = test_support::ShellRaw(Gx2Binary() + " " + args + " 2>&1", &r.status);
+    // Standard error to the pipe first, so an argument may send standard output elsewhere.
+    r.out = test_support::ShellRaw("exec 2>&1; " + Gx2Binary() + " " + args, &r.status);
     return r;
 }
 
@@ -204,6 +209,97 @@ TEST_F(Gx2Cli, FullDiskIsReportedAsAFailedWrite) {
     const Result r = RunGx2("encode --mode 14 " + Path("in.png") + " /dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("writing failed (disk full)"), std::string::npos) << r.out;
+}
+
+// On a disk that fills up, encode and decode fail with a message and leave
+// an existing picture as it was, with no temporary beside it; where there is
+// room, the new picture replaces the old one and keeps its mode.
+TEST_F(Gx2Cli, AFullDiskKeepsTheOldPictureAndLeavesNoTemporary) {
+    const fs::path small = dir_ / "small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small.string()};
+    // Noise packs badly: well over 64 KB as GX2, and as PNG.
+    std::vector<uint8_t> px(640 * 480);
+    uint32_t seed = 12345;
+    for (uint8_t& p : px) p = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 28);
+    std::string error;
+    const auto palette = gx2::PaletteFor({14, 3, 16});
+    ASSERT_TRUE(gx2::WriteIndexedPng(Raw("noise.png"), 640, 480, px, palette, error)) << error;
+    ASSERT_EQ(RunGx2("encode --mode 14 " + Path("noise.png") + " " + Path("noise.gx2")).status, 0);
+    // One colour packs to a few kilobytes.
+    ASSERT_TRUE(gx2::WriteIndexedPng(Raw("small.png"), 640, 480, std::vector<uint8_t>(640 * 480, 1),
+                                     palette, error))
+        << error;
+    ASSERT_EQ(RunGx2("encode --mode 14 " + Path("small.png") + " " + Path("small.gx2")).status, 0);
+
+    const std::vector<uint8_t> old_bytes = {'o', 'l', 'd'};
+    struct Case {
+        std::string args;
+        const char* target;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"encode --mode 14 " + Path("noise.png") + " " + Path("small/OUT.GX2"), "OUT.GX2",
+         "OUT.GX2: writing failed (disk full)"},
+        {"decode " + Path("noise.gx2") + " " + Path("small/OUT.PNG"), "OUT.PNG", "OUT.PNG"},
+    };
+    for (const Case& c : cases) {
+        test_support::WriteBytes((small / c.target).string(), old_bytes);
+        ASSERT_EQ(chmod((small / c.target).c_str(), 0640), 0);
+        const Result r = RunGx2(c.args);
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(test_support::ReadBytes((small / c.target).string()), old_bytes) << c.args;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(small)) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{c.target}) << c.args;
+        fs::remove(small / c.target);
+    }
+    // A picture that fits replaces the old file and keeps its mode.
+    test_support::WriteBytes((small / "OK.GX2").string(), old_bytes);
+    ASSERT_EQ(chmod((small / "OK.GX2").c_str(), 0640), 0);
+    const Result fits =
+        RunGx2("encode --mode 14 " + Path("small.png") + " " + Path("small/OK.GX2"));
+    ASSERT_EQ(fits.status, 0) << fits.out << " " << fs::file_size(Raw("small.gx2"));
+    EXPECT_EQ(test_support::ReadBytes((small / "OK.GX2").string()),
+              test_support::ReadBytes(Raw("small.gx2")));
+    struct stat st;
+    ASSERT_EQ(stat((small / "OK.GX2").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// info and decode check a file before reading it, and info's own output.
+TEST_F(Gx2Cli, FilesAreCheckedBeforeReadingAndOutputIsChecked) {
+    WriteTestPicture(Raw("in.png"), 640, 480);
+    ASSERT_EQ(RunGx2("encode --mode 14 " + Path("in.png") + " " + Path("shot.gx2")).status, 0);
+    // 2 GB that take no room: refused from the size alone.
+    test_support::WriteBytes(Raw("huge.gx2"), test_support::ReadBytes(Raw("shot.gx2")));
+    ASSERT_EQ(truncate(Raw("huge.gx2").c_str(), 2ll << 30), 0);
+    ASSERT_EQ(mkfifo(Raw("fifo.gx2").c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"info " + Path("huge.gx2"), 1, "larger than any GX2 picture"},
+        {"decode " + Path("huge.gx2") + " " + Path("x.png"), 1, "larger than any GX2 picture"},
+        {"info " + Path("fifo.gx2"), 1, "not a regular file"},
+        {"info " + Path("shot.gx2") + " > /dev/full", 1, "cannot write the description"},
+        {"info " + Path("shot.gx2") + " > /dev/null", 0, ""},
+    };
+    for (const Case& c : cases) {
+        if (c.args.find("/dev/full") != std::string::npos && !fs::exists("/dev/full")) continue;
+        const Result r = RunGx2(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+    }
+    EXPECT_FALSE(fs::exists(Raw("x.png")));
 }
 
 }  // namespace

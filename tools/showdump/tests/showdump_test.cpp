@@ -90,5 +90,95 @@ TEST(Dump, LibraryChecksItsOffsets) {
     EXPECT_EQ(KindOf("A.pr2"), Kind::kCompiled);
 }
 
+// Scripts that diskwright's walk stops at are marked and fail the listing;
+// records it takes stay unmarked.
+TEST(Dump, ScriptsDiskwrightRefusesAreMarked) {
+    auto record = [](const std::string& text, uint8_t code) {
+        std::string r = text;
+        r.resize(24, '\0');
+        std::string params(18, '\x01');
+        params[13] = static_cast<char>(code);
+        return r + params;
+    };
+    const std::string end = record("\xFF", 0);
+    const std::string full(24, 'A');
+    struct Case {
+        const char* why;
+        std::string script;
+        bool refused;
+        const char* mark;
+    };
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += record("x", 20);
+    const Case cases[] = {
+        {"an ordinary text", record("hello", 11) + end, false, ""},
+        {"code 73, the last command", record("x", 73) + end, false, ""},
+        {"code 74", record("x", 74) + end, true, "code 74 is not a command"},
+        {"code 255", record("x", 255) + end, true, "code 255 is not a command"},
+        {"a text without NUL", record(full, 11) + end, true, "its text has no NUL"},
+        {"a file name without NUL", record(full, 1) + end, true, "its text has no NUL"},
+        {"no NUL but no text kept (code 20)", record(full, 20) + end, false, ""},
+        {"no NUL in a dropped record (29)", record(full, 29) + end, false, ""},
+        {"no NUL behind a leading blank", record(" " + full.substr(1), 11) + end, false, ""},
+        {"skipped records are not looked at", record("\xFE" + full, 255) + end, false, ""},
+        {"401 records fill the buffer", many + end, false, ""},
+        {"402 records do not fit", many + record("x", 20) + end, true,
+         "diskwright refuses this script: 16884 bytes, more than its 16842-byte script buffer "
+         "holds (401 records)"},
+    };
+    for (const Case& c : cases) {
+        bool ok = true;
+        const std::string listing = DumpScript(Bytes(c.script), ok);
+        EXPECT_EQ(ok, !c.refused) << c.why << "\n" << listing;
+        EXPECT_EQ(listing.find("diskwright refuses") != std::string::npos, c.refused)
+            << c.why << "\n"
+            << listing;
+        if (c.refused) {
+            EXPECT_NE(listing.find(c.mark), std::string::npos) << c.why << listing;
+        }
+    }
+}
+
+// A library is listed from its table and its length; the members need not
+// be in memory.
+TEST(Dump, LibraryFromItsTableAlone) {
+    const std::string table("\0\0\0\0\x0C\0\0\0\x00\x00\x00\x40", 12);  // ends at 1 GB
+    bool ok = false;
+    std::string listing = DumpLibraryTable(Bytes(table), 0x40000000u, ok);
+    EXPECT_TRUE(ok) << listing;
+    EXPECT_NE(listing.find("   1  offset 12  size 1073741812"), std::string::npos) << listing;
+    listing = DumpLibraryTable(Bytes(table), 0x40000001u, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(listing.find("is not the file length"), std::string::npos) << listing;
+    // A table claimed longer than what was read (past what a library holds).
+    listing = DumpLibraryTable(Bytes(table.substr(0, 8)), 0x40000000u, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(listing.find("more than a show library holds"), std::string::npos) << listing;
+}
+
+TEST(ScriptText, CodesOfAnyLengthAreCheckedWithoutOverflow) {
+    struct Case {
+        const char* line;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"255 'a'", true},
+        {"000255 'a'", true},
+        {"0 'a'", true},
+        {"256 'a'", false},
+        {"99999999999999999999999 'a'", false},
+        {"2147483648 'a'", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> script;
+        std::string error;
+        EXPECT_EQ(BuildScript(std::string(c.line) + "\nend\n", script, error), c.ok)
+            << c.line << ": " << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("code above 255"), std::string::npos) << error;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace showfiles
