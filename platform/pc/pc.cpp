@@ -237,6 +237,13 @@ void BlockUntilInterrupt(uint64_t seen) {
     });
 }
 
+void BlockFor(uint64_t us) {
+    std::unique_lock<std::mutex> lock(g_wait_mutex);
+    uint64_t wakeups = g_wakeups;
+    g_wait.wait_for(lock, std::chrono::microseconds(us),
+                    [&] { return g_break.load() || g_wakeups != wakeups; });
+}
+
 void WakeWaiters() {
     {
         std::lock_guard<std::mutex> lock(g_wait_mutex);

@@ -58,7 +58,6 @@ constexpr int kDrainMaxMs = 400;
 // much later, with the terminal restored.
 constexpr uint64_t kEndGraceMs = 3000;
 // A delay wakes this often to notice a break or a resize.
-constexpr uint64_t kDelaySliceUs = 20000;
 
 // Run-time error numbers of the DOS run time for the host's crash signals.
 constexpr int kFaultDivision = 200;
@@ -424,8 +423,8 @@ void DelayMs(uint32_t ms) {
         if (g_state.resized.load()) Present();
         uint64_t now = audio::NowUs();
         if (now >= end_us) return;
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(std::min(end_us - now, kDelaySliceUs)));
+        // One sleep to the end: a break or a resize wakes it early.
+        pc::BlockFor(end_us - now);
     }
 }
 

@@ -51,6 +51,9 @@ uint64_t InterruptCount();
 void BlockUntilInterrupt(uint64_t seen);
 // Wakes a thread in BlockUntilInterrupt (for resize or shutdown).
 void WakeWaiters();
+// Sleeps for up to us microseconds; a break or WakeWaiters ends it early
+// (key interrupts do not), so a delay needs no wake-ups of its own.
+void BlockFor(uint64_t us);
 // Back to power-on state: blank screen, empty queue, no hook. For tests.
 void Reset();
 
