@@ -54,10 +54,13 @@ std::vector<uint8_t> DesktopPicture(int width, int height, int colours) {
                         if ((glyph >> ((gy * 5 + gx) % 32)) & 1) at(tx + gx, ty + 2 + gy) = 0;
             }
     }
-    for (int i = 0; i < 6; ++i)  // icons
+    for (int i = 0; i < 6; ++i)  // icons, as far as the screen reaches
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                at(600 + x % 32 - 8, 20 + i * 70 + y) = static_cast<uint8_t>((x * y + i) % colours);
+            for (int x = 0; x < 32; ++x) {
+                const int ix = 592 + x, iy = 20 + i * 70 + y;
+                if (ix < width && iy < height)
+                    at(ix, iy) = static_cast<uint8_t>((x * y + i) % colours);
+            }
     return px;
 }
 
@@ -70,12 +73,17 @@ fs::path BenchDir() {
     return dir;
 }
 
-void FillMode14(bool noise) {
+std::vector<uint8_t> Mode14Picture(bool noise) {
     auto px = DesktopPicture(640, 480, 16);
     if (noise) {
         std::mt19937 rng(7);
         for (auto& p : px) p = static_cast<uint8_t>(rng() % 16);
     }
+    return px;
+}
+
+void FillMode14(bool noise) {
+    const auto px = Mode14Picture(noise);
     std::string error;
     vga::Reset();
     capture::ResetPalettes();
@@ -109,16 +117,31 @@ void BM_CaptureMode14Noise(benchmark::State& state) {
     Capture(state, true);
 }
 
-std::string DesktopPng() {
-    const std::string path = (BenchDir() / "desktop.png").string();
-    if (!fs::exists(path)) {
-        const auto palette = gx2::PaletteFor(gx2::EncodeOptions{14, 3, 16});
-        std::string error;
-        if (!gx2::WriteIndexedPng(path, 640, 480, DesktopPicture(640, 480, 16), palette, error)) {
-            std::abort();
-        }
+// The two pictures as indexed PNG files, and the desktop once more in true
+// colour (every pixel its own RGB triple), as a user would hand them over.
+enum class Picture { kDesktop, kNoise, kDesktopRgb };
+
+std::string PicturePng(Picture which) {
+    const char* names[] = {"desktop.png", "noise.png", "desktop-rgb.png"};
+    const std::string path = (BenchDir() / names[static_cast<int>(which)]).string();
+    if (fs::exists(path)) return path;
+    const auto palette = gx2::PaletteFor(gx2::EncodeOptions{14, 3, 16});
+    const auto px = Mode14Picture(which == Picture::kNoise);
+    std::string error;
+    if (which != Picture::kDesktopRgb) {
+        if (!gx2::WriteIndexedPng(path, 640, 480, px, palette, error)) std::abort();
+        return path;
     }
+    // Through ImageMagick's own writer when there is one, else libpng.
+    const std::string indexed = PicturePng(Picture::kDesktop);
+    const std::string command =
+        "/usr/bin/convert '" + indexed + "' -define png:color-type=2 'PNG24:" + path + "'";
+    if (!fs::exists("/usr/bin/convert") || std::system(command.c_str()) != 0) std::abort();
     return path;
+}
+
+std::string DesktopPng() {
+    return PicturePng(Picture::kDesktop);
 }
 
 void BM_LibpngIndexedWrite(benchmark::State& state) {
@@ -161,11 +184,58 @@ void BM_ImageMagickPng(benchmark::State& state) {
     ImageMagick(state, "png");
 }
 
+// A PNG file to a file of the other kind, as a user runs it: the gx2 tool
+// or ImageMagick's PCX writer, process start-up included, each as a whole
+// run of its program.
+void Convert(benchmark::State& state, Picture which, bool gx2_tool) {
+    if (!fs::exists("/usr/bin/convert")) {
+        state.SkipWithError("ImageMagick is not installed (apt-get install imagemagick)");
+        return;
+    }
+    const std::string in = PicturePng(which);
+    const std::string out = (BenchDir() / (gx2_tool ? "out.gx2" : "out.pcx")).string();
+    const std::string command =
+        gx2_tool ? std::string(GX2_PROGRAM) + " encode --mode 14 '" + in + "' '" + out + "'"
+                 : "/usr/bin/convert '" + in + "' '" + out + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+    }
+    state.counters["file_bytes"] = static_cast<double>(fs::file_size(out));
+}
+
+void BM_Gx2EncodeDesktop(benchmark::State& state) {
+    Convert(state, Picture::kDesktop, true);
+}
+void BM_PcxDesktop(benchmark::State& state) {
+    Convert(state, Picture::kDesktop, false);
+}
+void BM_Gx2EncodeNoise(benchmark::State& state) {
+    Convert(state, Picture::kNoise, true);
+}
+void BM_PcxNoise(benchmark::State& state) {
+    Convert(state, Picture::kNoise, false);
+}
+void BM_Gx2EncodeDesktopRgb(benchmark::State& state) {
+    Convert(state, Picture::kDesktopRgb, true);
+}
+void BM_PcxDesktopRgb(benchmark::State& state) {
+    Convert(state, Picture::kDesktopRgb, false);
+}
+
 BENCHMARK(BM_CaptureMode14Desktop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureMode14Noise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngIndexedWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickPcx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ImageMagickPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_Gx2EncodeDesktop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_PcxDesktop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Gx2EncodeNoise)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_PcxNoise)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Gx2EncodeDesktopRgb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_PcxDesktopRgb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 int WriteSamples(const fs::path& dir) {
     fs::create_directories(dir);

@@ -74,6 +74,28 @@ uint8_t NearestEntry(const std::vector<capture::Rgb>& palette, uint8_t r, uint8_
     return static_cast<uint8_t>(best);
 }
 
+void MapTrueColour(const std::vector<capture::Rgb>& palette, const uint8_t* rgb,
+                   std::vector<uint8_t>& indices) {
+    // Matches already made, by colour: a picture of a few hundred colours
+    // searches the palette once for each.
+    constexpr std::size_t kSlots = 4096;
+    struct Slot {
+        uint32_t colour = 0xFFFFFFFF;  // no colour: 24 bits never reach it
+        uint8_t index = 0;
+    };
+    std::vector<Slot> cache(kSlots);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const uint8_t* p = rgb + i * 3;
+        const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        Slot& slot = cache[(colour * 2654435761u) >> 20];
+        if (slot.colour != colour) {
+            slot.colour = colour;
+            slot.index = NearestEntry(palette, p[0], p[1], p[2]);
+        }
+        indices[i] = slot.index;
+    }
+}
+
 std::string DescribeCaptureStatus(uint16_t status) {
     const int error = status & 0xFF;
     std::string what;
@@ -111,27 +133,33 @@ bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path, En
                 std::to_string(layout.width) + "x" + std::to_string(layout.height);
         return false;
     }
+    IndexedPicture indexed;
     RgbPicture picture;
-    if (!ReadPng(png_path, picture, error)) return false;
-    if (picture.width != layout.width || picture.height != layout.height) {
+    bool is_indexed = false;
+    if (!ReadPngEitherWay(png_path, indexed, picture, is_indexed, error)) return false;
+    const int got_width = is_indexed ? indexed.width : picture.width;
+    const int got_height = is_indexed ? indexed.height : picture.height;
+    if (got_width != layout.width || got_height != layout.height) {
         error = png_path + " changed while it was read";
         return false;
     }
     const auto palette = PaletteFor(options);
-    std::vector<uint8_t> indices(static_cast<std::size_t>(picture.width) * picture.height);
-    // Screens repeat colours along a line: keep the last match.
-    uint8_t last[3] = {0, 0, 0};
-    uint8_t last_index = NearestEntry(palette, 0, 0, 0);
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        const uint8_t* p = picture.rgb.data() + i * 3;
-        if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
-            last[0] = p[0], last[1] = p[1], last[2] = p[2];
-            last_index = NearestEntry(palette, p[0], p[1], p[2]);
+    std::vector<uint8_t> indices;
+    if (is_indexed) {
+        // Each colour of the file's palette is matched once.
+        uint8_t to_screen[256] = {};
+        for (std::size_t i = 0; i < indexed.colours.size(); ++i) {
+            const capture::Rgb& c = indexed.colours[i];
+            to_screen[i] = NearestEntry(palette, c.r, c.g, c.b);
         }
-        indices[i] = last_index;
+        indices.swap(indexed.indices);
+        for (uint8_t& index : indices) index = to_screen[index];
+    } else {
+        indices.resize(static_cast<std::size_t>(picture.width) * picture.height);
+        MapTrueColour(palette, picture.rgb.data(), indices);
     }
     vga::Reset();
-    if (!vga::Fill(options.mode_id, indices.data(), picture.width, picture.height, error)) {
+    if (!vga::Fill(options.mode_id, indices.data(), layout.width, layout.height, error)) {
         return false;
     }
     capture::ResetReading();

@@ -68,6 +68,47 @@ bool ReadPng(const std::string& path, RgbPicture& out, std::string& error) {
     return true;
 }
 
+bool ReadPngEitherWay(const std::string& path, IndexedPicture& indexed, RgbPicture& rgb,
+                      bool& is_indexed, std::string& error) {
+    png_image image;
+    if (!BeginRead(path, image, error)) return false;
+    is_indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0 && image.colormap_entries > 0 &&
+                 image.colormap_entries <= 256;
+    const png_color black = {0, 0, 0};
+    if (!is_indexed) {
+        image.format = PNG_FORMAT_RGB;
+        rgb.width = static_cast<int>(image.width);
+        rgb.height = static_cast<int>(image.height);
+        rgb.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+        if (!png_image_finish_read(&image, &black, rgb.rgb.data(), 0, nullptr)) {
+            error = "cannot read " + path + ": " + image.message;
+            png_image_free(&image);
+            return false;
+        }
+        return true;
+    }
+    // The palette's colours come out as RGB, alpha composited onto black as
+    // ReadPng does; each pixel stays one index.
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    indexed.width = static_cast<int>(image.width);
+    indexed.height = static_cast<int>(image.height);
+    indexed.indices.assign(PNG_IMAGE_SIZE(image), 0);
+    std::vector<uint8_t> map(PNG_IMAGE_COLORMAP_SIZE(image), 0);
+    if (!png_image_finish_read(&image, &black, indexed.indices.data(), 0, map.data())) {
+        error = "cannot read " + path + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    indexed.colours.clear();
+    for (std::size_t i = 0; i + 2 < map.size() && indexed.colours.size() < 256; i += 3)
+        indexed.colours.push_back({map[i], map[i + 1], map[i + 2]});
+    for (uint8_t& index : indexed.indices) {
+        // An index past the palette reads as black, as libpng gives it in RGB.
+        if (index >= indexed.colours.size()) index = 0;
+    }
+    return true;
+}
+
 bool WriteIndexedPng(const std::string& path, int width, int height,
                      const std::vector<uint8_t>& indices, const std::vector<capture::Rgb>& palette,
                      std::string& error) {

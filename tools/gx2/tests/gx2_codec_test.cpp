@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <string>
@@ -154,6 +155,72 @@ TEST(Gx2Options, NearestColourPrefersTheFirstOfEqualDistances) {
     for (const Case& c : cases) {
         EXPECT_EQ(gx2::NearestEntry(grey, c.in.r, c.in.g, c.in.b), c.index)
             << int(c.in.r) << "," << int(c.in.g) << "," << int(c.in.b);
+    }
+}
+
+// The true-colour cache gives what a search per pixel gives, also for
+// colours that share a slot of the cache.
+TEST(Gx2Options, TrueColourMatchesAreTheNearestEntryOfEveryPixel) {
+    const auto palette = gx2::PaletteFor({14, 3, 16});
+    std::vector<uint8_t> rgb;
+    uint32_t seed = 99;
+    for (int i = 0; i < 100000; ++i) {
+        // Few colours over and over, then every kind of colour once.
+        const uint32_t colour =
+            i < 50000 ? (i % 37) * 0x030507u : (seed = seed * 1664525 + 1013904223);
+        rgb.push_back(static_cast<uint8_t>(colour >> 16));
+        rgb.push_back(static_cast<uint8_t>(colour >> 8));
+        rgb.push_back(static_cast<uint8_t>(colour));
+    }
+    std::vector<uint8_t> indices(rgb.size() / 3);
+    gx2::MapTrueColour(palette, rgb.data(), indices);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        ASSERT_EQ(indices[i],
+                  gx2::NearestEntry(palette, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]))
+            << "pixel " << i;
+    }
+}
+
+// An indexed PNG (its palette matched once) and the same picture in true
+// colour give the same file, transparent palette entries included.
+TEST_F(Gx2Codec, IndexedAndTrueColourFilesOfOnePictureEncodeAlike) {
+    std::vector<uint8_t> map;  // 40 colours, some off the screen's palette, some transparent
+    for (int i = 0; i < 40; ++i) {
+        map.push_back(static_cast<uint8_t>(i * 37));
+        map.push_back(static_cast<uint8_t>(255 - i * 11));
+        map.push_back(static_cast<uint8_t>(i * i));
+        map.push_back(static_cast<uint8_t>(i % 5 == 0 ? 0x40 : 0xFF));
+    }
+    const std::vector<uint8_t> px = Indices(640, 480, 40);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 640;
+    image.height = 480;
+    image.format = PNG_FORMAT_RGBA_COLORMAP;
+    image.colormap_entries = 40;
+    ASSERT_TRUE(
+        png_image_write_to_file(&image, Path("indexed.png").c_str(), 0, px.data(), 0, map.data()))
+        << image.message;
+    // The same pixels as RGBA.
+    std::vector<uint8_t> rgba;
+    for (uint8_t p : px) rgba.insert(rgba.end(), map.begin() + 4 * p, map.begin() + 4 * p + 4);
+    png_image full{};
+    full.version = PNG_IMAGE_VERSION;
+    full.width = 640;
+    full.height = 480;
+    full.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(
+        png_image_write_to_file(&full, Path("full.png").c_str(), 0, rgba.data(), 0, nullptr))
+        << full.message;
+    // Sixteen colours (VGA) and two (MCGA): both 640x480.
+    for (int mode : {14, 5}) {
+        gx2::EncodeOptions o;
+        o.mode_id = mode;
+        std::string error;
+        ASSERT_TRUE(gx2::EncodePngToGx2(Path("indexed.png"), Path("a.gx2"), o, error)) << error;
+        ASSERT_TRUE(gx2::EncodePngToGx2(Path("full.png"), Path("b.gx2"), o, error)) << error;
+        EXPECT_EQ(test_support::ReadBytes(Path("a.gx2")), test_support::ReadBytes(Path("b.gx2")))
+            << "mode " << mode;
     }
 }
 

@@ -30,6 +30,10 @@ std::vector<capture::Rgb> PaletteFor(const EncodeOptions& options);
 
 // Index of the nearest palette entry (squared distance; the lowest index wins ties).
 uint8_t NearestEntry(const std::vector<capture::Rgb>& palette, uint8_t r, uint8_t g, uint8_t b);
+// NearestEntry for every pixel of an RGB picture (3 bytes a pixel), each
+// colour searched once while it stays in a cache of recent colours.
+void MapTrueColour(const std::vector<capture::Rgb>& palette, const uint8_t* rgb,
+                   std::vector<uint8_t>& indices);
 
 bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path, EncodeOptions options,
                     std::string& error);

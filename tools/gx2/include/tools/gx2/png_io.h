@@ -19,6 +19,18 @@ struct RgbPicture {
 bool ReadPngSize(const std::string& path, int& width, int& height, std::string& error);
 // Any PNG, as 8-bit RGB (alpha composited onto black).
 bool ReadPng(const std::string& path, RgbPicture& out, std::string& error);
+
+// A PNG as its own palette and one index a pixel, when it has a palette.
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<capture::Rgb> colours;  // as ReadPng would give them
+    std::vector<uint8_t> indices;       // row-major, into colours
+};
+// Reads either form: indexed (true) for a file with a palette, else RGB
+// into rgb (false). false with error set when it cannot be read at all.
+bool ReadPngEitherWay(const std::string& path, IndexedPicture& indexed, RgbPicture& rgb,
+                      bool& is_indexed, std::string& error);
 // An indexed PNG with the given palette.
 bool WriteIndexedPng(const std::string& path, int width, int height,
                      const std::vector<uint8_t>& indices, const std::vector<capture::Rgb>& palette,
