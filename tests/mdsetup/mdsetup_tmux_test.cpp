@@ -13,6 +13,7 @@
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
+#include "tests/support/wait.h"
 #include "tests/support/wav.h"
 
 namespace mdsetup_e2e {
@@ -195,6 +196,58 @@ TEST_F(InTmux, EscAtThePathPromptLeavesQuietly) {
     EXPECT_EQ(ExitLine(), "exit=0");
     // Back on the shell's screen with nothing written after the program.
     EXPECT_EQ(tmux.Screen().find("ERROR"), std::string::npos);
+}
+
+// The path prompt takes a DOS path, looked up as the guide says: against
+// the current folder of the current drive, other drives only as DOS_DRIVES
+// maps them, and no way above a drive's root.
+TEST_F(InTmux, PathsAtThePromptAreDosPathsOfTheMappedDrives) {
+    std::filesystem::create_directories(dir + "/tunes");
+    std::filesystem::create_directories(dir + "/bin");
+    std::filesystem::rename(dir + "/melodeck", dir + "/bin/melodeck");
+    struct Case {
+        std::string drives;
+        const char* typed;
+        bool found;
+    };
+    const Case cases[] = {
+        // The start folder is in no mapped drive: C: starts at its root.
+        {"C=" + dir + "/tunes;D=" + dir + "/bin", "D:\\MELODECK.EXE", true},
+        {"C=" + dir + "/tunes;D=" + dir + "/bin", "d:melodeck", true},
+        {"C=" + dir + "/tunes;D=" + dir + "/bin", "..\\BIN\\MELODECK", false},
+        {"C=" + dir + "/tunes", "/bin/melodeck", false},
+        // C: is the start folder itself: the copy is one folder down.
+        {"C=" + dir, "BIN\\MELODECK.EXE", true},
+        {"C=" + dir, "C:/bin/melodeck", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Run(Quote(Mdsetup()), "DOS_DRIVES=" + Quote(c.drives));
+        ASSERT_TRUE(ScreenHas("MELODECK.EXE not found.  Press a key to enter full path"))
+            << tmux.Screen();
+        tmux.Keys("Space");
+        ASSERT_TRUE(ScreenHas(">MELODECK.EXE")) << tmux.Screen();
+        tmux.Keys("C-y");  // empties the field
+        ASSERT_TRUE(WaitFor([&] {
+            return tmux.Line(1).rfind(">", 0) == 0 && tmux.Line(1).size() == 1;
+        })) << tmux.Screen();
+        // A few keys at a time, as typed: the keyboard buffer holds 15.
+        const std::string typed = c.typed;
+        for (std::size_t at = 0; at < typed.size(); at += 8) {
+            tmux.Keys("-l " + Quote(typed.substr(at, 8)));
+            ASSERT_TRUE(ScreenHas(">" + typed.substr(0, at + 8))) << tmux.Screen();
+        }
+        tmux.Keys("Enter");
+        if (c.found) {
+            EXPECT_TRUE(ScreenHas("Melodeck Installation Program")) << tmux.Screen();
+        } else {
+            // Asked again: row 1 holds the message, not the typed path.
+            EXPECT_TRUE(WaitFor([&] {
+                return tmux.Line(1).rfind("MELODECK.EXE not found.  Press a key", 0) == 0;
+            })) << tmux.Screen();
+            EXPECT_EQ(tmux.Screen().find("Melodeck Installation Program"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace
