@@ -294,11 +294,7 @@ Spliced SpliceData(OpenFile& in, OpenFile& out, Handle to, void* buffer, std::si
                     return Spliced::kDone;
                 }
             }
-            if (!out.no_kernel_copy) {
-                // A refusal that Write did not repeat: stop here rather than guess.
-                rc = kOk;
-                return Spliced::kDone;
-            }
+            // Write took what the pipe held: the rest goes the other ways.
             return Spliced::kFallBack;
         }
     }
