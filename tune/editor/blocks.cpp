@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dosui/install_block.h"
+#include "editor_colours.h"
 #include "editor_state.h"
 #include "platform/kit/entries.h"
 #include "tune/core/note_memory.h"
@@ -13,13 +14,6 @@
 
 namespace tune {
 namespace {
-
-uint8_t Normal() {
-    return dosui::Block().NormalColour;
-}
-uint8_t Highlight() {
-    return dosui::Block().HighlightColour;
-}
 
 void ShowOrHide() {
     TuneState& t = Tune();

@@ -4,6 +4,7 @@
 
 #include "dosui/install_block.h"
 #include "dosui/paint_image.h"
+#include "editor_colours.h"
 #include "editor_state.h"
 #include "platform/kit/kit.h"
 #include "tune/core/note_memory.h"
@@ -18,13 +19,6 @@ constexpr int kFramePage = 13;
 constexpr int kLabelRightCol = 76;
 constexpr int kBlockRow = 20, kBlockCol = 72;
 constexpr int kAdvanceRow = 2, kAdvanceCol = 77;
-
-uint8_t Normal() {
-    return dosui::Block().NormalColour;
-}
-uint8_t Highlight() {
-    return dosui::Block().HighlightColour;
-}
 
 int CellRow(int cell) {
     return 3 * (cell / kRowCells) + 3;

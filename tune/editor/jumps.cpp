@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dosui/install_block.h"
+#include "editor_colours.h"
 #include "editor_state.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
@@ -14,13 +15,6 @@
 
 namespace tune {
 namespace {
-
-uint8_t Normal() {
-    return dosui::Block().NormalColour;
-}
-uint8_t Highlight() {
-    return dosui::Block().HighlightColour;
-}
 
 // The five-wide number entry of the jumps, pre-filled with 0.
 bool AskJump(const std::string& prompt, int32_t low, int32_t high, uint16_t& n) {

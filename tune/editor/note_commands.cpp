@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dosui/install_block.h"
+#include "editor_colours.h"
 #include "editor_state.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr uint16_t kMaxDuration16 = 0xFFFF;
 constexpr int kTapMs = 30;
-
-uint8_t Normal() {
-    return dosui::Block().NormalColour;
-}
-uint8_t Highlight() {
-    return dosui::Block().HighlightColour;
-}
 
 int Current() {
     return Editor().top + Editor().cell;

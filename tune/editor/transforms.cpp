@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dosui/install_block.h"
+#include "editor_colours.h"
 #include "editor_state.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
@@ -19,13 +20,6 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 constexpr uint32_t kMaxSum = 0xFFFF;
-
-uint8_t Normal() {
-    return dosui::Block().NormalColour;
-}
-uint8_t Highlight() {
-    return dosui::Block().HighlightColour;
-}
 
 bool IsOrdinary(const MuzNote& e) {
     const int p = Pitch(e);
