@@ -13,7 +13,7 @@
 namespace tune {
 namespace {
 
-EditorState gEditor;
+EditorState g_editor;
 
 constexpr int kFramePage = 13;
 constexpr int kLabelRightCol = 76;
@@ -88,10 +88,10 @@ void WriteRowLabels(int top) {
 }  // namespace
 
 EditorState& Editor() {
-    return gEditor;
+    return g_editor;
 }
 void ResetEditor() {
-    gEditor = EditorState{};
+    g_editor = EditorState{};
 }
 
 void DrawGrid(int top) {
@@ -114,7 +114,7 @@ void DrawGrid(int top) {
 }
 
 void DrawCell(int cell) {
-    const int index = gEditor.top + cell;
+    const int index = g_editor.top + cell;
     if (index >= Tune().NoteCount) return;
     const MuzNote& e = EntryAt(static_cast<uint16_t>(index));
     if (IsMarkerEntry(e)) return;
@@ -136,7 +136,7 @@ void ShowCurrent(int cell) {
 }
 
 void RestoreCell(int cell) {
-    const int index = gEditor.top + cell;
+    const int index = g_editor.top + cell;
     if (index >= Tune().NoteCount) {
         ColourCell(cell, Normal(), Normal());
         return;
@@ -154,7 +154,7 @@ void RestoreCell(int cell) {
 
 void Refresh() {
     TuneState& t = Tune();
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (t.block_shown) {
         v.range_first = t.block_begin;
         v.range_last = t.block_end;
@@ -177,9 +177,9 @@ void Refresh() {
 
 void SyncFromIndex() {
     const int index = Tune().current_note;
-    gEditor.cell = index % kGridCells;
-    gEditor.top = index - gEditor.cell;
-    gEditor.redraw = true;
+    g_editor.cell = index % kGridCells;
+    g_editor.top = index - g_editor.cell;
+    g_editor.redraw = true;
 }
 
 void WriteBlockIndicator() {
@@ -194,17 +194,17 @@ void WriteAdvanceIndicator() {
 }
 
 void NextHelpPage() {
-    gEditor.help_page = (gEditor.help_page + 1) % 5;
-    dosui::ShowPage(gEditor.help_page + 1);
+    g_editor.help_page = (g_editor.help_page + 1) % 5;
+    dosui::ShowPage(g_editor.help_page + 1);
 }
 
 void ShowHelpDetail() {
-    dosui::ShowPage(gEditor.help_page + 6);
+    dosui::ShowPage(g_editor.help_page + 6);
     WaitKey();
     dosui::ShowPage(kFramePage);
     if (Tune().block_shown) WriteBlockIndicator();
     if (Tune().advance_mode) WriteAdvanceIndicator();
-    gEditor.redraw = true;
+    g_editor.redraw = true;
 }
 
 // ---- movements --------------------------------------------------------------------
@@ -214,12 +214,12 @@ int Count() {
     return Tune().NoteCount;
 }
 void Leave() {
-    RestoreCell(gEditor.cell);
+    RestoreCell(g_editor.cell);
 }
 }  // namespace
 
 void OneUp() {
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (v.cell >= 10) {
         Leave();
         v.cell -= 10;
@@ -231,7 +231,7 @@ void OneUp() {
 }
 
 void OneDown() {
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (v.top + v.cell + 10 > Count()) return;
     Leave();
     if (v.cell < 50) {
@@ -243,7 +243,7 @@ void OneDown() {
 }
 
 void OneRight() {
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (v.top + v.cell >= Count()) return;
     Leave();
     if (v.cell < kGridCells - 1) {
@@ -255,7 +255,7 @@ void OneRight() {
 }
 
 void OneLeft() {
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (v.cell > 0) {
         Leave();
         --v.cell;
@@ -267,7 +267,7 @@ void OneLeft() {
 }
 
 void ScreenDown() {
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (v.top + kGridCells > Count()) return;
     Leave();
     v.top += kGridCells;
@@ -275,7 +275,7 @@ void ScreenDown() {
 }
 
 void ScreenUp() {
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (v.top < kGridCells) return;
     Leave();
     v.top -= kGridCells;
@@ -283,11 +283,11 @@ void ScreenUp() {
 
 void LineStart() {
     Leave();
-    gEditor.cell = gEditor.cell / 10 * 10;
+    g_editor.cell = g_editor.cell / 10 * 10;
 }
 
 void LineEnd() {
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (v.cell / 10 * 10 + v.top + 9 <= Count()) {
         Leave();
         v.cell = v.cell / 10 * 10 + 9;
@@ -298,11 +298,11 @@ void LineEnd() {
 
 void ScreenTop() {
     Leave();
-    gEditor.cell = 0;
+    g_editor.cell = 0;
 }
 
 void ScreenBottom() {
-    EditorState& v = gEditor;
+    EditorState& v = g_editor;
     if (v.top + kGridCells - 1 <= Count()) {
         Leave();
         v.cell = kGridCells - 1;
@@ -313,14 +313,14 @@ void ScreenBottom() {
 
 void TuneTop() {
     Leave();
-    gEditor.top = 0;
-    gEditor.cell = 0;
+    g_editor.top = 0;
+    g_editor.cell = 0;
 }
 
 void TuneBottom() {
     Leave();
-    gEditor.cell = Count() % kGridCells;
-    gEditor.top = Count() - gEditor.cell;
+    g_editor.cell = Count() % kGridCells;
+    g_editor.top = Count() - g_editor.cell;
 }
 
 }  // namespace tune
