@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the line to run and stops.
 set -euo pipefail
 # mtools writes the floppy disk images a drive letter can stand for; libsmf
-# reads and writes the muz tool's MIDI files. The capture programs: FLTK for
+# reads the muz tool's MIDI files. The capture programs: FLTK for
 # their dialogs, Xlib with XInput2 (keys), XFixes (the pointer) and XShm (the
 # screen).
 need=(g++ make cmake pkg-config libsdl2-dev libpng-dev mtools libsmf-dev libfltk1.3-dev

@@ -89,7 +89,6 @@ BENCHMARK(BM_WavSamples)->Unit(benchmark::kMillisecond);
 
 // `muz midi` of the full tune: read, timeline, MIDI events, file written.
 void BM_MidiFullTune(benchmark::State& state) {
-    muz::CaptureLibraryMessages();
     const std::string out = Dir() + "/full.mid";
     for (auto _ : state) {
         const muz::Tune t = ReadFull();

@@ -166,7 +166,6 @@ int Midi(const Args& a) {
     muz::MidiOptions o;
     o.quarter_ms = static_cast<uint32_t>(quarter);
     o.program = static_cast<int>(program);
-    muz::CaptureLibraryMessages();
     const muz::MidiOutcome r = muz::WriteTimelineMidi(t, tl, o, a.files[1]);
     if (!r.error.empty()) return Fail(r.error);
     std::printf("%u notes, %u markers written to %s\n", r.notes, r.markers, a.files[1].c_str());

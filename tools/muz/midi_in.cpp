@@ -8,11 +8,17 @@
 #include <numeric>
 
 #include "smf_free.h"
-#include "tools/muz/midi_out.h"
 
 namespace muz {
 
 namespace {
+
+std::string g_library_messages;
+
+void CollectMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    if (!g_library_messages.empty()) g_library_messages += "; ";
+    g_library_messages += message ? message : "";
+}
 
 uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -465,6 +471,16 @@ std::string ScanMidi(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& ou
 }
 
 }  // namespace
+
+void CaptureLibraryMessages() {
+    g_log_set_default_handler(CollectMessage, nullptr);
+}
+
+std::string TakeLibraryMessages() {
+    std::string s;
+    s.swap(g_library_messages);
+    return s;
+}
 
 std::string CheckChunks(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> copy;

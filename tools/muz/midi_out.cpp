@@ -1,51 +1,66 @@
 #include "tools/muz/midi_out.h"
 
-#include <smf.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "smf_free.h"
+#include "tools/muz/muz_tune.h"
 
 namespace muz {
 
 namespace {
 
-std::string g_library_messages;
+// One track's events as they stand in the file: each a delta time (a
+// variable-length number of 7-bit groups, highest first) and its bytes.
+// Times only go forward; an event is never put before the one written last.
+struct TrackBytes {
+    std::vector<uint8_t> bytes;
+    uint32_t tick = 0;
 
-void CollectMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    if (!g_library_messages.empty()) g_library_messages += "; ";
-    g_library_messages += message ? message : "";
+    void Event(uint32_t at, std::initializer_list<int> data) {
+        uint32_t delta = at > tick ? at - tick : 0;
+        tick = std::max(tick, at);
+        uint8_t groups[5];
+        int n = 0;
+        groups[n++] = delta & 0x7F;
+        while ((delta >>= 7) != 0) groups[n++] = static_cast<uint8_t>(0x80 | (delta & 0x7F));
+        while (n > 0) bytes.push_back(groups[--n]);
+        for (int b : data) bytes.push_back(static_cast<uint8_t>(b));
+    }
+    void Marker(uint32_t at, char digit) { Event(at, {0xFF, 0x06, 1, digit}); }
+};
+
+void Be16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
 }
 
-bool Add(smf_track_t* track, uint32_t ms, std::initializer_list<int> bytes) {
-    unsigned char buf[8];
-    int n = 0;
-    for (int b : bytes) buf[n++] = static_cast<unsigned char>(b);
-    smf_event_t* e = smf_event_new_from_pointer(buf, n);
-    if (e == nullptr) return false;
-    smf_track_add_event_pulses(track, e, static_cast<int>(ms));
-    return true;
+void Be32(std::vector<uint8_t>& out, uint32_t v) {
+    Be16(out, v >> 16);
+    Be16(out, v & 0xFFFF);
 }
 
-bool AddMarker(smf_track_t* track, uint32_t ms, char digit) {
-    const char text[2] = {digit, 0};
-    smf_event_t* e = smf_event_new_textual(0x06, text);
-    if (e == nullptr) return false;
-    smf_track_add_event_pulses(track, e, static_cast<int>(ms));
-    return true;
+// A format 0 file: the header chunk, then the one track chunk.
+std::vector<uint8_t> FormatZeroFile(const TrackBytes& track, uint32_t ticks_per_quarter) {
+    std::vector<uint8_t> out;
+    out.reserve(22 + track.bytes.size());
+    for (char c : {'M', 'T', 'h', 'd'}) out.push_back(static_cast<uint8_t>(c));
+    Be32(out, 6);
+    Be16(out, 0);  // format
+    Be16(out, 1);  // tracks
+    Be16(out, ticks_per_quarter);
+    for (char c : {'M', 'T', 'r', 'k'}) out.push_back(static_cast<uint8_t>(c));
+    Be32(out, static_cast<uint32_t>(track.bytes.size()));
+    out.insert(out.end(), track.bytes.begin(), track.bytes.end());
+    return out;
 }
 
 struct Writer {
-    smf_track_t* track;
+    TrackBytes* track;
     MidiOutcome* out;
     int sounding = -1;  // key now on, -1 none
     int pending = -1;   // key put on at pending_ms, not yet written
     uint32_t pending_ms = 0;
-    bool ok = true;
 
     int KeyOf(uint32_t hz) {
         ToneNote n;
@@ -59,7 +74,7 @@ struct Writer {
     }
     void Flush() {
         if (pending < 0) return;
-        ok &= Add(track, pending_ms, {0x90, pending, 100});
+        track->Event(pending_ms, {0x90, pending, 100});
         ++out->notes;
         sounding = pending;
         pending = -1;
@@ -72,7 +87,7 @@ struct Writer {
             return;
         }
         Flush();
-        if (sounding >= 0) ok &= Add(track, ms, {0x80, sounding, 64});
+        if (sounding >= 0) track->Event(ms, {0x80, sounding, 64});
         sounding = -1;
     }
     void On(uint32_t ms, uint32_t hz) {
@@ -89,35 +104,18 @@ int MidiKey(int pitch, int octave) {
     return 12 * octave + pitch + 23;
 }
 
-void CaptureLibraryMessages() {
-    g_log_set_default_handler(CollectMessage, nullptr);
-}
-
-std::string TakeLibraryMessages() {
-    std::string s;
-    s.swap(g_library_messages);
-    return s;
-}
-
 MidiOutcome WriteTimelineMidi(const Tune& t, const Timeline& tl, const MidiOptions& o,
                               const std::string& path) {
     MidiOutcome out;
-    smf_t* smf = smf_new();
-    if (smf == nullptr) {
-        out.error = "out of memory";
-        return out;
-    }
-    smf_track_t* track = smf_track_new();
-    smf_add_track(smf, track);
-    bool ok = smf_set_ppqn(smf, static_cast<int>(o.quarter_ms)) == 0 && smf_set_format(smf, 0) == 0;
+    TrackBytes track;
+    track.bytes.reserve(16 * tl.tones.size() + 64);
     const uint32_t tempo_us = o.quarter_ms * 1000;
-    ok &= Add(track, 0,
-              {0xFF, 0x51, 0x03, static_cast<int>(tempo_us >> 16 & 0xFF),
-               static_cast<int>(tempo_us >> 8 & 0xFF), static_cast<int>(tempo_us & 0xFF)});
-    ok &= Add(track, 0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});  // 4/4
-    ok &= Add(track, 0, {0xC0, o.program});
+    track.Event(0, {0xFF, 0x51, 0x03, static_cast<int>(tempo_us >> 16 & 0xFF),
+                    static_cast<int>(tempo_us >> 8 & 0xFF), static_cast<int>(tempo_us & 0xFF)});
+    track.Event(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});  // 4/4
+    track.Event(0, {0xC0, o.program});
 
-    Writer w{track, &out};
+    Writer w{&track, &out};
     // Markers go in among the tone changes by their place in the tune, so
     // one that follows a note comes after that note's end at the same tick.
     size_t span = 0;
@@ -127,7 +125,7 @@ MidiOutcome WriteTimelineMidi(const Tune& t, const Timeline& tl, const MidiOptio
             const tune::MuzNote& e = t.entries[s.index];
             if (!tune::IsMarkerEntry(e)) continue;
             w.Flush();
-            ok &= AddMarker(track, static_cast<uint32_t>(s.start_ms), static_cast<char>(e.octave));
+            track.Marker(static_cast<uint32_t>(s.start_ms), static_cast<char>(e.octave));
             ++out.markers;
         }
     };
@@ -144,36 +142,8 @@ MidiOutcome WriteTimelineMidi(const Tune& t, const Timeline& tl, const MidiOptio
     }
     markers_before(UINT32_MAX);
     w.Off(static_cast<uint32_t>(tl.end_ms));
-    ok &= w.ok;
-    ok &= smf_track_add_eot_pulses(track, static_cast<int>(tl.end_ms)) == 0;
-    if (!ok) {
-        out.error = "cannot build the MIDI events: " + TakeLibraryMessages();
-        FreeSmf(smf);
-        return out;
-    }
-    // Written beside the target and renamed over it when complete.
-    const size_t slash = path.rfind('/');
-    std::string tmp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) +
-                      "/.muz-mid-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        out.error = "cannot write " + path + ": " + std::strerror(errno);
-        FreeSmf(smf);
-        return out;
-    }
-    ::close(fd);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(tmp.c_str(), 0666 & ~mask);
-    const int saved = smf_save(smf, tmp.c_str());
-    FreeSmf(smf);
-    if (saved != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        std::string said = TakeLibraryMessages();
-        out.error = "cannot write " + path + ": " + (said.empty() ? std::strerror(err) : said);
-        return out;
-    }
+    track.Event(static_cast<uint32_t>(tl.end_ms), {0xFF, 0x2F, 0x00});  // end of track
+    WriteWholeFile(path, FormatZeroFile(track, o.quarter_ms), out.error);
     return out;
 }
 

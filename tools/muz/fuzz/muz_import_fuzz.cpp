@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tools/muz/midi_in.h"
-#include "tools/muz/midi_out.h"
 
 namespace {
 

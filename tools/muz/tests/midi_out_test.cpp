@@ -15,7 +15,6 @@ using tune::MakeRest;
 
 class MidiOut : public ::testing::Test {
    protected:
-    void SetUp() override { muz::CaptureLibraryMessages(); }
     std::string Write(const muz::Tune& t, const muz::MidiOptions& o,
                       muz::MidiOutcome* outcome = nullptr) {
         const std::string path = scratch_ / "out.mid";
@@ -60,6 +59,17 @@ TEST_F(MidiOut, TicksAreMillisecondsOfTheEditorsTimeline) {
          360,
          "0 tempo 360000\n0 program 80\n0 on 62 ch 0\n100 off 62\n100 on 62 ch 0\n200 off 62\n"
          "300 on 122 ch 0\n400 off 122\n400 end\n"},
+        {"silences of 24 s and 40 min take delta times of three and four bytes",
+         [] {
+             std::vector<tune::MuzNote> v(3, MakeRest(8000));
+             v.push_back(MakeNote(3, 1, 0, 100));
+             v.insert(v.end(), 300, MakeRest(8000));
+             v.push_back(MakeNote(3, 1, 0, 100));
+             return v;
+         }(),
+         360,
+         "0 tempo 360000\n0 program 80\n24000 on 60 ch 0\n24100 off 60\n2424100 on 60 ch 0\n"
+         "2424200 off 60\n2424200 end\n"},
         {"above MIDI's highest G an octave lower",
          {MakeNote(8, 10, 0, 100)},
          360,

@@ -54,4 +54,9 @@ std::vector<std::string> VoiceNames(const std::string& out, int voices);
 // chunk, every chunk within the file, the track count. Empty when sound.
 std::string CheckChunks(const std::vector<uint8_t>& bytes);
 
+// libsmf reports through GLib's log; these collect what it says so that
+// the tool can print it as its own message (and tests stay quiet).
+void CaptureLibraryMessages();
+std::string TakeLibraryMessages();
+
 }  // namespace muz

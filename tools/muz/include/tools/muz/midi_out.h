@@ -30,9 +30,4 @@ int MidiKey(int pitch, int octave);
 MidiOutcome WriteTimelineMidi(const Tune& tune, const Timeline& timeline,
                               const MidiOptions& options, const std::string& path);
 
-// libsmf reports through GLib's log; these collect what it says so that
-// the tool can print it as its own message (and tests stay quiet).
-void CaptureLibraryMessages();
-std::string TakeLibraryMessages();
-
 }  // namespace muz
