@@ -32,9 +32,10 @@ build-asan: test-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DZEN_WERROR=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# A plain Release build with the default options, as a user makes it.
+# A plain Release build of the programs alone, as a user without GoogleTest
+# makes it (the tests are built and run in the two trees above).
 build-release: test-deps
-	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DZEN_TESTS=OFF >/dev/null
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # The libFuzzer targets, with clang and both sanitizers.
