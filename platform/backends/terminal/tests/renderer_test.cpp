@@ -12,10 +12,26 @@
 namespace terminal {
 namespace {
 
-// A small VT interpreter for what the renderer sends: cursor moves, SGR,
+// A small VT interpreter for what the renderer sends: absolute and relative
+// cursor moves, carriage return and line feed (no output processing), SGR,
 // clear, cursor visibility and style, and UTF-8 text (one glyph per cell, no
-// wrap). Tests read its screen instead of matching escape codes.
+// wrap). Tests read its screen instead of matching escape codes; a cell's
+// colours read as one canonical SGR ("0;5;93;44": blinking yellow on blue)
+// however the renderer got there.
 struct Vt {
+    struct Colours {
+        int fg = 0, bg = 0;  // 0: the terminal's default
+        bool blink = false, underline = false;
+        std::string Canonical() const {
+            std::string s = "0";
+            if (blink) s += ";5";
+            if (underline) s += ";4";
+            if (fg) s += ";" + std::to_string(fg);
+            if (bg) s += ";" + std::to_string(bg);
+            return s;
+        }
+    };
+    Colours colours;
     struct Cell {
         std::string glyph = " ";
         std::string sgr = "0";
@@ -56,6 +72,15 @@ struct Vt {
                 i = j + 1;
                 continue;
             }
+            if (c == '\r' || c == '\n') {
+                if (c == '\r') col = 1;
+                if (c == '\n') {
+                    ASSERT_LT(row, rows) << "a line feed that scrolls";
+                    ++row;
+                }
+                ++i;
+                continue;
+            }
             ASSERT_GE(c, 0x20) << "control byte in the frame";
             std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
             Put(s.substr(i, len));
@@ -68,8 +93,15 @@ struct Vt {
             std::size_t semi = body.find(';');
             row = std::stoi(body.substr(0, semi));
             col = std::stoi(body.substr(semi + 1));
+        } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
+            const int n = body.empty() ? 1 : std::stoi(body);
+            ASSERT_GT(n, 0);
+            if (final == 'A') row = std::max(1, row - n);
+            if (final == 'B') row = std::min(rows, row + n);
+            if (final == 'C') col = std::min(cols, col + n);
+            if (final == 'D') col = std::max(1, col - n);
         } else if (final == 'm') {
-            sgr = body;
+            Sgr(body);
         } else if (final == 'J') {
             ASSERT_EQ(body, "2");
             for (Cell& c : cells) c = {" ", sgr};
@@ -84,6 +116,29 @@ struct Vt {
         } else {
             FAIL() << "unexpected sequence " << body << final;
         }
+    }
+
+    void Sgr(const std::string& body) {
+        std::size_t pos = 0;
+        do {
+            std::size_t semi = body.find(';', pos);
+            if (semi == std::string::npos) semi = body.size();
+            const int p = semi == pos ? 0 : std::stoi(body.substr(pos, semi - pos));
+            if (p == 0)
+                colours = Colours{};
+            else if (p == 5 || p == 25)
+                colours.blink = p == 5;
+            else if (p == 4 || p == 24)
+                colours.underline = p == 4;
+            else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97))
+                colours.fg = p;
+            else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107))
+                colours.bg = p;
+            else
+                FAIL() << "unexpected colour " << p;
+            pos = semi + 1;
+        } while (pos <= body.size());
+        sgr = colours.Canonical();
     }
 
     std::string RowText(int r) {
@@ -378,15 +433,28 @@ TEST(Renderer, SmallFramesSendOnlyWhatChanged) {
         {"nothing", {}, hidden, ""},
         {"hidden cursor moved", {}, {9, 9, 6, 7, false}, ""},
         {"one cell", {{5, 10, {'x', 0x07}}}, hidden, "\x1b[5;10Hx"},
-        {"one cell, new colour", {{5, 10, {'x', 0x1E}}}, hidden, "\x1b[5;10H\x1b[0;93;44mx"},
+        {"one cell, new colour", {{5, 10, {'x', 0x1E}}}, hidden, "\x1b[5;10H\x1b[93;44mx"},
         {"one glyph", {{5, 10, {0xC9, 0x07}}}, hidden, "\x1b[5;10H\xe2\x95\x94"},
         // The switch between rewriting unchanged cells and moving over them.
-        {"gap of 7 rewritten", gap(7), hidden, "\x1b[5;10Hx       y"},
-        {"gap of 8 moved over", gap(8), hidden, "\x1b[5;10Hx\x1b[5;19Hy"},
-        {"gap of 1 in another colour moved over",
+        {"gap of 4 rewritten", gap(4), hidden, "\x1b[5;10Hx    y"},
+        {"gap of 5 moved over", gap(5), hidden, "\x1b[5;10Hx\x1b[5Cy"},
+        {"the next row below the pen",
+         {{5, 10, {'x', 0x07}}, {6, 3, {'y', 0x07}}},
+         hidden,
+         "\x1b[5;10Hx\n\x1b[8Dy"},
+        {"back to the first column",
+         {{5, 10, {'x', 0x07}}, {7, 1, {'y', 0x07}}},
+         hidden,
+         "\x1b[5;10Hx\r\x1b[2By"},
+        // Each colour once: the pen's own first, then the others in screen order.
+        {"a cell of another colour after its neighbours",
          {{5, 10, {'x', 0x07}}, {5, 11, {' ', 0x1E}}, {5, 12, {'y', 0x07}}},
          hidden,
-         "\x1b[5;10Hx\x1b[0;93;44m \x1b[0;37;40my"},
+         "\x1b[5;10Hx\x1b[Cy\x1b[2D\x1b[93;44m "},
+        {"blinking goes off with a reset",
+         {{5, 10, {'x', 0x9E}}, {5, 11, {'y', 0x1E}}},
+         hidden,
+         "\x1b[5;10H\x1b[5;93;44mx\x1b[0;93;44my"},
         {"cells in a run", {{5, 10, {'x', 0x07}}, {5, 11, {'y', 0x07}}}, hidden, "\x1b[5;10Hxy"},
     };
     for (const Row& row : rows) {
@@ -410,7 +478,7 @@ TEST(Renderer, SmallFramesSendOnlyWhatChanged) {
     };
     const Step steps[] = {
         {"shown", {}, home, "\x1b[1;1H\x1b[3 q\x1b[?25h"},
-        {"one cell", {{5, 10, {'x', 0x07}}}, home, "\x1b[?25l\x1b[5;10Hx\x1b[1;1H\x1b[?25h"},
+        {"one cell", {{5, 10, {'x', 0x07}}}, home, "\x1b[?25l\x1b[5;10Hx\r\x1b[4A\x1b[?25h"},
         // The pen stood at the cursor, and ends where the cursor goes next.
         {"typed at the cursor", {{1, 1, {'a', 0x07}}}, {1, 2, 6, 7, true}, "\x1b[?25la\x1b[?25h"},
         {"moved", {}, {3, 4, 6, 7, true}, "\x1b[3;4H"},
@@ -437,7 +505,7 @@ TEST(Renderer, ColourAndPlaceCarryAcrossFrames) {
     Renderer r;
     Render(r, s.frame);
     s.At(5, 10) = {'x', 0x1E};
-    EXPECT_EQ(Render(r, s.frame), "\x1b[5;10H\x1b[0;93;44mx");
+    EXPECT_EQ(Render(r, s.frame), "\x1b[5;10H\x1b[93;44mx");
     s.At(7, 3) = {'z', 0x1E};
     EXPECT_EQ(Render(r, s.frame), "\x1b[7;3Hz");
     s.At(7, 4) = {'w', 0x1E};
@@ -494,9 +562,11 @@ TEST(Renderer, RandomFramesKeepTheTerminalExact) {
         int changes = static_cast<int>(rng() % (frame % 10 == 0 ? 400 : 12));
         for (int i = 0; i < changes; ++i) {
             std::size_t at = rng() % s.cells.size();
-            // Few attributes, so that runs and gaps in one colour are common.
-            s.cells[at] = {static_cast<uint8_t>(rng() % 256),
-                           static_cast<uint8_t>(0x07 + (rng() % 3) * 0x10)};
+            // Few attributes, so that runs and gaps in one colour are common;
+            // some blink, which only a reset turns off.
+            s.cells[at] = {
+                static_cast<uint8_t>(rng() % 256),
+                static_cast<uint8_t>((0x07 + (rng() % 3) * 0x10) | (rng() % 4 == 0 ? 0x80 : 0))};
         }
         if (rng() % 3 == 0)
             s.frame.cursor = {static_cast<int>(1 + rng() % 25), static_cast<int>(1 + rng() % 80),
