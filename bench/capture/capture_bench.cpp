@@ -89,14 +89,15 @@ void BM_IntoAdapter(benchmark::State& state) {
     }
 }
 
+fs::path g_dir;  // the bench's drive C:, removed at the end
+
 void UseBenchFolder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("capture_bench_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
+    if (g_dir.empty()) {
+        g_dir = fs::temp_directory_path() / ("capture_bench_" + std::to_string(::getpid()));
+        fs::create_directories(g_dir);
+    }
     const fs::path before = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(g_dir);
     dos::Init();  // C: is the bench's folder, as the library writes
     fs::current_path(before);
 }
@@ -153,5 +154,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     XCloseDisplay(g_display);
+    std::error_code ec;
+    if (!g_dir.empty()) fs::remove_all(g_dir, ec);
     return 0;
 }

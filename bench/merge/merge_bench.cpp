@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,13 +22,14 @@ namespace {
 
 constexpr int kVoices = 4;
 
+std::string g_dir;  // the scratch folder, removed at the end
+
 void Folder() {
-    static bool ready = false;
-    if (ready) return;
-    ready = true;
+    if (!g_dir.empty()) return;
     const char* base = std::getenv("TMPDIR");
     std::string dir = std::string(base ? base : "/tmp") + "/merge-bench-XXXXXX";
     if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) std::abort();
+    g_dir = dir;
     unsetenv("DOS_DRIVES");
     dos::Init();
 }
@@ -93,4 +95,11 @@ BENCHMARK(BM_Harmony)->Arg(1000)->Arg(63487)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
+    return 0;
+}

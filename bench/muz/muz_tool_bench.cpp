@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,16 @@
 
 namespace {
 
+std::string g_dir;  // the scratch folder, removed at the end
+
 std::string Dir() {
-    static std::string dir = [] {
+    if (g_dir.empty()) {
         const char* base = std::getenv("TMPDIR");
         std::string d = std::string(base ? base : "/tmp") + "/muz-tool-bench-XXXXXX";
         if (!mkdtemp(d.data())) std::abort();
-        return d;
-    }();
-    return dir;
+        g_dir = d;
+    }
+    return g_dir;
 }
 
 // Notes of every pitch, octave and staccato, rests and a few markers.
@@ -153,4 +156,11 @@ BENCHMARK(BM_ImportMegabyte)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
+    return 0;
+}
