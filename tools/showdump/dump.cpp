@@ -35,10 +35,14 @@ std::string Hex(const uint8_t* bytes, std::size_t count) {
     return out;
 }
 
+// As long as the format makes it: a fixed buffer cut the end off the
+// longer lines.
 std::string Number(const char* format, unsigned long value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
+    const int n = std::snprintf(nullptr, 0, format, value);
+    if (n <= 0) return "";
+    std::string s(static_cast<std::size_t>(n), '\0');
+    std::snprintf(s.data(), s.size() + 1, format, value);
+    return s;
 }
 
 std::string Upper(std::string s) {

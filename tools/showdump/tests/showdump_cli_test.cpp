@@ -65,7 +65,7 @@ class ShowToolsCli : public ::testing::Test {
 
 TEST_F(ShowToolsCli, BadInputAndLostOutputEndWithAMessageAndStatusOne) {
     WriteText(dir_ / "good.txt", "11 'hello'\nend\n");
-    WriteText(dir_ / "refused.txt", "11 'hello'\n74 'x'\nend\n");
+    WriteText(dir_ / "refused.txt", "11 'hello'\n174 'x'\nend\n");
     WriteText(dir_ / "bigcode.txt", "99999999999999999999 'x'\nend\n");
     ASSERT_EQ(RunTool(Binary("mkpro") + " " + P("good.txt") + " " + P("GOOD.PRO")).status, 0);
     ASSERT_EQ(RunTool(Binary("mkpro") + " " + P("refused.txt") + " " + P("REFUSED.PRO")).status, 0);
@@ -83,7 +83,7 @@ TEST_F(ShowToolsCli, BadInputAndLostOutputEndWithAMessageAndStatusOne) {
     const Case cases[] = {
         {Binary("showdump") + " " + P("GOOD.PRO"), 0, "text 'hello'"},
         {Binary("showdump") + " " + P("REFUSED.PRO"), 1,
-         "diskwright refuses this record: code 74 is not a command"},
+         "diskwright refuses this record: code 174 is not a command\n"},
         {Binary("showdump") + " " + P("d.PRO"), 1, "d.PRO: is a folder"},
         {Binary("showdump") + " " + P("f.PRO"), 1, "f.PRO: not a regular file"},
         {Binary("showdump") + " " + P("HUGE.PRO"), 1, "3221225472 bytes, more than"},
