@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/scratch_folder.h"
 #include "capture/library/capture_screen.h"
 #include "capture/library/palette.h"
 #include "platform/backends/x11/screen_grab.h"
@@ -89,15 +90,9 @@ void BM_IntoAdapter(benchmark::State& state) {
     }
 }
 
-fs::path g_dir;  // the bench's drive C:, removed at the end
-
 void UseBenchFolder() {
-    if (g_dir.empty()) {
-        g_dir = fs::temp_directory_path() / ("capture_bench_" + std::to_string(::getpid()));
-        fs::create_directories(g_dir);
-    }
     const fs::path before = fs::current_path();
-    fs::current_path(g_dir);
+    fs::current_path(bench::ScratchFolder("capture-bench"));
     dos::Init();  // C: is the bench's folder, as the library writes
     fs::current_path(before);
 }
@@ -154,7 +149,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     XCloseDisplay(g_display);
-    std::error_code ec;
-    if (!g_dir.empty()) fs::remove_all(g_dir, ec);
     return 0;
 }

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_folder.h"
 #include "merge_state.h"
 #include "platform/dos/dos.h"
 #include "tune/core/tune_data.h"
@@ -22,14 +22,11 @@ namespace {
 
 constexpr int kVoices = 4;
 
-std::string g_dir;  // the scratch folder, removed at the end
-
 void Folder() {
-    if (!g_dir.empty()) return;
-    const char* base = std::getenv("TMPDIR");
-    std::string dir = std::string(base ? base : "/tmp") + "/merge-bench-XXXXXX";
-    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) std::abort();
-    g_dir = dir;
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    if (chdir(bench::ScratchFolder("merge-bench").c_str()) != 0) std::abort();
     unsetenv("DOS_DRIVES");
     dos::Init();
 }
@@ -95,11 +92,4 @@ BENCHMARK(BM_Harmony)->Arg(1000)->Arg(63487)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_folder.h"
 #include "tools/muz/midi_in.h"
 #include "tools/muz/midi_out.h"
 #include "tools/muz/muz_tune.h"
@@ -18,16 +18,8 @@
 
 namespace {
 
-std::string g_dir;  // the scratch folder, removed at the end
-
 std::string Dir() {
-    if (g_dir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string d = std::string(base ? base : "/tmp") + "/muz-tool-bench-XXXXXX";
-        if (!mkdtemp(d.data())) std::abort();
-        g_dir = d;
-    }
-    return g_dir;
+    return bench::ScratchFolder("muz-tool-bench");
 }
 
 // Notes of every pitch, octave and staccato, rests and a few markers.
@@ -156,11 +148,4 @@ BENCHMARK(BM_ImportMegabyte)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
-    return 0;
-}
+BENCHMARK_MAIN();
