@@ -149,6 +149,32 @@ TEST_F(MuzProgram, CommandsOnRealFilesAndTheirRefusals) {
     EXPECT_FALSE(Exists(dir + "/o.mid"));
 }
 
+// Output that goes nowhere is a failure, said on standard error.
+TEST_F(MuzProgram, OutputThatGoesNowhereIsAFailure) {
+    if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    int status = -1;
+    ASSERT_EQ((Run("midi SONG out.mid", &status), status), 0);
+    const struct {
+        const char* what;
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"info's listing", "info SONG", "cannot write the output: No space left on device"},
+        {"midi's counts", "midi SONG again.mid", "cannot write the output: No space left"},
+        {"import's summary", "import out.mid BACK", "cannot write the output: No space left"},
+        {"the usage asked for", "--help", "cannot write the output: No space left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Standard error to the captured output, standard output to the full device.
+        const std::string said =
+            Shell("cd " + Quote(dir) + " && " + Quote(Muz()) + " " + c.args + " 2>&1 >/dev/full",
+                  &status);
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
 TEST_F(MuzProgram, WavMatchesTheSpeakerOfMelodeckSampleForSample) {
     int status = -1;
     const std::string said = Run("wav SONG mine.wav", &status);

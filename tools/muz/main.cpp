@@ -2,7 +2,9 @@
 // out, MIDI in, and a piano-roll picture.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,18 @@ int Usage(const std::string& problem) {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "muz: %s\n", message.c_str());
     return 1;
+}
+
+// What a command printed must arrive: a listing lost on a full disk is a
+// failure, not a success.
+int Finish(int status) {
+    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    const int flush_errno = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (flushed && closed) return status;
+    std::fprintf(stderr, "muz: cannot write the output: %s\n",
+                 std::strerror(flushed ? errno : flush_errno));
+    return status == 0 ? 1 : status;
 }
 
 // Options of the form --name N; everything else is a file, in order.
@@ -248,11 +262,11 @@ int main(int argc, char** argv) {
         const Args a = Parse(rest, c.options);
         if (!a.problem.empty()) return Usage(a.problem);
         if (a.voices && !c.voices) return Usage("--voices belongs to import");
-        return c.run(a);
+        return Finish(c.run(a));
     }
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
-        return 0;
+        return Finish(0);
     }
     return Usage("unknown command " + command);
 }
