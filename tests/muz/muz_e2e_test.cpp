@@ -2,10 +2,15 @@
 // terminal (tmux) for play, and its WAV against the speaker's own copy
 // (SPEAKER_WAV) of the same tune played in melodeck; imported voices merged
 // by melodeck's Harmony style.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 namespace {
 
 using namespace test_support;
+namespace fs = std::filesystem;
 using tune::MakeMarkerEntry;
 using tune::MakeNote;
 using tune::MakeRest;
@@ -173,6 +179,49 @@ TEST_F(MuzProgram, OutputThatGoesNowhereIsAFailure) {
         EXPECT_EQ(status, 1) << said;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
+}
+
+// A device or a link to one is written as it stands: a full one is a
+// failure, and neither is replaced by a file nor removed.
+TEST_F(MuzProgram, OutputsThatAreNoPlainFileAreWrittenAsTheyStand) {
+    if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    int status = -1;
+    ASSERT_EQ((Run("midi SONG out.mid", &status), status), 0);
+    const struct {
+        const char* command;
+        const char* target;
+    } cases[] = {
+        {"midi SONG", "full.mid"},
+        {"import out.mid", "FULL.MUZ"},
+        {"wav SONG", "full.wav"},
+        {"roll SONG", "full.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const fs::path link = fs::path(dir) / c.target;
+        fs::create_symlink("/dev/full", link);
+        const std::string said = Run(std::string(c.command) + " " + c.target, &status);
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_NE(said.find(std::string("cannot write ") + c.target + ": No space left on device"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced or removed";
+        EXPECT_TRUE(fs::exists("/dev/full"));
+    }
+
+    // A FIFO gets the file's bytes, and stays a FIFO.
+    const std::string fifo = dir + "/pipe.mid";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    const std::string said = Run("midi SONG pipe.mid", &status);
+    EXPECT_EQ(status, 0) << said;
+    std::string got(4096, '\0');
+    const ssize_t n = read(reader, got.data(), got.size());
+    close(reader);
+    got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    EXPECT_EQ(got, ReadText(dir + "/out.mid"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(MuzProgram, WavMatchesTheSpeakerOfMelodeckSampleForSample) {

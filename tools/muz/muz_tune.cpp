@@ -79,8 +79,40 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
     return true;
 }
 
+bool WrittenInPlace(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+namespace {
+
+int WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+bool WriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int err = fd < 0 ? errno : WriteAll(fd, bytes);
+    if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0) return true;
+    error = "cannot write " + path + ": " + std::strerror(err);
+    return false;
+}
+
+}  // namespace
+
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
                     std::string& error) {
+    if (WrittenInPlace(path)) return WriteInPlace(path, bytes, error);
     // A temporary beside the target, renamed over it once all is on disk:
     // a failed write never leaves a half file or loses the old one.
     const size_t slash = path.rfind('/');
@@ -91,17 +123,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    int err = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
+    int err = WriteAll(fd, bytes);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0) {

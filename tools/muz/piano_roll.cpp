@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/muz/midi_out.h"
+#include "tools/muz/muz_tune.h"
 #include "tune/core/tone.h"
 
 namespace muz {
@@ -137,12 +140,23 @@ bool WritePng(const Picture& pic, const std::string& path, std::string& error) {
     image.width = pic.width;
     image.height = pic.height;
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pic.rgb.data(), 0, nullptr)) {
-        error = "cannot write " + path + ": " + image.message;
-        ::unlink(path.c_str());
+    // Through a stream of our own: libpng's file writer removes whatever the
+    // name is when the writing fails, a device or a link to one included.
+    const bool in_place = WrittenInPlace(path);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    const bool encoded = png_image_write_to_stdio(&image, f, 0, pic.rgb.data(), 0, nullptr) != 0;
+    const bool flushed = encoded && std::fflush(f) == 0 && std::ferror(f) == 0;
+    const int flush_errno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (encoded && flushed && closed) return true;
+    error = "cannot write " + path + ": " +
+            (encoded ? std::strerror(flushed ? errno : flush_errno) : image.message);
+    if (!in_place) ::unlink(path.c_str());
+    return false;
 }
 
 }  // namespace muz

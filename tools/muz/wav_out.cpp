@@ -7,6 +7,7 @@
 
 #include "platform/backends/audio/square_wave.h"
 #include "platform/backends/audio/wav_file.h"
+#include "tools/muz/muz_tune.h"
 
 namespace muz {
 
@@ -50,6 +51,7 @@ bool WriteTimelineWav(const Timeline& t, uint32_t rate_hz, const std::string& pa
                 " Hz (4 GiB at most); try a lower --rate or play part of it";
         return false;
     }
+    const bool in_place = WrittenInPlace(path);
     audio::WavFile wav;
     if (!audio::OpenWav(wav, path, rate_hz)) {
         error = "cannot write " + path + ": " + std::strerror(wav.error);
@@ -69,7 +71,7 @@ bool WriteTimelineWav(const Timeline& t, uint32_t rate_hz, const std::string& pa
     const bool ok = audio::CloseWav(wav);
     if (!ok) {
         error = "cannot write " + path + ": " + std::strerror(wav.error ? wav.error : EIO);
-        ::unlink(path.c_str());
+        if (!in_place) ::unlink(path.c_str());
         return false;
     }
     return true;

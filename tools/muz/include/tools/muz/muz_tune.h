@@ -32,6 +32,10 @@ bool WriteMuzFile(const std::string& path, const Tune& tune, std::string& error)
 // Host file helpers shared by the commands.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error);
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+// A target that is there and is no plain file (a device, a FIFO, a link to
+// one: /dev/stdout, /dev/full) is written as it stands, never replaced by a
+// file and never removed when the writing fails.
+bool WrittenInPlace(const std::string& path);
 
 // A set marker whose position is not its own marker entry: the editor loads
 // it as not set.
