@@ -5,7 +5,9 @@
 //   showpage --print PAGE [--mono] [--ansi]   writes it to standard output
 //   showpage --render DIR       writes every image to DIR/NAME.txt (text)
 //                               and DIR/NAME.ans (with colours)
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -45,6 +47,7 @@ int Render(const std::string& dir) {
                                  {".ans", showpage::AnsiText(screen)}}) {
             std::ofstream out(dir + "/" + name + ext, std::ios::binary);
             out << text;
+            out.close();  // most of a page is still in the buffer until here
             if (!out) {
                 std::cerr << "showpage: cannot write " << dir << "/" << name << ext << "\n";
                 return 1;
@@ -53,6 +56,15 @@ int Render(const std::string& dir) {
     }
     std::printf("%zu images written to %s\n", count, dir.c_str());
     return 0;
+}
+
+// What was printed must arrive: a listing lost on a full disk is a failure.
+int Finish(int status) {
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::fclose(stdout) == 0)
+        return status;
+    std::cerr << "showpage: cannot write the output: " << std::strerror(errno) << "\n";
+    return status == 0 ? 1 : status;
 }
 
 }  // namespace
@@ -75,8 +87,8 @@ int main(int argc, char** argv) {
         else
             return Usage();
     }
-    if (!render.empty()) return Render(render);
-    if (page.empty()) return print ? Usage() : List();
+    if (!render.empty()) return Finish(Render(render));
+    if (page.empty()) return print ? Usage() : Finish(List());
 
     showpage::Screen screen;
     std::string name;
@@ -86,7 +98,7 @@ int main(int argc, char** argv) {
     }
     if (print) {
         std::cout << (ansi ? showpage::AnsiText(screen) : showpage::PlainText(screen));
-        return 0;
+        return Finish(0);
     }
     const uint8_t* image = dosui::ImageByName(name.c_str());
     return terminal::RunDosProgram(
