@@ -148,6 +148,8 @@ int CopyPrograms() {
 }
 
 int ProduceDisk(const std::string& first_script) {
+    // Hundreds of names and no question until the disk is done.
+    const dos::DriveFolderHold hold;
     Mastering& s = State();
     StartDiskCollections(first_script);
     for (std::size_t i = 0; i < s.script_queue.size(); ++i) {

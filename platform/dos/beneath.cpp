@@ -4,19 +4,102 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/dos/dos.h"
 
 namespace dos::internal {
 namespace {
 
-// Kernels before 5.6 and some sandboxes have no openat2; the check then
-// falls back to comparing resolved paths, which is sound but has a window
-// between the check and the open.
-bool g_no_openat2 = false;
+// Which folder a path names, as far as the kernel tells: the same device,
+// inode and mount mean the same folder reached the same way.
+struct Identity {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    uint64_t mount = 0;  // 0 where the kernel gives no mount id
+    bool operator==(const Identity&) const = default;
+};
+
+// A drive root's folder, opened once and kept (while a DriveFolderHold
+// lives) as long as its path still names it. The open descriptor pins the
+// folder's inode, so no folder made later can be given its number: a drive
+// folder renamed, removed or replaced (a floppy changed, a mount on top)
+// shows as another identity.
+struct HeldRoot {
+    std::string path;
+    int fd = -1;
+    Identity id;
+};
+
+struct Beneath {
+    // Kernels before 5.6 and some sandboxes have no openat2; the check then
+    // falls back to comparing resolved paths, which is sound but has a
+    // window between the check and the open.
+    bool no_openat2 = false;
+    int holds = 0;                // DriveFolderHolds alive
+    std::vector<HeldRoot> roots;  // one a drive root at most, while holds > 0
+};
+Beneath g_beneath;
+
+bool IdentityOf(int dirfd, const char* path, int flags, Identity& id) {
+    struct statx sx;
+    if (statx(dirfd, path, flags | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_MNT_ID, &sx) == 0) {
+        id.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        id.ino = sx.stx_ino;
+        id.mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+        return true;
+    }
+    if (errno != ENOSYS && errno != EPERM) return false;
+    // No statx (before Linux 4.11, or filtered): device and inode alone.
+    struct stat st;
+    if (fstatat(dirfd, path, &st, flags) != 0) return false;
+    id = {st.st_dev, st.st_ino, 0};
+    return true;
+}
+
+void Drop(std::vector<HeldRoot>::iterator it) {
+    close(it->fd);
+    g_beneath.roots.erase(it);
+}
+
+// The descriptor of root's folder as the path names it now: the held one
+// while the identity matches (a stat instead of an open and a close), else
+// a fresh one, held from then on; fresh asks for a new one in any case.
+// Without a hold, a fresh one the caller closes (DoneWithRoot). -1 and
+// errno as open(2) gives them.
+int RootFd(const std::string& root, bool fresh) {
+    if (g_beneath.holds == 0) return open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::vector<HeldRoot>& roots = g_beneath.roots;
+    auto it =
+        std::find_if(roots.begin(), roots.end(), [&](const HeldRoot& h) { return h.path == root; });
+    if (it != roots.end()) {
+        Identity now;
+        if (!fresh && IdentityOf(AT_FDCWD, root.c_str(), 0, now) && now == it->id) return it->fd;
+        Drop(it);
+    }
+    int fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    HeldRoot held{root, fd, {}};
+    if (!IdentityOf(fd, "", AT_EMPTY_PATH, held.id)) {
+        close(fd);
+        errno = ENOTDIR;
+        return -1;
+    }
+    roots.push_back(held);
+    return fd;
+}
+
+void DoneWithRoot(int fd) {
+    if (g_beneath.holds == 0) close(fd);
+}
 
 long OpenAt2(int dirfd, const std::string& rel, int flags, mode_t mode) {
     open_how how{};
@@ -34,16 +117,24 @@ long OpenAt2(int dirfd, const std::string& rel, int flags, mode_t mode) {
 // -1 and errno set when the root cannot be opened; -2 when openat2 is
 // missing.
 int OpenViaRoot(const std::string& root, const std::string& rel, int flags, mode_t mode) {
-    if (g_no_openat2) return -2;
-    int dirfd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (g_beneath.no_openat2) return -2;
+    int dirfd = RootFd(root, false);
     if (dirfd < 0) return -1;
     long fd = OpenAt2(dirfd, rel, flags, mode);
+    if (fd < 0 && errno == ESTALE && g_beneath.holds > 0) {
+        // A network folder gone on the server under the held descriptor
+        // (whose number the server may give again): the path may name a
+        // new one.
+        if ((dirfd = RootFd(root, true)) < 0) return -1;
+        fd = OpenAt2(dirfd, rel, flags, mode);
+    }
     int saved = errno;
-    close(dirfd);
+    DoneWithRoot(dirfd);
     if (fd < 0 && (saved == ENOSYS || (saved == EPERM && (flags & O_PATH)))) {
         // A seccomp filter may answer EPERM instead of ENOSYS; O_PATH
         // itself never needs a permission that could be missing.
-        g_no_openat2 = true;
+        g_beneath.no_openat2 = true;
+        ReleaseRoots();
         return -2;
     }
     errno = saved;
@@ -74,6 +165,27 @@ Reach ReachByPaths(const std::string& root, const std::string& rel) {
 }
 
 }  // namespace
+
+void ReleaseRoots() {
+    for (HeldRoot& h : g_beneath.roots) close(h.fd);
+    g_beneath.roots.clear();
+}
+
+}  // namespace dos::internal
+
+namespace dos {
+
+DriveFolderHold::DriveFolderHold() {
+    ++internal::g_beneath.holds;
+}
+
+DriveFolderHold::~DriveFolderHold() {
+    if (--internal::g_beneath.holds == 0) internal::ReleaseRoots();
+}
+
+}  // namespace dos
+
+namespace dos::internal {
 
 Reach ReachOf(const std::string& root, const std::string& rel) {
     int fd = OpenViaRoot(root, rel, O_PATH | O_CLOEXEC, 0);

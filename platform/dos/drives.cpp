@@ -9,6 +9,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
+#include "private/beneath.h"
 #include "private/disk_images.h"
 #include "private/errors.h"
 #include "private/names.h"
@@ -135,6 +136,7 @@ void Init() {
     CloseAllFiles();
     FinishDiskImages();
     DropNameCache();
+    ReleaseRoots();
     State& s = S();
     s = State{};
 

@@ -23,4 +23,7 @@ Reach ReachOf(const std::string& root, const std::string& rel);
 // when the call would create the file it points to.
 int OpenBeneath(const std::string& root, const std::string& rel, int flags, mode_t mode);
 
+// Closes the drive roots' folders held open between calls (start-up, tests).
+void ReleaseRoots();
+
 }  // namespace dos::internal

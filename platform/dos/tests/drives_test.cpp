@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/tests/dos_fixture.h"
@@ -6,6 +11,7 @@
 namespace {
 
 using dostest::HostExists;
+using dostest::ReadHostFile;
 using dostest::WriteHostFile;
 
 class Drives : public dostest::DosTest {
@@ -22,6 +28,16 @@ class Drives : public dostest::DosTest {
         std::string dir = "?";
         EXPECT_EQ(dos::GetCurrentDir(drive, dir), dos::kOk);
         return dir;
+    }
+    // What a read open gives: the contents, or "<code>".
+    std::string Contents(const std::string& dos_path) {
+        dos::Handle h = -1;
+        if (uint16_t rc = dos::Open(dos_path, dos::kRead, h)) return "<" + std::to_string(rc) + ">";
+        char buf[64];
+        std::size_t done = 0;
+        EXPECT_EQ(dos::Read(h, buf, sizeof buf, done), dos::kOk);
+        EXPECT_EQ(dos::Close(h), dos::kOk);
+        return std::string(buf, done);
     }
 };
 
@@ -162,6 +178,108 @@ TEST_F(Drives, MakeChangeAndRemoveDirectories) {
     ASSERT_EQ(dos::ChangeDir("\\"), dos::kOk);
     EXPECT_EQ(Cwd(2), "");
     EXPECT_EQ(dos::ChangeDir(".."), dos::kPathNotFound);
+}
+
+// A drive folder changed while its folder is held open (a floppy swapped, a
+// folder renamed or made again): every open and create goes to the folder
+// the drive's path names at that moment, never to the one it named before.
+TEST_F(Drives, AFolderPutInTheDrivesPlaceIsTheDrive) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& drive, const std::string& aside)> swap;
+    };
+    const Case cases[] = {
+        {"renamed aside, another made",
+         [](const std::string& drive, const std::string& aside) {
+             ASSERT_EQ(rename(drive.c_str(), aside.c_str()), 0);
+             ASSERT_EQ(mkdir(drive.c_str(), 0777), 0);
+         }},
+        {"removed, made again",
+         [](const std::string& drive, const std::string&) {
+             fs::remove_all(drive);
+             ASSERT_EQ(mkdir(drive.c_str(), 0777), 0);
+         }},
+        {"another renamed into its place",
+         [](const std::string& drive, const std::string& aside) {
+             ASSERT_EQ(mkdir(aside.c_str(), 0777), 0);
+             ASSERT_EQ(rename(drive.c_str(), (aside + "-old").c_str()), 0);
+             ASSERT_EQ(rename(aside.c_str(), drive.c_str()), 0);
+             ASSERT_EQ(rename((aside + "-old").c_str(), aside.c_str()), 0);
+         }},
+    };
+    const std::string drive = Host("floppy"), aside = Host("floppy-aside");
+    for (const Case& c : cases) {
+        fs::remove_all(drive);
+        fs::remove_all(aside);
+        ASSERT_EQ(mkdir(drive.c_str(), 0777), 0);
+        WriteHostFile(drive + "/DISK.TXT", "first");
+        Start("A=" + drive + ";C=" + dir_, "");
+        const dos::DriveFolderHold hold;
+        // Both ways in use before the swap: reading and creating.
+        EXPECT_EQ(Contents("A:\\DISK.TXT"), "first") << c.name;
+        dos::Handle h = -1;
+        ASSERT_EQ(dos::Create("A:\\EARLY.TXT", 0, h), dos::kOk) << c.name;
+        EXPECT_EQ(dos::Close(h), dos::kOk);
+
+        c.swap(drive, aside);
+        WriteHostFile(drive + "/DISK.TXT", "second");
+        EXPECT_EQ(Contents("A:\\DISK.TXT"), "second") << c.name;
+        EXPECT_EQ(Contents("A:\\EARLY.TXT"), "<2>") << c.name;
+        ASSERT_EQ(dos::Create("A:\\LATE.TXT", 0, h), dos::kOk) << c.name;
+        std::size_t done = 0;
+        EXPECT_EQ(dos::Write(h, "late", 4, done), dos::kOk);
+        EXPECT_EQ(dos::Close(h), dos::kOk);
+        EXPECT_EQ(ReadHostFile(drive + "/LATE.TXT"), "late") << c.name;
+        EXPECT_FALSE(HostExists(aside + "/LATE.TXT")) << c.name;
+
+        // Taken out altogether, then put back.
+        fs::remove_all(drive);
+        EXPECT_EQ(Contents("A:\\DISK.TXT"), "<" + std::to_string(dos::kDriveNotReady) + ">")
+            << c.name;
+        ASSERT_EQ(mkdir(drive.c_str(), 0777), 0);
+        WriteHostFile(drive + "/DISK.TXT", "third");
+        EXPECT_EQ(Contents("A:\\DISK.TXT"), "third") << c.name;
+    }
+    fs::remove_all(drive);
+    fs::remove_all(aside);
+}
+
+// Descriptors of this process that name a host folder.
+int OpenOn(const std::string& folder) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) == folder) ++n;
+    }
+    return n;
+}
+
+// Drive folders are kept open only while a hold lives (one for the
+// outermost of nested holds), so a disk can be unmounted at any other time.
+TEST_F(Drives, DriveFoldersStayOpenOnlyWhileHeld) {
+    const std::string floppy = Host("floppy");
+    ASSERT_EQ(mkdir(floppy.c_str(), 0777), 0);
+    WriteHostFile(floppy + "/DISK.TXT", "disk");
+    Start("A=" + floppy + ";C=" + dir_, "");
+    EXPECT_EQ(Contents("A:\\DISK.TXT"), "disk");
+    EXPECT_EQ(OpenOn(floppy), 0);
+    {
+        const dos::DriveFolderHold hold;
+        EXPECT_EQ(OpenOn(floppy), 0);  // opened when first used
+        EXPECT_EQ(Contents("A:\\DISK.TXT"), "disk");
+        EXPECT_EQ(OpenOn(floppy), 1);
+        {
+            const dos::DriveFolderHold inner;
+            dos::Handle h = -1;
+            ASSERT_EQ(dos::Create("A:\\NEW.TXT", 0, h), dos::kOk);
+            EXPECT_EQ(dos::Close(h), dos::kOk);
+            EXPECT_EQ(Contents("A:\\DISK.TXT"), "disk");
+        }
+        EXPECT_EQ(OpenOn(floppy), 1);
+    }
+    EXPECT_EQ(OpenOn(floppy), 0);
+    EXPECT_TRUE(HostExists(floppy + "/NEW.TXT"));
 }
 
 }  // namespace

@@ -154,4 +154,71 @@ TEST_F(Mounts, CopiesOntoAFullDiskAndAcrossFileSystems) {
     EXPECT_EQ(ReadHostFile(Host("BACK.BIN")), data.substr(0, total));
 }
 
+// Mounts made on the drive folder while the program runs take effect at
+// once: a disk put in its place, and the same folder bound over itself
+// read-only (the same folder, another mount).
+TEST_F(Mounts, AMountOnTheDriveFolderCountsFromTheNextCall) {
+    ASSERT_EQ(mkdir(Host("FLOPPY").c_str(), 0777), 0);
+    WriteHostFile(Host("FLOPPY/DISK.TXT"), "folder");
+    MapDrives("A=" + Host("FLOPPY") + ";C=" + dir_);
+    const dos::DriveFolderHold hold;
+    auto contents = [](const char* name) {
+        dos::Handle h = -1;
+        if (uint16_t rc = dos::Open(name, dos::kRead, h)) return "<" + std::to_string(rc) + ">";
+        char buf[16];
+        std::size_t done = 0;
+        EXPECT_EQ(dos::Read(h, buf, sizeof buf, done), dos::kOk);
+        EXPECT_EQ(dos::Close(h), dos::kOk);
+        return std::string(buf, done);
+    };
+    EXPECT_EQ(contents("A:\\DISK.TXT"), "folder");
+
+    std::string why;
+    if (!BindReadOnly(Host("FLOPPY"), why))
+        GTEST_SKIP() << "cannot make a read-only bind mount: " << why;
+    dos::Handle h = -1;
+    EXPECT_EQ(dos::Create("A:\\NEW.TXT", 0, h), dos::kWriteProtected);
+    EXPECT_EQ(dos::Open("A:\\DISK.TXT", dos::kWrite, h), dos::kWriteProtected);
+    EXPECT_EQ(contents("A:\\DISK.TXT"), "folder");
+    EXPECT_FALSE(HostExists(Host("FLOPPY/NEW.TXT")));
+
+    ASSERT_EQ(umount2(Host("FLOPPY").c_str(), MNT_DETACH), 0);
+    mounts_.pop_back();
+    if (mount("tmpfs", Host("FLOPPY").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+    mounts_.push_back(Host("FLOPPY"));
+    EXPECT_EQ(contents("A:\\DISK.TXT"), "<2>");
+    WriteHostFile(Host("FLOPPY/DISK.TXT"), "disk");
+    EXPECT_EQ(contents("A:\\DISK.TXT"), "disk");
+    ASSERT_EQ(dos::Create("A:\\NEW.TXT", 0, h), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+
+    // Taken out: the folder beneath is the drive again.
+    ASSERT_EQ(umount2(Host("FLOPPY").c_str(), MNT_DETACH), 0);
+    mounts_.pop_back();
+    EXPECT_EQ(contents("A:\\DISK.TXT"), "folder");
+    EXPECT_EQ(contents("A:\\NEW.TXT"), "<2>");
+}
+
+// The disk of a drive can be unmounted once the folder's hold has ended.
+TEST_F(Mounts, ADiskComesOutOnceItsFolderIsLetGo) {
+    std::string why;
+    if (!MountTmpfs(Host("FLOPPY"), "size=64k", why))
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << why;
+    MapDrives("A=" + Host("FLOPPY") + ";C=" + dir_);
+    dos::Handle h = -1;
+    {
+        const dos::DriveFolderHold hold;
+        ASSERT_EQ(dos::Create("A:\\SHOW.PR2", 0, h), dos::kOk);
+        EXPECT_EQ(dos::Close(h), dos::kOk);
+        EXPECT_NE(umount2(Host("FLOPPY").c_str(), 0), 0);
+        EXPECT_EQ(errno, EBUSY);
+    }
+    ASSERT_EQ(dos::Open("A:\\SHOW.PR2", dos::kRead, h), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    ASSERT_EQ(umount2(Host("FLOPPY").c_str(), 0), 0);
+    mounts_.pop_back();
+    EXPECT_EQ(dos::Open("A:\\SHOW.PR2", dos::kRead, h), dos::kFileNotFound);
+}
+
 }  // namespace

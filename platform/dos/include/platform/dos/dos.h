@@ -83,6 +83,18 @@ uint16_t EquipmentWord();
 // tests; the DOS programs themselves use only the calls in this file.
 uint16_t HostPath(const std::string& dos_path, std::string& host_path);
 
+// While one of these lives, each drive's folder stays open between calls,
+// which spares opening and closing it for every name: for a run of many
+// files with no wait for the user in between (a folder held open keeps its
+// disk from being unmounted). A folder renamed, replaced or mounted on
+// meanwhile is noticed at the next call.
+struct DriveFolderHold {
+    DriveFolderHold();
+    ~DriveFolderHold();
+    DriveFolderHold(const DriveFolderHold&) = delete;
+    DriveFolderHold& operator=(const DriveFolderHold&) = delete;
+};
+
 // ---- files ------------------------------------------------------------------
 
 using Handle = int;
