@@ -94,7 +94,8 @@ bool IsPlainFile(int fd) {
 }
 
 // Opens without blocking (a FIFO that appeared after the check), then
-// refuses whatever is not a plain file.
+// refuses whatever is not a plain file. O_NONBLOCK may stay on what is
+// kept: it does nothing to a regular file's reads and writes.
 uint16_t OpenPlain(const Resolved& r, int flags, mode_t mode, int& fd) {
     fd = OpenBeneath(RootOf(r), r.rel, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
@@ -106,8 +107,6 @@ uint16_t OpenPlain(const Resolved& r, int flags, mode_t mode, int& fd) {
         fd = -1;
         return kAccessDenied;
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) (void)fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return kOk;
 }
 
