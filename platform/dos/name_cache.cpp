@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "private/names.h"
 #include "private/state.h"
@@ -106,6 +107,9 @@ void Apply(const inotify_event& e) {
     }
 }
 
+// An event's fixed part and the longest name, padded, with room to spare.
+constexpr std::size_t kLongestEvent = 2 * sizeof(inotify_event) + NAME_MAX + 1;
+
 // Takes in every event queued so far.
 void Drain() {
     NameCache& c = C();
@@ -124,6 +128,10 @@ void Drain() {
             Apply(*e);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
+        // A read stops early only on an empty queue: with room left for
+        // the longest event, there was no other (a change raises its
+        // event before the call that made it returns).
+        if (sizeof buf - static_cast<std::size_t>(n) >= kLongestEvent) return;
     }
 }
 
