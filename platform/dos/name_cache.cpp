@@ -222,12 +222,17 @@ bool FoldLess::operator()(const std::string& a, const std::string& b) const {
     return a < b;
 }
 
-bool CachedLookup(const std::string& dir_host, const std::string& name83, std::string& host_name) {
+bool CachedLookup(const std::string& dir_host, const std::string& name83, std::string& host_name,
+                  const struct stat* dir_st) {
     if (!Ready()) return false;
     Drain();
     NameCache& c = C();
     struct stat st;
-    if (stat(dir_host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (dir_st)
+        st = *dir_st;
+    else if (stat(dir_host.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) return false;
     auto it = c.dirs.find(dir_host);
     // The path may lead to another folder now (a parent renamed or replaced).
     if (it != c.dirs.end() && (it->second.dev != st.st_dev || it->second.ino != st.st_ino)) {

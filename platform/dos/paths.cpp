@@ -88,7 +88,8 @@ bool SplitDrive(const std::string& path, int& drive, std::string& rest) {
     return true;
 }
 
-void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out) {
+void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out,
+                    const struct stat* dir_st) {
     out = HostLookup{};
     if (IsVisibleHostName(name83) && lstat((dir_host + "/" + name83).c_str(), &out.st) == 0) {
         out.name = name83;
@@ -96,7 +97,7 @@ void LookUpHostName(const std::string& dir_host, const std::string& name83, Host
         out.have_stat = !S_ISLNK(out.st.st_mode);
         return;
     }
-    if (CachedLookup(dir_host, name83, out.name)) {
+    if (CachedLookup(dir_host, name83, out.name, dir_st)) {
         out.dir_seen = true;
         return;
     }
@@ -142,6 +143,9 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
     bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
     std::vector<std::string> parts = absolute ? std::vector<std::string>{} : d.cwd;
     std::vector<std::string> comps = SplitComponents(rest);
+    // The status of the folder parts names, when this walk took it itself.
+    struct stat folder {};
+    bool have_folder = false;
 
     for (std::size_t i = 0; i < comps.size(); ++i) {
         bool last = i + 1 == comps.size();
@@ -152,8 +156,10 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
             // The root has no parent on DOS either.
             if (parts.empty()) return kPathNotFound;
             parts.pop_back();
+            have_folder = false;
             continue;
         }
+        const struct stat* folder_st = have_folder ? &folder : nullptr;
         std::string dir_host = Join(d.root, parts);
         if (last) {
             out.name = name83;
@@ -161,7 +167,7 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
             out.dir_parts = parts;
             if (name83.find_first_of("*?") == std::string::npos) {
                 HostLookup found;
-                LookUpHostName(dir_host, name83, found);
+                LookUpHostName(dir_host, name83, found, folder_st);
                 seen = found.dir_seen;
                 out.exists = !found.name.empty();
                 out.host_name = out.exists ? found.name : name83;
@@ -186,11 +192,13 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
             return kOk;
         }
         HostLookup found;
-        LookUpHostName(dir_host, name83, found);
+        LookUpHostName(dir_host, name83, found, folder_st);
         if (found.name.empty()) return kPathNotFound;
         if (!IsFolderOnTheWay(d, parts, found.name, found)) return kPathNotFound;
         seen = true;
         parts.push_back(found.name);
+        have_folder = found.have_stat;  // a folder itself, no link
+        folder = found.st;
     }
     // The path names a folder itself ("C:", "\\", "..", "SUB\\").
     out.dir_parts = parts;

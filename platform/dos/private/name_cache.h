@@ -5,6 +5,7 @@
 // changes may come from elsewhere (network, FUSE) are never kept.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -41,8 +42,11 @@ struct NameCache {
 };
 
 // Host name in dir_host that DOS sees as name83 ("" when none). False when
-// the folder is not kept; the caller lists it itself.
-bool CachedLookup(const std::string& dir_host, const std::string& name83, std::string& host_name);
+// the folder is not kept; the caller lists it itself. dir_st, when given,
+// is the folder's status the caller took a moment ago (a folder, no link),
+// which spares taking it again.
+bool CachedLookup(const std::string& dir_host, const std::string& name83, std::string& host_name,
+                  const struct stat* dir_st = nullptr);
 
 // Forgets every folder and closes the instance (start-up, tests).
 void DropNameCache();

@@ -48,7 +48,9 @@ uint16_t Resolve(const std::string& dos_path, bool wildcards_in_last, Resolved& 
 // Host name in dir that DOS sees as name83, or "" when there is none. An
 // exact match wins; among names that differ only in case, the lowest.
 std::string FindHostName(const std::string& dir_host, const std::string& name83);
-void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out);
+// dir_st: the folder's own status, when the caller has just taken it.
+void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out,
+                    const struct stat* dir_st = nullptr);
 
 // The drive's host folder of a resolved path.
 const std::string& RootOf(const Resolved& r);
