@@ -46,7 +46,8 @@ TEST(MuzFile, ExamineFiguresAsTheEditorComputesThem) {
     const struct {
         std::vector<uint16_t> durations;  // 0xFFFF here = a marker entry
         uint16_t gcd;
-        uint32_t length, total;
+        uint64_t length, total;
+        std::size_t repeats = 1;  // the durations, so many times over
     } cases[] = {
         {{300, 200, 100}, 100, 6, 600},
         {{360, 240}, 120, 5, 600},
@@ -55,11 +56,15 @@ TEST(MuzFile, ExamineFiguresAsTheEditorComputesThem) {
         {{}, 0, 0, 0},
         {{7919, 7907}, 1, 15826, 15826},
         {{65534, 65534}, 65534, 2, 131068},
+        // Files of more entries than a tune holds: past 32 bits.
+        {{65534}, 65534, 70000, 4587380000, 70000},
+        {{65533, 2}, 1, 4587450000, 4587450000, 70000},
     };
     for (const auto& c : cases) {
         std::vector<tune::MuzNote> entries;
-        for (uint16_t d : c.durations)
-            entries.push_back(d == 0xFFFF ? MakeMarkerEntry('1') : MakeNote(2, 2, 0, d));
+        for (std::size_t r = 0; r < c.repeats; ++r)
+            for (uint16_t d : c.durations)
+                entries.push_back(d == 0xFFFF ? MakeMarkerEntry('1') : MakeNote(2, 2, 0, d));
         const muz::ExamineFigures x = muz::ExamineTune(entries);
         EXPECT_EQ(x.gcd, c.gcd);
         EXPECT_EQ(x.length, c.length);

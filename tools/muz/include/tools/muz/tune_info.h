@@ -12,11 +12,12 @@
 namespace muz {
 
 // Examine's figures: the GCD of the note lengths (markers and notes of 0 ms
-// left out), the sum of the lengths in GCD units, and length x GCD.
+// left out), the sum of the lengths in GCD units, and length x GCD. Wide
+// enough for a file of more entries than a tune holds.
 struct ExamineFigures {
     uint16_t gcd = 0;
-    uint32_t length = 0;
-    uint32_t total_ms = 0;
+    uint64_t length = 0;
+    uint64_t total_ms = 0;
 };
 ExamineFigures ExamineTune(const std::vector<tune::MuzNote>& entries);
 
