@@ -269,15 +269,19 @@ bool WriteImage(const ImageDrive& d, std::string& err) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    const bool sized = fchmod(fd, mode) == 0 &&
-                       ftruncate(fd, static_cast<off_t>(d.format->sectors) * kSectorBytes) == 0 &&
-                       close(fd) == 0;
+    bool sized = fchmod(fd, mode) == 0 &&
+                 ftruncate(fd, static_cast<off_t>(d.format->sectors) * kSectorBytes) == 0;
+    int sized_error = errno;
+    if (close(fd) != 0 && sized) {  // closed whatever went wrong before
+        sized = false;
+        sized_error = errno;
+    }
     auto fail = [&](const std::string& why) {
         err = why;
         unlink(tmp.c_str());
         return false;
     };
-    if (!sized) return fail(std::strerror(errno));
+    if (!sized) return fail(std::strerror(sized_error));
     if (RunTool({"mformat", "-i", tmp, "-f", std::to_string(d.format->kib), "::"}, nullptr, err) !=
         0)
         return fail(err);

@@ -2,10 +2,14 @@
 // the DOS services let a program put on an image is exactly what fits on
 // the floppy mtools writes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,43 @@ TEST_F(DiskImageTest, ADiskChangeStartsTheNextImage) {
     const std::string second = Mtools("mdir -i " + Quote(*dir_ / "show-2.img") + " ::");
     EXPECT_NE(second.find("TWO      TXT"), std::string::npos) << second;
     EXPECT_EQ(second.find("ONE"), std::string::npos) << second;
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        n += e.exists() ? 1 : 0;
+    return n;
+}
+
+// An image that cannot be made (here: larger than the process may write)
+// is a write error, leaves no file behind and no descriptor open.
+TEST_F(DiskImageTest, AnImageThatCannotBeMadeLeavesNothingOpen) {
+    Map(image_ + ":720");
+    ASSERT_EQ(Put("A:\\ONE.TXT", 10), 10u);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{100 * 1024, 100 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
+        const int before = OpenDescriptors();
+        const bool refused = dos::ChangeDiskImage(0) == dos::kWriteError;
+        const int after = OpenDescriptors();
+        _exit(!refused ? 3 : before != after ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not refused, 4: a descriptor left open";
+    EXPECT_FALSE(test_support::Exists(image_));
+    // The drive's own staging folder stays while it is mounted; no image
+    // under way beside it.
+    for (const auto& e : std::filesystem::directory_iterator(dir_->path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.rfind(".show.img-", 0) == 0 && name.find("-disk-") == std::string::npos)
+            << name;
+    }
 }
 
 // mtools keeps a name with 0x7F only as a long name; the disk gets the
