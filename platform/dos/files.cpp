@@ -450,7 +450,8 @@ uint16_t CopyHostMode(const std::string& from, Handle to) {
     // Owner first: a change of owner clears set-id bits the mode then puts
     // back. Only root may give a file away; a group the user is not in is
     // refused too, and then the file keeps the user's own.
-    (void)fchown(f->fd, st.st_uid, st.st_gid);
+    if (fchown(f->fd, st.st_uid, st.st_gid) != 0) {
+    }
     if (fchmod(f->fd, st.st_mode & 07777) != 0) return FromErrno(errno, Op::kPath);
     return kOk;
 }

@@ -60,29 +60,29 @@ class DosNames : public ::testing::Test {
 TEST_F(DosNames, DiskwrightPacksOnlyFilesOfTheShowFolder) {
     struct Case {
         const char* what;
-        void (*make)(const std::string& src);
+        bool (*make)(const std::string& src);  // false: the fixture could not be made
         int status;
         bool packed;  // the member's bytes are in the show library
     };
     const Case cases[] = {
-        {"plain file", [](const std::string& s) { WriteText(s + "/PIC.GX2", "inside-bytes"); }, 1,
-         true},
+        {"plain file",
+         [](const std::string& s) { return WriteText(s + "/PIC.GX2", "inside-bytes"); }, 1, true},
         {"link inside",
          [](const std::string& s) {
-             WriteText(s + "/REAL.GX2", "inside-bytes");
-             (void)symlink("REAL.GX2", (s + "/PIC.GX2").c_str());
+             return WriteText(s + "/REAL.GX2", "inside-bytes") &&
+                    symlink("REAL.GX2", (s + "/PIC.GX2").c_str()) == 0;
          },
          1, true},
         {"link out",
          [](const std::string& s) {
-             (void)symlink("../outside/SECRET.GX2", (s + "/PIC.GX2").c_str());
+             return symlink("../outside/SECRET.GX2", (s + "/PIC.GX2").c_str()) == 0;
          },
          255, false},
-        {"FIFO", [](const std::string& s) { (void)mkfifo((s + "/PIC.GX2").c_str(), 0666); }, 255,
-         false},
+        {"FIFO", [](const std::string& s) { return mkfifo((s + "/PIC.GX2").c_str(), 0666) == 0; },
+         255, false},
         {"link to a device",
-         [](const std::string& s) { (void)symlink("/dev/zero", (s + "/PIC.GX2").c_str()); }, 255,
-         false},
+         [](const std::string& s) { return symlink("/dev/zero", (s + "/PIC.GX2").c_str()) == 0; },
+         255, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,7 +90,7 @@ TEST_F(DosNames, DiskwrightPacksOnlyFilesOfTheShowFolder) {
         RemoveTree(dst);
         scratch.Folder("src");
         scratch.Folder("dst");
-        c.make(src);
+        ASSERT_TRUE(c.make(src));
         std::string out;
         EXPECT_EQ(Master("1 'PIC.GX2'\nend\n", out), c.status) << out;
         const std::string packed = AllOfDestination();
@@ -121,22 +121,25 @@ TEST_F(DosNames, MdsetupFindsNoTuneEditorInALinkOutAFifoOrADevice) {
     ASSERT_TRUE(WriteText(outside + "/melodeck", before));
     struct Case {
         const char* what;
-        void (*make)(const std::string& folder);
+        bool (*make)(const std::string& folder);  // false: the fixture could not be made
     };
     const Case cases[] = {
         {"link out",
          [](const std::string& f) {
-             (void)symlink("../outside/melodeck", (f + "/MELODECK.EXE").c_str());
+             return symlink("../outside/melodeck", (f + "/MELODECK.EXE").c_str()) == 0;
          }},
-        {"FIFO", [](const std::string& f) { (void)mkfifo((f + "/MELODECK.EXE").c_str(), 0666); }},
+        {"FIFO",
+         [](const std::string& f) { return mkfifo((f + "/MELODECK.EXE").c_str(), 0666) == 0; }},
         {"device",
-         [](const std::string& f) { (void)symlink("/dev/zero", (f + "/MELODECK.EXE").c_str()); }},
+         [](const std::string& f) {
+             return symlink("/dev/zero", (f + "/MELODECK.EXE").c_str()) == 0;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveTree(src);
         scratch.Folder("src");
-        c.make(src);
+        ASSERT_TRUE(c.make(src));
         Tmux tmux;
         ASSERT_TRUE(tmux.Start("cd " + Quote(src) + " && SDL_AUDIODRIVER=dummy " +
                                Quote(BuiltProgram("mdsetup")) + "; exec sleep 600"));
