@@ -224,6 +224,20 @@ TEST_F(MuzProgram, OutputsThatAreNoPlainFileAreWrittenAsTheyStand) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// Through a pipe, which cannot seek back to the header: the header carries
+// the sizes from the start, and the stream is the file byte for byte.
+TEST_F(MuzProgram, WavThroughAPipeIsTheWholeFile) {
+    int status = -1;
+    ASSERT_EQ((Run("wav SONG file.wav", &status), status), 0);
+    Shell("cd " + Quote(dir) + " && { env SDL_AUDIODRIVER=dummy " + Quote(Muz()) +
+              " wav SONG /dev/stdout 2>said.txt; echo $? >status.txt; } | cat >piped.wav",
+          &status);
+    EXPECT_EQ(ReadText(dir + "/status.txt"), "0\n") << ReadText(dir + "/said.txt");
+    const std::string file = ReadText(dir + "/file.wav");
+    ASSERT_GT(file.size(), 44u);
+    EXPECT_TRUE(ReadText(dir + "/piped.wav") == file) << "the piped stream differs from the file";
+}
+
 TEST_F(MuzProgram, WavMatchesTheSpeakerOfMelodeckSampleForSample) {
     int status = -1;
     const std::string said = Run("wav SONG mine.wav", &status);

@@ -53,7 +53,7 @@ bool WriteTimelineWav(const Timeline& t, uint32_t rate_hz, const std::string& pa
     }
     const bool in_place = WrittenInPlace(path);
     audio::WavFile wav;
-    if (!audio::OpenWav(wav, path, rate_hz)) {
+    if (!audio::OpenWav(wav, path, rate_hz, total)) {
         error = "cannot write " + path + ": " + std::strerror(wav.error);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "platform/backends/audio/wav_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace audio {
@@ -31,8 +32,8 @@ bool WriteAll(WavFile& wav, const void* data, size_t size) {
     return true;
 }
 
-void Header(const WavFile& wav, unsigned char* h) {
-    const uint32_t data = static_cast<uint32_t>(wav.data_bytes);
+void Header(const WavFile& wav, uint64_t data_bytes, unsigned char* h) {
+    const uint32_t data = static_cast<uint32_t>(data_bytes);
     const uint32_t channels = 1;
     const uint32_t bits = 16;
     const uint32_t block = channels * bits / 8;
@@ -53,7 +54,7 @@ void Header(const WavFile& wav, unsigned char* h) {
 
 }  // namespace
 
-bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz) {
+bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz, uint64_t expected_samples) {
     wav = WavFile{};
     wav.path = path;
     wav.rate_hz = rate_hz;
@@ -63,13 +64,16 @@ bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz) {
         Fail(wav);
         return false;
     }
+    const uint64_t expected_bytes =
+        std::min<uint64_t>(2 * expected_samples, kWavMaxDataBytes & ~uint64_t{1});
     unsigned char h[44];
-    Header(wav, h);
+    Header(wav, expected_bytes, h);
     if (!WriteAll(wav, h, sizeof h)) {
         std::fclose(wav.file);
         wav.file = nullptr;
         return false;
     }
+    wav.patched_bytes = expected_bytes;
     return true;
 }
 
@@ -103,11 +107,11 @@ void AppendWav(WavFile& wav, const int16_t* samples, size_t count) {
 }
 
 void PatchWavSizes(WavFile& wav) {
-    if (wav.file == nullptr || wav.error != 0) {
+    if (wav.file == nullptr || wav.error != 0 || wav.data_bytes == wav.patched_bytes) {
         return;
     }
     unsigned char h[44];
-    Header(wav, h);
+    Header(wav, wav.data_bytes, h);
     errno = 0;
     if (std::fflush(wav.file) != 0 || std::fseek(wav.file, 0, SEEK_SET) != 0) {
         Fail(wav);

@@ -21,12 +21,15 @@ struct WavFile {
 };
 
 // Creates (or replaces) the file and writes its header. False with
-// wav.error set when it cannot.
-bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz);
+// wav.error set when it cannot. With `expected_samples` the header holds
+// the sizes the file has once that many are in, so a stream that cannot
+// seek back (a pipe) needs no patch when they all arrive.
+bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz,
+             uint64_t expected_samples = 0);
 // Appends samples, little-endian. After a failure or at the size limit the
 // rest is dropped; the file keeps what it had.
 void AppendWav(WavFile& wav, const int16_t* samples, size_t count);
-// Puts the current sizes into the header.
+// Puts the current sizes into the header, unless it has them already.
 void PatchWavSizes(WavFile& wav);
 // Patches, flushes and closes. False if anything failed along the way.
 bool CloseWav(WavFile& wav);
