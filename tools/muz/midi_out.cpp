@@ -11,20 +11,29 @@ namespace muz {
 namespace {
 
 // One track's events as they stand in the file: each a delta time (a
-// variable-length number of 7-bit groups, highest first) and its bytes.
-// Times only go forward; an event is never put before the one written last.
+// variable-length number of at most four 7-bit groups, highest first) and
+// its bytes. Times only go forward; an event is never put before the one
+// written last. A silence longer than the largest delta (74 hours) is
+// bridged by empty text events.
 struct TrackBytes {
+    static constexpr uint32_t kMaxDelta = 0x0FFFFFFF;
     std::vector<uint8_t> bytes;
     uint32_t tick = 0;
 
-    void Event(uint32_t at, std::initializer_list<int> data) {
-        uint32_t delta = at > tick ? at - tick : 0;
-        tick = std::max(tick, at);
-        uint8_t groups[5];
+    void Delta(uint32_t delta) {
+        uint8_t groups[4];
         int n = 0;
         groups[n++] = delta & 0x7F;
         while ((delta >>= 7) != 0) groups[n++] = static_cast<uint8_t>(0x80 | (delta & 0x7F));
         while (n > 0) bytes.push_back(groups[--n]);
+    }
+    void Event(uint32_t at, std::initializer_list<int> data) {
+        for (; at > tick && at - tick > kMaxDelta; tick += kMaxDelta) {
+            Delta(kMaxDelta);
+            bytes.insert(bytes.end(), {0xFF, 0x01, 0x00});
+        }
+        Delta(at > tick ? at - tick : 0);
+        tick = std::max(tick, at);
         for (int b : data) bytes.push_back(static_cast<uint8_t>(b));
     }
     void Marker(uint32_t at, char digit) { Event(at, {0xFF, 0x06, 1, digit}); }

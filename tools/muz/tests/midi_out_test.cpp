@@ -87,6 +87,23 @@ TEST_F(MidiOut, TicksAreMillisecondsOfTheEditorsTimeline) {
     }
 }
 
+// 74.7 hours of rests, more than one delta time can say: the note after
+// them is still at its exact tick, in a file every reader takes.
+TEST_F(MidiOut, SilenceBeyondTheLongestDeltaTime) {
+    std::vector<tune::MuzNote> entries(8400, MakeRest(32000));
+    entries.push_back(MakeNote(3, 1, 0, 100));
+    const muz::Tune t = muztest::MakeTune(entries);
+    const std::string read = Write(t, muz::MidiOptions{});
+    EXPECT_NE(read.find("\n268800000 on 60 ch 0\n268800100 off 60\n268800100 end\n"),
+              std::string::npos)
+        << read;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(muz::ReadWholeFile(scratch_ / "out.mid", bytes, error)) << error;
+    const muz::ImportResult back = muz::ImportMidi(bytes, {});
+    EXPECT_EQ(back.error, "");
+}
+
 TEST_F(MidiOut, TheOutcomeCountsWhatWasWritten) {
     muz::MidiOutcome r;
     muz::MidiOptions o;
