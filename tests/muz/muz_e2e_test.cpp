@@ -224,18 +224,25 @@ TEST_F(MuzProgram, OutputsThatAreNoPlainFileAreWrittenAsTheyStand) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// Through a pipe, which cannot seek back to the header: the header carries
-// the sizes from the start, and the stream is the file byte for byte.
-TEST_F(MuzProgram, WavThroughAPipeIsTheWholeFile) {
-    int status = -1;
-    ASSERT_EQ((Run("wav SONG file.wav", &status), status), 0);
-    Shell("cd " + Quote(dir) + " && { env SDL_AUDIODRIVER=dummy " + Quote(Muz()) +
-              " wav SONG /dev/stdout 2>said.txt; echo $? >status.txt; } | cat >piped.wav",
-          &status);
-    EXPECT_EQ(ReadText(dir + "/status.txt"), "0\n") << ReadText(dir + "/said.txt");
-    const std::string file = ReadText(dir + "/file.wav");
-    ASSERT_GT(file.size(), 44u);
-    EXPECT_TRUE(ReadText(dir + "/piped.wav") == file) << "the piped stream differs from the file";
+// Through a pipe: the stream is the file byte for byte. A WAV header
+// cannot be patched there, so it carries the sizes from the start; what
+// midi says of its file goes to standard error.
+TEST_F(MuzProgram, OutputsThroughAPipeAreTheWholeFile) {
+    for (const char* command : {"wav", "midi"}) {
+        SCOPED_TRACE(command);
+        int status = -1;
+        ASSERT_EQ((Run(std::string(command) + " SONG file.out", &status), status), 0);
+        Shell("cd " + Quote(dir) + " && { env SDL_AUDIODRIVER=dummy " + Quote(Muz()) + " " +
+                  command + " SONG /dev/stdout 2>said.txt; echo $? >status.txt; } | cat >piped.out",
+              &status);
+        EXPECT_EQ(ReadText(dir + "/status.txt"), "0\n") << ReadText(dir + "/said.txt");
+        const std::string file = ReadText(dir + "/file.out");
+        ASSERT_GT(file.size(), 44u);
+        EXPECT_TRUE(ReadText(dir + "/piped.out") == file)
+            << "the piped stream differs from the file";
+    }
+    EXPECT_NE(ReadText(dir + "/said.txt").find("markers written to /dev/stdout"),
+              std::string::npos);
 }
 
 TEST_F(MuzProgram, WavMatchesTheSpeakerOfMelodeckSampleForSample) {

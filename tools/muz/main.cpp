@@ -1,5 +1,6 @@
 // muz: MUZ tunes outside the editor. Information, playing, WAV and MIDI
 // out, MIDI in, and a piano-roll picture.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +167,18 @@ int Wav(const Args& a) {
     return 0;
 }
 
+// Where the file itself goes to standard output (`muz midi SONG
+// /dev/stdout | ...`), what was written is said on standard error, so that
+// the stream is the file alone.
+std::FILE* SummaryStream(const std::string& output) {
+    struct stat out {};
+    struct stat shown {};
+    if (::stat(output.c_str(), &out) == 0 && ::fstat(STDOUT_FILENO, &shown) == 0 &&
+        out.st_dev == shown.st_dev && out.st_ino == shown.st_ino)
+        return stderr;
+    return stdout;
+}
+
 int Midi(const Args& a) {
     if (a.files.size() != 2) return Usage("midi takes a tune and a MIDI file name");
     long quarter = 360, program = 80;
@@ -182,12 +195,15 @@ int Midi(const Args& a) {
     o.program = static_cast<int>(program);
     const muz::MidiOutcome r = muz::WriteTimelineMidi(t, tl, o, a.files[1]);
     if (!r.error.empty()) return Fail(r.error);
-    std::printf("%u notes, %u markers written to %s\n", r.notes, r.markers, a.files[1].c_str());
+    std::FILE* said = SummaryStream(a.files[1]);
+    std::fprintf(said, "%u notes, %u markers written to %s\n", r.notes, r.markers,
+                 a.files[1].c_str());
     if (r.clicks)
-        std::printf("%u notes of staccato 10 have no sounding part and are silent in MIDI\n",
-                    r.clicks);
+        std::fprintf(said, "%u notes of staccato 10 have no sounding part and are silent in MIDI\n",
+                     r.clicks);
     if (r.moved_down)
-        std::printf("%u notes above MIDI's highest G were written an octave lower\n", r.moved_down);
+        std::fprintf(said, "%u notes above MIDI's highest G were written an octave lower\n",
+                     r.moved_down);
     return 0;
 }
 
