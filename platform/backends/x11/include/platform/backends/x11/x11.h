@@ -43,4 +43,8 @@ struct DisplayAdapter {
 // False with a reason for a value that does not parse.
 bool ParseDisplay(const std::string& value, DisplayAdapter& adapter, std::string& error);
 
+// The Windows virtual-key code of an X keysym as the hooks see it; 0xFF for
+// a key Windows 3 had no name for.
+win16::WORD VirtualKey(unsigned long keysym);
+
 }  // namespace x11
