@@ -516,7 +516,7 @@ bool SetRawShortNames(const std::string& image, const std::vector<std::string>& 
         close(fd);
         return false;
     }
-    const off_t root_at = static_cast<off_t>((reserved + fats * fat_sectors) * sector);
+    const off_t root_at = (static_cast<off_t>(reserved) + off_t{fats} * fat_sectors) * sector;
     std::vector<uint8_t> root(static_cast<std::size_t>(slots) * kEntryBytes);
     ok = pread(fd, root.data(), root.size(), root_at) == static_cast<ssize_t>(root.size());
     const std::set<std::string> wanted(names.begin(), names.end());
