@@ -12,17 +12,22 @@ TEST(KeyMap, KeysymsGiveTheVirtualKeysTheHooksCompare) {
         unsigned long keysym;
         win16::WORD vk;
     } cases[] = {
-        {XK_a, 'A'},           {XK_z, 'Z'},           {XK_A, 'A'},
-        {XK_Z, 'Z'},           {XK_0, '0'},           {XK_9, '9'},
-        {XK_F1, 0x70},         {XK_F10, 0x79},        {XK_F12, 0x7B},
-        {XK_BackSpace, 0x08},  {XK_Tab, 0x09},        {XK_Return, 0x0D},
-        {XK_KP_Enter, 0x0D},   {XK_Shift_L, 0x10},    {XK_Shift_R, 0x10},
-        {XK_Control_L, 0x11},  {XK_Control_R, 0x11},  {XK_Alt_L, 0x12},
-        {XK_Meta_R, 0x12},     {XK_ISO_Level3_Shift, 0x12},
-        {XK_Caps_Lock, 0x14},  {XK_Escape, 0x1B},     {XK_space, 0x20},
-        {XK_KP_Subtract, 0x6D}, {XK_KP_Add, 0x6B},    {XK_KP_Multiply, 0x6A},
-        {XK_KP_Divide, 0x6F},  {XK_minus, 0xBD},      {XK_Left, 0x25},
-        {XK_Up, 0x26},         {XK_Right, 0x27},      {XK_Down, 0x28},
+        {XK_a, 'A'},          {XK_z, 'Z'},
+        {XK_A, 'A'},          {XK_Z, 'Z'},
+        {XK_0, '0'},          {XK_9, '9'},
+        {XK_F1, 0x70},        {XK_F10, 0x79},
+        {XK_F12, 0x7B},       {XK_BackSpace, 0x08},
+        {XK_Tab, 0x09},       {XK_Return, 0x0D},
+        {XK_KP_Enter, 0x0D},  {XK_Shift_L, 0x10},
+        {XK_Shift_R, 0x10},   {XK_Control_L, 0x11},
+        {XK_Control_R, 0x11}, {XK_Alt_L, 0x12},
+        {XK_Meta_R, 0x12},    {XK_ISO_Level3_Shift, 0x12},
+        {XK_Caps_Lock, 0x14}, {XK_Escape, 0x1B},
+        {XK_space, 0x20},     {XK_KP_Subtract, 0x6D},
+        {XK_KP_Add, 0x6B},    {XK_KP_Multiply, 0x6A},
+        {XK_KP_Divide, 0x6F}, {XK_minus, 0xBD},
+        {XK_Left, 0x25},      {XK_Up, 0x26},
+        {XK_Right, 0x27},     {XK_Down, 0x28},
         {XK_Delete, 0x2E},
     };
     for (const auto& c : cases) {
@@ -32,7 +37,7 @@ TEST(KeyMap, KeysymsGiveTheVirtualKeysTheHooksCompare) {
 
 TEST(KeyMap, KeysWindowsHadNoNameForAreFF) {
     // Next to the ranges: one past z, the F key after F12, letters of other scripts.
-    const unsigned long keysyms[] = {XK_braceleft, XK_F13,         XK_Home, XK_adiaeresis,
+    const unsigned long keysyms[] = {XK_braceleft,   XK_F13,           XK_Home, XK_adiaeresis,
                                      XK_Greek_alpha, 0 /* NoSymbol */, 0xFFFFFF};
     for (unsigned long ks : keysyms) {
         EXPECT_EQ(x11::VirtualKey(ks), 0xFF) << std::hex << ks;
