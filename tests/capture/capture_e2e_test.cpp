@@ -41,6 +41,7 @@ namespace {
 struct Child {
     pid_t pid = -1;
     int status = -1;
+    std::string out;  // what it printed
     bool Exited() {
         if (pid < 0) return true;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -62,7 +63,7 @@ Child Start(const std::vector<std::string>& argv, const std::vector<std::string>
     std::string line = "cd " + Quote(cwd) + " && exec";
     for (const std::string& a : argv) line += " " + Quote(a);
     line += " >>" + Quote(out) + " 2>&1";
-    return Child{test_support::Spawn({"sh", "-c", line}, env)};
+    return Child{test_support::Spawn({"sh", "-c", line}, env), -1, out};
 }
 
 // The colours each driver draws with (Windows 3 VGA, Windows 2 16-colour).
@@ -192,9 +193,17 @@ class CaptureDesktop : public ::testing::Test {
             EXPECT_EQ(file[at + i * 3 + 2], v & 0xFF) << "entry " << i;
         }
     }
-    bool ExitsWith(Child& c, int code) {
-        if (!WaitFor([&] { return c.Exited(); })) return false;
-        return WIFEXITED(c.status) && WEXITSTATUS(c.status) == code;
+    ::testing::AssertionResult ExitsWith(Child& c, int code) {
+        if (!WaitFor([&] { return c.Exited(); }))
+            return ::testing::AssertionFailure() << "still running; it printed:\n"
+                                                 << ReadText(c.out);
+        if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == code)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << (WIFEXITED(c.status) ? "exit status " : "signal ")
+               << (WIFEXITED(c.status) ? WEXITSTATUS(c.status) : WTERMSIG(c.status))
+               << "; it printed:\n"
+               << ReadText(c.out);
     }
 
     static inline test_support::XDisplay* x_ = nullptr;
