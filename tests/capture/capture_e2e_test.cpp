@@ -100,6 +100,8 @@ class CaptureDesktop : public ::testing::Test {
         for (Child* c : {&painter_, &snapit_, &second_}) c->End();
     }
     std::string X(const std::string& xdotool_args) { return x_->Xdotool(xdotool_args); }
+    // For a failure message: the titles of every visible window.
+    std::string Shown() { return X("search --onlyvisible --name . getwindowname %@"); }
     bool Visible(const std::string& name) {
         return !X("search --onlyvisible --name " + Quote("^" + name + "$")).empty();
     }
@@ -277,7 +279,10 @@ TEST_F(CaptureDesktop, WithCursorThePointerIsInThePicture) {
 
 TEST_F(CaptureDesktop, AnUnsupportedDisplayIsSaidSo) {
     snapit_ = Launch(SNAPIT3_PATH, {"WIN16_DISPLAY=800x600x16"});
-    ASSERT_TRUE(WaitFor([&] { return Focused("Snapit - ERROR!"); }));
+    ASSERT_TRUE(WaitFor([&] { return Focused("Snapit - ERROR!"); }))
+        << "shown:\n"
+        << Shown() << "snapit3 printed:\n"
+        << ReadText(snapit_.out);
     X("key Return");
     EXPECT_TRUE(ExitsWith(snapit_, 0));
 }
