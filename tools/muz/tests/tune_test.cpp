@@ -1,8 +1,11 @@
 // The tune side of muz: the file layout, Examine's figures and the merge
 // problems, the timeline through PlayEntry and its square wave.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/backends/audio/square_wave.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/muz/muz_tune.h"
 #include "tools/muz/tests/tune_files_helpers.h"
 #include "tools/muz/timeline.h"
@@ -172,6 +175,25 @@ TEST(MuzTimeline, TheWaveHasEveryChangeOnItsSample) {
         for (uint64_t i = silent_from; i < silent_to; ++i) ASSERT_EQ(got[i], 0) << i;
         EXPECT_NE(got[0], 0);
     }
+}
+
+TEST(MuzWav, ATuneTooLongForOneWavFileIsRefusedAndNothingWritten) {
+    // 63,487 rests of 8,191 ms last 144 hours: at 48 kHz that is past the
+    // 4 GiB a WAV header can count, so the header would lie.
+    std::vector<tune::MuzNote> rests(muz::kMaxEntries, MakeRest(tune::kMaxDuration));
+    const muz::Timeline tl = muz::BuildTimeline(muztest::MakeTune(rests), 0, muz::kMaxEntries - 1);
+    ASSERT_EQ(tl.end_ms, uint64_t{muz::kMaxEntries} * tune::kMaxDuration);
+    test_support::TempDir dir("muz-wav");
+    const std::string kept = dir / "kept.wav";
+    ASSERT_TRUE(test_support::WriteText(kept, "an older file"));
+    std::string error;
+    EXPECT_FALSE(muz::WriteTimelineWav(tl, 48000, kept, error));
+    EXPECT_NE(error.find("the tune lasts 144 hours or more"), std::string::npos) << error;
+    EXPECT_NE(error.find("try a lower --rate"), std::string::npos) << error;
+    EXPECT_EQ(test_support::ReadText(kept), "an older file");
+    const std::string fresh = dir / "fresh.wav";
+    EXPECT_FALSE(muz::WriteTimelineWav(tl, 8000, fresh, error));
+    EXPECT_NE(::access(fresh.c_str(), F_OK), 0) << "a refused WAV file was left behind";
 }
 
 }  // namespace
