@@ -196,16 +196,17 @@ class CaptureDesktop : public ::testing::Test {
         }
     }
     ::testing::AssertionResult ExitsWith(Child& c, int code) {
-        if (!WaitFor([&] { return c.Exited(); }))
-            return ::testing::AssertionFailure() << "still running; it printed:\n"
-                                                 << ReadText(c.out);
-        if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == code)
+        auto failure = ::testing::AssertionFailure();
+        if (!WaitFor([&] { return c.Exited(); })) {
+            failure << "still running";
+        } else if (!WIFEXITED(c.status)) {
+            failure << "signal " << WTERMSIG(c.status);
+        } else if (WEXITSTATUS(c.status) != code) {
+            failure << "exit status " << WEXITSTATUS(c.status);
+        } else {
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << (WIFEXITED(c.status) ? "exit status " : "signal ")
-               << (WIFEXITED(c.status) ? WEXITSTATUS(c.status) : WTERMSIG(c.status))
-               << "; it printed:\n"
-               << ReadText(c.out);
+        }
+        return failure << "; it printed:\n" << ReadText(c.out);
     }
 
     static inline test_support::XDisplay* x_ = nullptr;

@@ -1,7 +1,6 @@
 // The tune side of muz: the file layout, Examine's figures and the merge
 // problems, the timeline through PlayEntry and its square wave.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/backends/audio/square_wave.h"
 #include "tests/support/files.h"
@@ -193,7 +192,7 @@ TEST(MuzWav, ATuneTooLongForOneWavFileIsRefusedAndNothingWritten) {
     EXPECT_EQ(test_support::ReadText(kept), "an older file");
     const std::string fresh = dir / "fresh.wav";
     EXPECT_FALSE(muz::WriteTimelineWav(tl, 8000, fresh, error));
-    EXPECT_NE(::access(fresh.c_str(), F_OK), 0) << "a refused WAV file was left behind";
+    EXPECT_FALSE(test_support::Exists(fresh)) << "a refused WAV file was left behind";
 }
 
 }  // namespace
