@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -128,9 +127,11 @@ MuzNote Transposed(MuzNote e, int k) {
     return e;
 }
 
+// In whole numbers: d / 100 x f in floating point falls just short of some
+// exact halves (29 at 50 would give 14), which must round up.
 uint16_t TempoChanged(uint16_t d, int f) {
-    const double v = std::floor(d / 100.0 * f + 0.5);
-    return static_cast<uint16_t>(std::clamp(v, 10.0, 9999.0));
+    const uint32_t v = (uint32_t{d} * static_cast<uint32_t>(std::max(f, 0)) + 50) / 100;
+    return static_cast<uint16_t>(std::clamp<uint32_t>(v, 10, 9999));
 }
 
 uint16_t Rounded(uint16_t d, uint16_t m) {
