@@ -38,11 +38,12 @@ build-release: test-deps
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DZEN_TESTS=OFF >/dev/null
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
-# The libFuzzer targets, with clang and both sanitizers.
+# Everything again with clang and both sanitizers, warnings as errors (clang
+# finds what gcc lets pass), and with it the libFuzzer targets.
 build-fuzz: test-deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSANITIZE=ON -DZEN_FUZZ=ON -DZEN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	  -DSANITIZE=ON -DZEN_FUZZ=ON -DZEN_WERROR=ON -DZEN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 unit-test: build-test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -19,8 +19,8 @@ extern char** environ;
 namespace installer_test {
 namespace {
 
-constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kY = 0x15, kEnter = 0x1C, kLeftShift = 0x2A,
-                  kBackquote = 0x29, kBackslash = 0x2B, kN = 0x31, kSpace = 0x39;
+constexpr uint8_t kEsc = 0x01, kY = 0x15, kEnter = 0x1C, kLeftShift = 0x2A, kBackquote = 0x29,
+                  kBackslash = 0x2B, kN = 0x31, kSpace = 0x39;
 // Longer than a step of the key capture, so each key arrives on its own.
 constexpr uint32_t kGapMs = 500;
 

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint8_t kEsc = 0x01, kEnter = 0x1C, kY = 0x15, kN = 0x31, kEnd = 0x4F, kSpace = 0x39;
+constexpr uint8_t kEsc = 0x01, kY = 0x15, kN = 0x31, kEnd = 0x4F;
 
 // The keys the screens read: piano rows, the command keys, answers, the
 // editor's letters and movement keys, modifiers for Alt and Ctrl.

@@ -21,7 +21,6 @@ namespace {
 constexpr int kFramePage = 13;
 constexpr int kMainPage = 12;
 constexpr uint8_t kEsc = 27;
-constexpr uint8_t kScanF3 = 61;
 
 void RepaintMainScreen() {
     dosui::ShowPage(kMainPage);
