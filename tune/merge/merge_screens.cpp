@@ -20,9 +20,22 @@ constexpr int kGcdErrorPage = 18;
 constexpr int kTotalLengthPage = 19;
 constexpr int kNoteLengthPage = 20;
 constexpr int kNoteCountPage = 21;
+constexpr int kVoiceColumn = 39;  // where "VOICE #" stands
 
 void WriteDigit(int row, int col, int value) {
     kit::WriteAt(row, col, kMergeFigureColour, std::string(1, static_cast<char>('0' + value)));
+}
+
+// The pages' prose colour, as page19.txt and page21.txt paint it.
+constexpr uint8_t kPageTextColour = 0x17;
+
+// The rows of the voices not in the merge say nothing: no "VOICE #" without
+// a figure.
+void BlankVoiceRows(int voices, int width) {
+    const uint8_t attr =
+        dosui::Monochrome() ? dosui::MonochromeAttribute(kPageTextColour) : kPageTextColour;
+    for (int v = voices + 1; v <= kMaxVoices; ++v)
+        kit::WriteAt(15 + v, kVoiceColumn, attr, std::string(static_cast<std::size_t>(width), ' '));
 }
 
 void AlertAndWait() {
@@ -59,6 +72,7 @@ void ShowNoteCountError() {
         WriteDigit(15 + v, 46, v);
         WriteFigure(15 + v, 52, 5, m.voice[v - 1].note_count);
     }
+    BlankVoiceRows(m.voices, 25);  // "VOICE #  has       notes."
     AlertAndWait();
 }
 
@@ -78,6 +92,7 @@ void ShowTotalLengthError() {
         WriteDigit(15 + v, 46, v);
         WriteFigure(15 + v, 65, 10, m.voice[v - 1].length * m.reference);
     }
+    BlankVoiceRows(m.voices, 36);  // "VOICE #  has total length" and the figure
     AlertAndWait();
 }
 

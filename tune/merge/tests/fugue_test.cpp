@@ -156,6 +156,10 @@ TEST_F(Fugue, UnequalCountsShowTheTuneLengthErrorWithEveryCount) {
             EXPECT_TRUE(InFigureColour(15 + v, 46, 1));
             EXPECT_TRUE(InFigureColour(15 + v, 52, 5));
         }
+        for (int v = voices + 1; v <= 4; ++v) {  // not in the merge: empty rows
+            EXPECT_EQ(At(15 + v, 38, 38), std::string(38, ' ')) << vm::ScreenText();
+            for (int c = 39; c < 76; ++c) EXPECT_EQ(vm::AttrAt(15 + v, c), vm::AttrAt(15 + v, 38));
+        }
         EXPECT_TRUE(AlertSounded());
         Finish();
         EXPECT_EQ(dostest::ReadHostFile(Host("V.MUZ")), "");

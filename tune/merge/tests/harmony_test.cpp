@@ -116,6 +116,9 @@ TEST_F(Harmony, UnequalTotalsShowEveryVoicesLength) {
         EXPECT_EQ(At(15 + v, 65, 10), Field(totals[v - 1], 10));
         EXPECT_TRUE(InFigureColour(15 + v, 65, 10));
     }
+    // Voice 4 is not in the merge: its row is empty, in the page's colour.
+    EXPECT_EQ(At(19, 38, 38), std::string(38, ' ')) << vm::ScreenText();
+    for (int c = 39; c < 76; ++c) EXPECT_EQ(vm::AttrAt(19, c), vm::AttrAt(19, 38)) << c;
     Finish();
 }
 
