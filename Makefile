@@ -7,7 +7,7 @@ JOBS          ?= $(shell nproc)
 FUZZ_SECONDS  ?= 5
 
 .PHONY: run test deps test-deps build build-test build-asan build-release build-fuzz unit-test asan-test \
-        fuzz-test format format-check clean
+        fuzz-test format format-check clean mutate
 
 deps:
 	@bash scripts/deps.sh run
@@ -66,5 +66,12 @@ format-check: test-deps
 # fuzzers and the user's Release build; the sources must be formatted.
 test: format-check unit-test asan-test fuzz-test build-release
 
+# Mutation testing, by hand (it takes long; make test does not run it):
+# make mutate MODULES="tune/core dosui" MAX=40 SEED=1 (no MODULES: the stable ones).
+MAX  ?= 40
+SEED ?= 1
+mutate: test-deps
+	python3 scripts/mutate.py $(MODULES) --max $(MAX) --seed $(SEED) --jobs $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) build-mutate

@@ -13,11 +13,12 @@ if [ "${1:-run}" = test ]; then
   # loads OpenGL (software rendering) and fontconfig at run time without
   # depending on them, so they and a font are named here. clang builds the fuzzers;
   # clang-format checks the layout of the sources. python3-mido reads the muz
-  # tool's MIDI files apart from the library that wrote them. ImageMagick's
+  # tool's MIDI files apart from the library that wrote them. The mutation tool
+  # (make mutate, and its own test) builds with ninja. ImageMagick's
   # convert is what the gx2 benchmark measures the picture tool against.
   need+=(libgtest-dev libgmock-dev libbenchmark-dev tmux kitty xvfb xdotool x11-utils xauth
          libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format
-         python3-mido imagemagick)
+         python3-mido imagemagick ninja-build)
 fi
 missing=()
 for p in "${need[@]}"; do
