@@ -441,12 +441,12 @@ def list_tests(build):
 
 
 def module_tests(tests, copy, module, extra, exclude):
-    prefix = os.path.join(copy, module) + os.sep
+    prefix = os.path.join(copy, module) + os.sep if module else None
     chosen = []
     for t in tests:
         if "e2e" in t["labels"] or "fuzz" in t["labels"]:
             continue
-        own = t["file"].startswith(prefix)
+        own = prefix is not None and t["file"].startswith(prefix)
         if (own or (extra and re.search(extra, t["name"]))) and not (exclude and re.search(exclude, t["name"])):
             chosen.append(t)
     return chosen
@@ -495,6 +495,8 @@ def main():
     ap.add_argument("--lines", default="", help="only these lines, FILE:LINE[,FILE:LINE...]")
     ap.add_argument("--operators", default=",".join(OPERATORS), help="comma-separated: " + ",".join(OPERATORS))
     ap.add_argument("--tests", default="", help="also run the tests whose names match this regex")
+    ap.add_argument("--wide", action="store_true",
+                    help="a survivor of the module's tests meets every other test but the e2e ones")
     ap.add_argument("--exclude", default="", help="leave out the tests whose names match this regex")
     ap.add_argument("--jobs", type=int, default=4, help="parallel build and test jobs (default 4)")
     ap.add_argument("--work", default="", help="work folder (default: ROOT/build-mutate)")
@@ -568,6 +570,20 @@ def main():
                 print(f"{module}: no tests of its own; skipped", flush=True)
                 continue
             targets = build_targets(build, tests)
+            wide, wide_targets, wide_timeout = [], [], 0.0
+            if args.wide:
+                own = {t["name"] for t in tests}
+                wide = [t for t in module_tests(all_tests, copy, "", ".", args.exclude)
+                        if t["name"] not in own and t["name"] != "mutate_tool_test"]
+                wide_targets = build_targets(build, wide)
+                rc, out = ninja(build, wide_targets, args.jobs)
+                if rc != 0:
+                    sys.exit(f"the unmutated copy does not build:\n{out[-4000:]}")
+                t0 = time.monotonic()
+                rc, out = ctest(build, wide, args.jobs, 3600)
+                if rc != 0:
+                    sys.exit(f"the other tests fail before any mutation:\n{out[-4000:]}")
+                wide_timeout = max(60.0, 4 * (time.monotonic() - t0))
             print(f"== {module}: {len(found)} of {total} mutants; tests: "
                   f"{' '.join(t['name'] for t in tests)}", flush=True)
             rc, out = ninja(build, targets, args.jobs)
@@ -603,6 +619,17 @@ def main():
                             r = Result(m, "timeout", " ".join(n for n, _ in failed))
                         elif rc != 0:
                             r = Result(m, "killed", " ".join(n for n, _ in failed) or "ctest failed")
+                        elif wide:
+                            r = Result(m, "survived")
+                            rc, out = ninja(build, wide_targets, args.jobs, timeout=900)
+                            if rc == 0:
+                                rc, out = ctest(build, wide, args.jobs, wide_timeout)
+                                failed = failed_tests(out)
+                                names = " ".join(n for n, _ in failed)
+                                if rc is None or any(kind == "Timeout" for _, kind in failed):
+                                    r = Result(m, "timeout", "wide: " + names)
+                                elif rc != 0:
+                                    r = Result(m, "killed", "wide: " + (names or "ctest failed"))
                         else:
                             r = Result(m, "survived")
                     restore(pending_restore)
@@ -619,7 +646,7 @@ def main():
                                              "outcome": r.outcome, "detail": r.detail}) + "\n")
                     report.flush()
             # Put the object files back as the checkout builds them.
-            ninja(build, targets, args.jobs)
+            ninja(build, wide_targets or targets, args.jobs)
             summary.append((module, total, results))
     except (KeyboardInterrupt, Stop):
         print("\nstopped; the copy is put back", flush=True)
