@@ -15,8 +15,10 @@ if [ "${1:-run}" = test ]; then
   # clang-format checks the layout of the sources. python3-mido reads the muz
   # tool's MIDI files apart from the library that wrote them. The mutation tool
   # (make mutate, and its own test) builds with ninja. ImageMagick's
-  # convert is what the gx2 benchmark measures the picture tool against.
+  # convert is what the gx2 benchmark measures the picture tool against. xset
+  # and setxkbmap set the key repeat and the layout of the test X server.
   need+=(libgtest-dev libgmock-dev libbenchmark-dev tmux kitty xvfb xdotool x11-utils xauth
+         x11-xserver-utils x11-xkb-utils
          libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format
          python3-mido imagemagick ninja-build)
 fi

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/melodeck/kitty_session.h"
+#include "tests/melodeck/muz_entries.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -86,22 +87,6 @@ TEST_F(MelodeckInKitty, HeldKeysAreRecordedWithTheirLengthsAndPlayBack) {
     double played_gap = Ms(seg[3].first - (seg[2].first + seg[2].length), rate);
     EXPECT_NEAR(played_gap, live_gap, step_ms + 1);
     EXPECT_GT(live_gap, 100);
-}
-
-// Entries of a MUZ file: octave, pitch byte, length in ms.
-struct MuzEntry {
-    int octave, pitch_byte, ms;
-};
-std::vector<MuzEntry> MuzEntries(const std::string& bytes) {
-    std::vector<MuzEntry> out;
-    auto u8 = [&](std::size_t at) { return static_cast<uint8_t>(bytes[at]); };
-    if (bytes.size() < 36) return out;
-    std::size_t count = u8(20) | u8(21) << 8;  // the first word of the tune information
-    for (std::size_t i = 0; i < count && 36 + 4 * i + 4 <= bytes.size(); ++i) {
-        std::size_t at = 36 + 4 * i;
-        out.push_back({u8(at), u8(at + 1), u8(at + 2) | u8(at + 3) << 8});
-    }
-    return out;
 }
 
 TEST_F(MelodeckInKitty, ChordsRepeatsAndLegatoAsOnAPc) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "tests/melodeck/muz_entries.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -70,6 +73,53 @@ TEST_F(MelodeckInTmux, TitleMainScreenVersionLineAndQuit) {
     EXPECT_EQ(tmux.Query("#{alternate_on}#{cursor_flag}#{keypad_flag}#{keypad_cursor_flag}"),
               "0100");
     EXPECT_EQ(tmux.Query("#{mouse_any_flag}#{insert_flag}#{wrap_flag}"), "001");
+}
+
+// Without key releases the piano goes by the keyboard's repeat timing: the
+// same key pressed again sooner than the repeat delay is a new note, so
+// four presses record four notes, each as long as the gap to the next.
+TEST_F(MelodeckInTmux, RepeatedPressesOfOneKeyAreNotesOfTheirOwn) {
+    Start("", "KEY_REPEAT_DELAY_MS=660 KEY_REPEAT_RATE=25");
+    ASSERT_TRUE(ScreenHas("bytes free"));
+    tmux.Keys("Space");
+    ASSERT_TRUE(ScreenHas("Press <End> to end the program"));
+    tmux.Keys("Home");  // recording on; keys reach the program in the order sent
+    const int gaps[] = {200, 400, 600};
+    auto at = std::chrono::steady_clock::now();
+    for (int gap : gaps) {
+        for (int press = 0; press < 4; ++press) {
+            std::this_thread::sleep_until(at);
+            tmux.Keys("q");
+            at += std::chrono::milliseconds(gap);
+        }
+        // Past the last tap's inferred end: the next group starts after a rest.
+        at += std::chrono::milliseconds(1000);
+    }
+    std::this_thread::sleep_until(at);
+    tmux.Keys("Home");  // recording off
+    tmux.Keys("F2");
+    ASSERT_TRUE(ScreenHas("What name?")) << tmux.Screen();
+    tmux.Keys("taps Enter");
+    ASSERT_TRUE(WaitFor([&] { return ReadText(dir + "/TAPS.MUZ").size() >= 36 + 12 * 4; }))
+        << tmux.Screen();
+
+    std::vector<MuzEntry> notes;
+    for (const MuzEntry& e : MuzEntries(ReadText(dir + "/TAPS.MUZ")))
+        if ((e.pitch_byte >> 4) != 13) notes.push_back(e);
+    ASSERT_EQ(notes.size(), 12u) << "four notes for each gap";
+    for (std::size_t g = 0; g < 3; ++g) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            const MuzEntry& n = notes[4 * g + i];
+            EXPECT_EQ(n.pitch_byte >> 4, 1) << "C";
+            EXPECT_NEAR(n.ms, gaps[g], 50) << "gap " << gaps[g] << ", note " << i;
+        }
+        // The last tap ends when no repeat came within the delay.
+        EXPECT_LT(notes[4 * g + 3].ms, 1000) << "gap " << gaps[g];
+    }
+    tmux.Keys("End");
+    ASSERT_TRUE(ScreenHas("Really quit?"));
+    tmux.Keys("Enter");
+    EXPECT_EQ(ExitLine(), "exit=0");
 }
 
 // Processor time of a process so far, in clock ticks (user + system).

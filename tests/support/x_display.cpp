@@ -44,13 +44,15 @@ void End(pid_t& pid) {
     pid = -1;
 }
 
-bool XDisplay::Start(const std::string& geometry, int deadline_ms) {
+bool XDisplay::Start(const std::string& geometry, int deadline_ms,
+                     const std::vector<std::string>& options) {
     Stop();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    pid_ = SpawnKeeping({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry,
-                         "-nolisten", "tcp"},
-                        {}, fds[1]);
+    std::vector<std::string> argv = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry, "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    pid_ = SpawnKeeping(argv, {}, fds[1]);
     close(fds[1]);
     // Xvfb writes the number and its newline separately, and dies if the
     // pipe closes in between: read up to the newline.

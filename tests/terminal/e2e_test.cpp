@@ -85,7 +85,7 @@ std::string Keycheck(const TempDir& dir) {
 TEST(Tmux, ShowsTheScreenAndTakesKeys) {
     TempDir dir;
     Tmux t;
-    ASSERT_TRUE(t.Start(Script(Keycheck(dir), dir, "KEY_REPEAT_DELAY_MS=100")));
+    ASSERT_TRUE(t.Start(Script(Keycheck(dir), dir, "env -u DISPLAY KEY_REPEAT_DELAY_MS=100")));
     ASSERT_TRUE(t.ScreenHas("KEYCHECK")) << t.Screen();
     EXPECT_TRUE(AltScreen(t));
     EXPECT_TRUE(Contains(t.Screen(), "reports no releases"));
@@ -112,7 +112,9 @@ TEST(Tmux, ShowsTheScreenAndTakesKeys) {
           "scan AA release"}},
         {"-l \xc3\xa9", {"keystroke 82 00"}},
     };
-    std::vector<std::string> want = {"start releases inferred"};
+    std::vector<std::string> want = {
+        "start releases inferred",
+        "start repeat delay 100 ms, rate 25/s, from the environment and the defaults"};
     bool first = true;
     for (const Step& s : steps) {
         t.Keys(s.keys);
@@ -129,6 +131,28 @@ TEST(Tmux, ShowsTheScreenAndTakesKeys) {
         first = false;
     }
     EXPECT_TRUE(t.ScreenHas("keystroke  ch 82  scan 00"));
+}
+
+// The release inference goes by the keyboard settings of the X server the
+// terminal runs on, as `xset q` shows them; what the user sets wins.
+TEST(Tmux, RepeatTimingComesFromTheXServer) {
+    XDisplay x;
+    ASSERT_TRUE(x.Start("640x480x24", kDeadlineMs, {"-ardelay", "480", "-arinterval", "33"}));
+    struct Row {
+        std::string env, shown;
+    };
+    for (const Row& row :
+         {Row{"", "Key repeat: delay 480 ms, rate 30/s, from the X server."},
+          Row{"KEY_REPEAT_RATE=20",
+              "Key repeat: delay 480 ms, rate 20/s, from the environment and the X server."},
+          Row{"KEY_REPEAT_DELAY_MS=250 KEY_REPEAT_RATE=40",
+              "Key repeat: delay 250 ms, rate 40/s, from the environment."}}) {
+        TempDir dir;
+        Tmux t;
+        ASSERT_TRUE(
+            t.Start(Script(KEYCHECK_PATH, dir, "env DISPLAY=" + x.display() + " " + row.env)));
+        EXPECT_TRUE(t.ScreenHas(row.shown)) << row.env << "\n" << t.Screen();
+    }
 }
 
 TEST(Tmux, EscTwiceQuitsAndGivesTheTerminalBack) {

@@ -111,6 +111,9 @@ void Draw() {
             ? "This terminal reports key releases (kitty keyboard protocol)."
             : "This terminal reports no releases: they are inferred from the key repeat.",
         kText);
+    ClearRow(3, kText);
+    if (!terminal::ReleasesReported())
+        Put(3, 2, "Key repeat: " + terminal::RepeatTimingText() + ".", kText);
     ClearRow(4, kText);
     Put(4, 2, "    #  event", 0x0F);
     for (int row = kLogTop; row <= kLogBottom; ++row) ClearRow(row, kText);
@@ -142,6 +145,8 @@ int Main(const std::vector<std::string>& args) {
     if (g.log) {
         std::fprintf(g.log, "start releases %s\n",
                      terminal::ReleasesReported() ? "reported" : "inferred");
+        if (!terminal::ReleasesReported())
+            std::fprintf(g.log, "start repeat %s\n", terminal::RepeatTimingText().c_str());
         std::fflush(g.log);
     }
     pc::ShowCursor(false);

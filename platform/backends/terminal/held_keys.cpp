@@ -75,11 +75,20 @@ void ApplyReported(HeldKeys& k, const Input& in, const KeySink& out) {
     Make(k, in, out);  // a repeat is another make code, as the typematic keyboard sends
 }
 
+// Whether the same key arriving again at now_ms is the terminal's repeat.
+bool IsRepeat(const HeldKeys& k, uint64_t now_ms) {
+    uint64_t gap = now_ms - k.last_ms;
+    if (k.repeats > 0 || gap < kFastestTapMs) return true;
+    uint64_t earliest =
+        k.timing.delay_ms > kFirstRepeatEarlyMs ? k.timing.delay_ms - kFirstRepeatEarlyMs : 0;
+    return gap >= earliest;
+}
+
 void ApplyInferred(HeldKeys& k, const Input& in, uint64_t now_ms, const KeySink& out) {
+    // Tick has run: a held key is still within its deadline here.
     bool same = k.held == in.scan && SameMods(k.held_mods, in.mods);
-    bool repeat = same && (k.repeats > 0 || now_ms - k.last_ms >= kMinRepeatDelayMs);
-    if (repeat) {
-        k.interval_ms = now_ms - k.last_ms;
+    if (same && IsRepeat(k, now_ms)) {
+        k.gap_ms = k.repeats > 0 ? now_ms - k.last_ms : 0;
         k.last_ms = now_ms;
         ++k.repeats;
         Make(k, in, out);
@@ -93,7 +102,7 @@ void ApplyInferred(HeldKeys& k, const Input& in, uint64_t now_ms, const KeySink&
     k.held = in.scan;
     k.held_mods = IsModifierScan(in.scan) ? pc::Modifiers{} : in.mods;
     k.last_ms = now_ms;
-    k.interval_ms = 0;
+    k.gap_ms = 0;
     k.repeats = 0;
 }
 
@@ -122,9 +131,11 @@ void Apply(HeldKeys& k, const Input& in, uint64_t now_ms, const KeySink& out) {
 
 uint64_t Deadline(const HeldKeys& k) {
     if (k.releases_reported || k.held == 0) return UINT64_MAX;
-    if (k.repeats == 0) return k.last_ms + k.repeat_delay_ms + kRepeatSlackMs;
-    if (k.repeats == 1) return k.last_ms + kMaxRepeatGapMs;
-    return k.last_ms + std::clamp(k.interval_ms * 3, kMinRepeatGapMs, kMaxRepeatGapMs);
+    if (k.repeats == 0) return k.last_ms + k.timing.delay_ms + kFirstRepeatLateMs;
+    // Two intervals: one repeat missed is still the key held. A rate slower
+    // than we were told shows in the gaps.
+    uint64_t interval = std::max(k.timing.interval_ms, k.gap_ms);
+    return k.last_ms + 2 * interval + kRepeatJitterMs;
 }
 
 void Tick(HeldKeys& k, uint64_t now_ms, const KeySink& out) {

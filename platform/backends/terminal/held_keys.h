@@ -1,9 +1,14 @@
 // Which PC keys are down, and the make and break codes that follow from the
 // decoded input. Terminals with the kitty protocol report releases; the rest
-// send a key once when it goes down and again at the typematic rate while it
-// is held, and only for the last key pressed. For those the release is
-// inferred: a key is up when its repeats stop (or never start) within the
-// keyboard's repeat delay, or when another key goes down.
+// send a key once when it goes down and, while it is held, again after the
+// keyboard's repeat delay and then at its repeat rate, only for the last key
+// pressed. For those the release is inferred from that timing:
+// - the same key again sooner than the repeat delay is a new press (the
+//   first is released at that moment); a repeat cannot come that early;
+// - arrivals from the delay on, at the repeat rate, are repeats;
+// - no repeat by the delay (plus slack) means the key was a tap and is up;
+//   a gap of more than two repeat intervals after a repeat ends the note;
+// - another key releases the last.
 // Pure: the caller gives the time and runs Tick at Deadline.
 #pragma once
 
@@ -16,30 +21,37 @@
 
 namespace terminal {
 
-// A keyboard's delay before it repeats: the X server's default. Users with a
-// shorter one set KEY_REPEAT_DELAY_MS so taps end sooner.
+// The keyboard's repeat timing: the X server's defaults (`xset q`: delay
+// 660, rate 25 a second).
 constexpr uint64_t kDefaultRepeatDelayMs = 660;
-// Slack over the delay and over the repeat interval for a busy system.
-constexpr uint64_t kRepeatSlackMs = 90;
-// A second press sooner than this is the user tapping again, not a repeat.
-constexpr uint64_t kMinRepeatDelayMs = 150;
-// After the first repeat the next comes within the repeat interval; wait for
-// at most this much, at least the lower bound.
-constexpr uint64_t kMaxRepeatGapMs = 250;
-constexpr uint64_t kMinRepeatGapMs = 80;
+constexpr uint64_t kDefaultRepeatIntervalMs = 40;
+// A first repeat comes at the delay; a busy system or tmux may pass it on
+// this much late, or the press this much late, so the repeat looks early.
+constexpr uint64_t kFirstRepeatLateMs = 80;
+constexpr uint64_t kFirstRepeatEarlyMs = 40;
+// Later repeats may be passed on this much late.
+constexpr uint64_t kRepeatJitterMs = 20;
+// Nobody presses one key twice this fast: what comes sooner is a repeat,
+// even when the delay we were told is longer than the keyboard's.
+constexpr uint64_t kFastestTapMs = 70;
+
+struct RepeatTiming {
+    uint64_t delay_ms = kDefaultRepeatDelayMs;
+    uint64_t interval_ms = kDefaultRepeatIntervalMs;
+};
 
 struct HeldKeys {
     // The terminal sends releases (kitty with event types, or any release seen).
     bool releases_reported = false;
-    uint64_t repeat_delay_ms = kDefaultRepeatDelayMs;
+    RepeatTiming timing;
 
     std::array<bool, 128> down{};  // what the PC has been told is down
 
     // Inferred mode: the one key held, with the modifiers made up for it.
     uint8_t held = 0;
     pc::Modifiers held_mods;
-    uint64_t last_ms = 0;      // its press or last repeat
-    uint64_t interval_ms = 0;  // between its last two repeats
+    uint64_t last_ms = 0;  // its press or last repeat
+    uint64_t gap_ms = 0;   // between its last two repeats
     int repeats = 0;
 };
 
@@ -47,7 +59,7 @@ using KeySink = std::function<void(const pc::KeyEvent&)>;
 
 // A decoded key input (type kKey) at now_ms.
 void Apply(HeldKeys& k, const Input& in, uint64_t now_ms, const KeySink& out);
-// Releases an inferred key whose repeats stopped.
+// Releases an inferred key whose repeats stopped (or never came).
 void Tick(HeldKeys& k, uint64_t now_ms, const KeySink& out);
 uint64_t Deadline(const HeldKeys& k);
 // Breaks for every key down, modifiers last (focus lost, program ending).

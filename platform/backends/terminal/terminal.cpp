@@ -27,6 +27,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/program.h"
 #include "platform/pc/machine.h"
+#include "repeat_timing.h"
 #include "timeline.h"
 #include "tty.h"
 
@@ -96,6 +97,7 @@ struct State {
     std::atomic<bool> quit{false};
     Decoder decoder;
     HeldKeys held;
+    std::string timing_from;  // where the repeat timing came from
     uint64_t now_ms = 0;
     std::atomic<bool> hung_up{false};
     std::atomic<int> end_signal{0};
@@ -600,18 +602,9 @@ bool Start() {
     g_state.input_us = 0;
     g_state.decoder = Decoder{};
     g_state.held = HeldKeys{};
-    std::string delay_warning;
-    if (const char* delay = std::getenv("KEY_REPEAT_DELAY_MS")) {
-        char* end = nullptr;
-        errno = 0;
-        long ms = std::strtol(delay, &end, 10);
-        if (*delay != '\0' && *end == '\0' && errno == 0 && ms >= 100 && ms <= 5000)
-            g_state.held.repeat_delay_ms = static_cast<uint64_t>(ms);
-        else
-            delay_warning = std::string("terminal: KEY_REPEAT_DELAY_MS: \"") + delay +
-                            "\" is not 100 to 5000 ms; using " +
-                            std::to_string(g_state.held.repeat_delay_ms) + "\n";
-    }
+    FoundTiming timing = FindRepeatTiming(g_state.tty);
+    g_state.held.timing = timing.timing;
+    g_state.timing_from = timing.from;
     g_state.renderer = Renderer{};
     g_state.resized = true;
     UpdateEmergency();
@@ -635,7 +628,7 @@ bool Start() {
     }
     // Warnings come out after the alternate screen, where they can be read.
     dos::SetWarningSink(HoldWarning);
-    if (!delay_warning.empty()) HoldWarning(delay_warning);
+    if (!timing.warning.empty()) HoldWarning(timing.warning);
     g_state.reader = std::thread(ReaderLoop);
     {
         std::unique_lock<std::mutex> lock(g_state.detect_mutex);
@@ -679,6 +672,12 @@ void Stop(int exit_code) {
 
 bool ReleasesReported() {
     return g_state.releases_reported.load();
+}
+
+std::string RepeatTimingText() {
+    const RepeatTiming& t = g_state.held.timing;
+    return "delay " + std::to_string(t.delay_ms) + " ms, rate " +
+           std::to_string(1000 / t.interval_ms) + "/s, from " + g_state.timing_from;
 }
 
 int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& main, int argc,

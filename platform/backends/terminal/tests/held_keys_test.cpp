@@ -39,7 +39,7 @@ std::vector<std::string> Play(const Case& c) {
     return got;
 }
 
-constexpr uint64_t kFirst = kDefaultRepeatDelayMs + kRepeatSlackMs;  // a tap's inferred length
+constexpr uint64_t kFirst = kDefaultRepeatDelayMs + kFirstRepeatLateMs;  // a tap's inferred length
 
 const std::vector<Case> kCases = {
     // Terminals that report releases.
@@ -69,39 +69,12 @@ const std::vector<Case> kCases = {
      {{0, "\x1b[57441;2u"}, {10, "\x1b[113;2u"}, {20, "\x1b[113;2:3u"}, {30, "\x1b[57441;1:3u"}},
      {"make 2a", "make 10 ks 5110", "break 10", "break 2a"}},
 
-    // Legacy terminals: releases inferred.
-    {"tap ends after the repeat delay",
-     false,
-     {{0, "q"}, {kFirst - 1, ""}, {kFirst, ""}},
-     {"make 10 ks 7110", "break 10"}},
-    {"held key repeats, ends when repeats stop",
-     false,
-     {{0, "q"}, {500, "q"}, {533, "q"}, {566, "q"}, {566 + 3 * 33 - 1, ""}, {566 + 3 * 33, ""}},
-     {"make 10 ks 7110", "make 10 ks 7110", "make 10 ks 7110", "make 10 ks 7110", "break 10"}},
-    {"after the first repeat the wait is the longest gap",
-     false,
-     {{0, "q"}, {300, "q"}, {300 + kMaxRepeatGapMs - 1, ""}, {300 + kMaxRepeatGapMs, ""}},
-     {"make 10 ks 7110", "make 10 ks 7110", "break 10"}},
-    {"slow repeats wait no longer than the longest gap",
-     false,
-     {{0, "q"}, {300, "q"}, {500, "q"}, {500 + kMaxRepeatGapMs, ""}},
-     {"make 10 ks 7110", "make 10 ks 7110", "make 10 ks 7110", "break 10"}},
-    {"fast repeats wait at least the shortest gap",
-     false,
-     {{0, "q"},
-      {300, "q"},
-      {305, "q"},
-      {305 + kMinRepeatGapMs - 1, ""},
-      {305 + kMinRepeatGapMs, ""}},
-     {"make 10 ks 7110", "make 10 ks 7110", "make 10 ks 7110", "break 10"}},
+    // Legacy terminals: releases inferred (the timing itself is in the
+    // table below).
     {"a new key releases the last",
      false,
      {{0, "q"}, {100, "w"}},
      {"make 10 ks 7110", "break 10", "make 11 ks 7711"}},
-    {"quick second tap is a new press",
-     false,
-     {{0, "q"}, {kMinRepeatDelayMs - 1, "q"}},
-     {"make 10 ks 7110", "break 10", "make 10 ks 7110"}},
     {"shift made up around the key",
      false,
      {{0, "Q"}, {kFirst, ""}},
@@ -164,15 +137,152 @@ TEST(HeldKeys, ReleaseAllBreaksKeysBeforeModifiers) {
     }
 }
 
-TEST(HeldKeys, RepeatDelayIsTheUsersSetting) {
-    HeldKeys k;
-    k.repeat_delay_ms = 250;
-    std::vector<std::string> got;
-    KeySink sink = [&](const pc::KeyEvent& e) { got.push_back(Describe(e)); };
-    Decoder d;
-    Feed(d, "q", 1000, [&](const Input& in) { Apply(k, in, 1000, sink); });
-    EXPECT_EQ(Deadline(k), 1000 + 250 + kRepeatSlackMs);
+// Inferred releases by the keyboard's own timing: keys arriving from a
+// legacy terminal at their times, and the notes the PC sees (from a make of
+// a key that was up to its break).
+struct Arrival {
+    uint64_t t;
+    char key;
+};
+struct Note {
+    char key;
+    uint64_t down, up;
+    bool operator==(const Note&) const = default;
+};
+struct TimingCase {
+    const char* name;
+    RepeatTiming timing;
+    std::vector<Arrival> arrivals;
+    std::vector<Note> notes;
+};
+
+void PrintTo(const Note& n, std::ostream* os) {
+    *os << n.key << " " << n.down << ".." << n.up;
 }
+
+// A key held from `from` for `hold_ms`, as a keyboard with this timing sends it.
+std::vector<Arrival> Held(char key, uint64_t from, uint64_t hold_ms, RepeatTiming keyboard) {
+    std::vector<Arrival> a{{from, key}};
+    for (uint64_t t = from + keyboard.delay_ms; t < from + hold_ms; t += keyboard.interval_ms)
+        a.push_back({t, key});
+    return a;
+}
+
+std::vector<Arrival> Taps(char key, uint64_t every_ms, int count) {
+    std::vector<Arrival> a;
+    for (int i = 0; i < count; ++i) a.push_back({every_ms * static_cast<uint64_t>(i), key});
+    return a;
+}
+
+template <typename... Parts>
+std::vector<Arrival> Join(const Parts&... parts) {
+    std::vector<Arrival> all;
+    (all.insert(all.end(), parts.begin(), parts.end()), ...);
+    return all;
+}
+
+std::vector<Note> PlayTimed(const TimingCase& c) {
+    HeldKeys k;
+    k.timing = c.timing;
+    Decoder d;
+    std::vector<Note> notes;
+    std::array<bool, 128> down{};
+    uint64_t now = 0;
+    KeySink sink = [&](const pc::KeyEvent& e) {
+        uint8_t scan = e.scan_byte & 0x7F;
+        char key = "qwertyuiop"[(scan - 0x10) % 10];  // the top row by scan code
+        if (e.scan_byte & 0x80) {
+            for (Note& n : notes)
+                if (n.key == key && n.up == UINT64_MAX) n.up = now;
+            down[scan] = false;
+        } else if (!down[scan]) {
+            down[scan] = true;
+            notes.push_back({key, now, UINT64_MAX});
+        }
+    };
+    auto run_until = [&](uint64_t t) {
+        while (Deadline(k) <= t) {
+            now = Deadline(k);
+            Tick(k, now, sink);
+        }
+    };
+    for (const Arrival& a : c.arrivals) {
+        run_until(a.t);
+        now = a.t;
+        Feed(d, std::string(1, a.key), a.t, [&](const Input& in) { Apply(k, in, a.t, sink); });
+    }
+    run_until(UINT64_MAX - 1);
+    return notes;
+}
+
+constexpr RepeatTiming kXDefault{660, 40};  // 660 ms, 25 a second
+constexpr RepeatTiming kGnome{500, 33};     // 500 ms, 30 a second
+constexpr uint64_t kTap = 660 + kFirstRepeatLateMs;
+
+const std::vector<TimingCase> kTimingCases = {
+    // The same key again sooner than the delay is a new press; later than
+    // the delay plus slack, the tap before it has already ended.
+    {"taps 0.2 s apart",
+     kXDefault,
+     Taps('q', 200, 4),
+     {{'q', 0, 200}, {'q', 200, 400}, {'q', 400, 600}, {'q', 600, 600 + kTap}}},
+    {"taps 0.4 s apart",
+     kXDefault,
+     Taps('q', 400, 4),
+     {{'q', 0, 400}, {'q', 400, 800}, {'q', 800, 1200}, {'q', 1200, 1200 + kTap}}},
+    {"taps 0.6 s apart",
+     kXDefault,
+     Taps('q', 600, 4),
+     {{'q', 0, 600}, {'q', 600, 1200}, {'q', 1200, 1800}, {'q', 1800, 1800 + kTap}}},
+    {"taps 0.9 s apart",
+     kXDefault,
+     Taps('q', 900, 4),
+     {{'q', 0, kTap}, {'q', 900, 900 + kTap}, {'q', 1800, 1800 + kTap}, {'q', 2700, 2700 + kTap}}},
+    // Held 2 s: one note, ended two intervals (plus jitter) after the last
+    // repeat (1985 at 500 + 45 x 33; 1980 at 660 + 33 x 40).
+    {"held 2 s at delay 500 rate 30",
+     kGnome,
+     Held('q', 0, 2000, kGnome),
+     {{'q', 0, 1985 + 2 * 33 + kRepeatJitterMs}}},
+    {"held 2 s at delay 660 rate 25",
+     kXDefault,
+     Held('q', 0, 2000, kXDefault),
+     {{'q', 0, 1980 + 2 * 40 + kRepeatJitterMs}}},
+    // Told 660 by a keyboard that repeats at 500: one split, not one per repeat.
+    {"delay set too long splits a held key once",
+     kXDefault,
+     Held('q', 0, 2000, kGnome),
+     {{'q', 0, 500}, {'q', 500, 1985 + 2 * 40 + kRepeatJitterMs}}},
+    {"two keys alternating",
+     kXDefault,
+     {{0, 'q'}, {150, 'w'}, {300, 'q'}, {450, 'w'}},
+     {{'q', 0, 150}, {'w', 150, 300}, {'q', 300, 450}, {'w', 450, 450 + kTap}}},
+    // Only the last key pressed repeats: q's repeats stop when w comes.
+    {"a tap during another key's repeats",
+     kXDefault,
+     Join(Held('q', 0, 800, kXDefault), std::vector<Arrival>{{800, 'w'}}),
+     {{'q', 0, 800}, {'w', 800, 800 + kTap}}},
+    // Repeats slower than we were told (12 a second) keep the key held.
+    {"a slower rate shows in the gaps",
+     kXDefault,
+     Held('q', 0, 1500, {660, 80}),
+     {{'q', 0, 1460 + 2 * 80 + kRepeatJitterMs}}},
+};
+
+class HeldKeysTiming : public testing::TestWithParam<TimingCase> {};
+
+TEST_P(HeldKeysTiming, GivesTheseNotes) {
+    EXPECT_EQ(PlayTimed(GetParam()), GetParam().notes);
+}
+
+std::string TimingCaseName(const testing::TestParamInfo<TimingCase>& info) {
+    std::string s;
+    for (const char* p = info.param.name; *p; ++p)
+        s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, HeldKeysTiming, testing::ValuesIn(kTimingCases), TimingCaseName);
 
 }  // namespace
 }  // namespace terminal

@@ -18,9 +18,11 @@ class XDisplay {
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
 
-    // Starts Xvfb with one screen of the given geometry ("1024x768x24").
-    // False when it did not start or did not tell its display in time.
-    bool Start(const std::string& geometry = "1024x768x24", int deadline_ms = kDeadlineMs);
+    // Starts Xvfb with one screen of the given geometry ("1024x768x24") and
+    // any further options. False when it did not start or did not tell its
+    // display in time.
+    bool Start(const std::string& geometry = "1024x768x24", int deadline_ms = kDeadlineMs,
+               const std::vector<std::string>& options = {});
     void Stop();
     // ":N", empty until started.
     const std::string& display() const { return display_; }

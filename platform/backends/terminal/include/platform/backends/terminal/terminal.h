@@ -29,5 +29,8 @@ int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& mai
 // How this terminal gives releases: true when it reports them (kitty), false
 // when they are inferred from the key repeat.
 bool ReleasesReported();
+// The keyboard repeat timing the inference goes by, and where it came from
+// ("delay 660 ms, rate 25/s, from the X server").
+std::string RepeatTimingText();
 
 }  // namespace terminal
