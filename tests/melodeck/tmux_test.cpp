@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -166,6 +167,36 @@ TEST_F(MelodeckInTmux, MissingTuneFileIsReported) {
     tmux.Keys("End");
     ASSERT_TRUE(ScreenHas("Really quit?"));
     tmux.Keys("y");
+    EXPECT_EQ(ExitLine(), "exit=0");
+}
+
+// Behind the too-small message a key would act unseen: each is dropped
+// with a beep, and the screen comes back as it was.
+TEST_F(MelodeckInTmux, KeysWhileTheScreenIsTooSmallAreDropped) {
+    Start("");
+    ASSERT_TRUE(ScreenHas("bytes free"));
+    tmux.Keys("Space");
+    ASSERT_TRUE(ScreenHas("Press <End> to end the program"));
+    const std::string bells = dir + "/bells";
+    tmux.RecordBells(bells);
+    tmux.Resize(60, 20);
+    ASSERT_TRUE(ScreenHas("at least 80 columns")) << tmux.Screen();
+    auto rung = [&](std::size_t n) {
+        return WaitFor([&] {
+            const std::string text = ReadText(bells);
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= n;
+        });
+    };
+    tmux.Keys("DC");  // erase, which would ask
+    ASSERT_TRUE(rung(1));
+    tmux.Keys("M-v");  // the version line
+    ASSERT_TRUE(rung(2));
+    tmux.Resize(80, 25);
+    ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << tmux.Screen();
+    EXPECT_EQ(Line(1), "") << "nothing was asked or shown";
+    tmux.Keys("End");
+    ASSERT_TRUE(ScreenHas("Really quit?")) << tmux.Screen();
+    tmux.Keys("Enter");
     EXPECT_EQ(ExitLine(), "exit=0");
 }
 

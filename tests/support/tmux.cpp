@@ -64,6 +64,11 @@ void Tmux::Resize(int cols, int rows) const {
                   " >/dev/null 2>&1"));
 }
 
+void Tmux::RecordBells(const std::string& file) const {
+    Shell(Command("set-hook -g alert-bell " +
+                  Quote("run-shell " + Quote("echo bell >> " + Quote(file))) + " >/dev/null 2>&1"));
+}
+
 bool Tmux::ScreenHas(const std::string& text, int deadline_ms) const {
     return WaitFor([&] { return Screen().find(text) != std::string::npos; }, deadline_ms);
 }

@@ -320,7 +320,9 @@ TEST(Kitty, ReleasesArriveAsReleasesAndNothingLeaksOut) {
     // Under X, SDL's audio start goes through libdbus, which keeps a buffer
     // to the end; the leak checker of a sanitizer build is told so.
     std::ofstream(dir / "lsan.supp") << "leak:libdbus-1.so\n";
-    pid_t kitty = Spawn({"kitty", "--config", "NONE", "--class", klass, "sh", "-c", shell},
+    // Big enough for the screen: behind the too-small message keys are dropped.
+    pid_t kitty = Spawn({"kitty", "--config", "NONE", "-o", "initial_window_width=90c", "-o",
+                         "initial_window_height=28c", "--class", klass, "sh", "-c", shell},
                         {env_display, "LIBGL_ALWAYS_SOFTWARE=1",
                          "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp")});
     const std::string x = env_display + " ";

@@ -176,15 +176,20 @@ void ZapRestsIn(int first, int last) {
     std::vector<uint32_t> gone;
     uint32_t w = static_cast<uint32_t>(first);
     int current = t.current_note;
+    // A rest's time goes to the nearest entry before it that sounds or
+    // rests: a marker entry keeps 0, or the tune would play shorter. With
+    // only markers before it in the range, the rest stays.
+    int taker = -1;
     for (int r = first; r <= last; ++r) {
         const MuzNote e = EntryAt(static_cast<uint16_t>(r));
-        if (IsRest(e) && w > 0) {
-            MuzNote& before = EntryAt(static_cast<uint16_t>(w - 1));
+        if (IsRest(e) && taker >= 0) {
+            MuzNote& before = EntryAt(static_cast<uint16_t>(taker));
             before.duration = AddCapped(before.duration, e.duration);
             gone.push_back(static_cast<uint32_t>(r));
             current = static_cast<int>(w);
         } else {
             EntryAt(static_cast<uint16_t>(w)) = e;
+            if (!IsMarkerEntry(e)) taker = static_cast<int>(w);
             current = static_cast<int>(w++);
         }
     }

@@ -9,6 +9,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -100,6 +101,9 @@ struct State {
     std::string timing_from;  // where the repeat timing came from
     uint64_t now_ms = 0;
     std::atomic<bool> hung_up{false};
+    // The too-small message hides the screen: keys would act unseen.
+    std::atomic<bool> too_small{false};
+    std::array<bool, 128> dropped_down{};  // presses dropped, to beep once per key
     std::atomic<int> end_signal{0};
     uint64_t end_signal_ms = 0;
 
@@ -215,8 +219,36 @@ void Uninstall() {
 
 // ---- reader thread -----------------------------------------------------------------
 
+void NoteSize() {
+    int rows = pc::kRows, cols = pc::kCols;
+    if (TtySize(g_state.tty, rows, cols)) g_state.too_small = rows < pc::kRows || cols < pc::kCols;
+}
+
+// While the screen is hidden, a press goes nowhere but a beep (one per key,
+// not per repeat), rung by the program thread's next frame; releases pass,
+// so a key held from before comes up.
+bool DropWhileHidden(const pc::KeyEvent& e) {
+    if (!g_state.too_small.load()) {
+        g_state.dropped_down.fill(false);
+        return false;
+    }
+    const uint8_t k = e.scan_byte & 0x7F;
+    if (e.has_scan_byte && (e.scan_byte & 0x80)) {
+        g_state.dropped_down[k] = false;
+        return false;
+    }
+    if (!e.has_scan_byte || !g_state.dropped_down[k]) {
+        g_state.beep = true;
+        g_state.resized = true;  // the waiting program presents, and rings it
+        pc::WakeWaiters();
+    }
+    if (e.has_scan_byte) g_state.dropped_down[k] = true;
+    return true;
+}
+
 // The time first: a program that sees the new interrupt sees its time too.
 void DeliverKey(const pc::KeyEvent& e) {
+    if (DropWhileHidden(e)) return;
     g_state.input_us = audio::NowUs();
     // A keystroke the type-ahead could not hold: the beep of a full
     // keyboard buffer, rung at the next frame so it never splits one.
@@ -263,6 +295,7 @@ void OnWakeByte(unsigned char b) {
         case 0: g_state.quit = true; break;
         case SIGINT: Break(); break;
         case SIGWINCH:
+            NoteSize();
             g_state.resized = true;
             pc::WakeWaiters();
             break;
@@ -620,6 +653,8 @@ bool Start() {
     // The alternate screen blanked as the PC's is at power-on: the first
     // frame then carries only what the program drew.
     TtySize(g_state.tty, g_state.rows, g_state.cols);
+    g_state.too_small = g_state.rows < pc::kRows || g_state.cols < pc::kCols;
+    g_state.dropped_down.fill(false);
     g_state.resized = false;
     WriteAll(g_state.tty, StartOnBlank(g_state.renderer, g_state.rows, g_state.cols));
     {

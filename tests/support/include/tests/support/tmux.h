@@ -35,6 +35,8 @@ class Tmux {
     // text with blanks or quotes goes through Quote.
     void Keys(const std::string& keys) const;
     void Resize(int cols, int rows) const;
+    // From now on each bell the program rings adds a line to the file.
+    void RecordBells(const std::string& file) const;
 
     // Waits for the text to appear on the visible pane / in the history.
     bool ScreenHas(const std::string& text, int deadline_ms = kDeadlineMs) const;
