@@ -1,12 +1,21 @@
-// Mastering a large show against cp -r of the same files, with the peak
-// memory of each run. Build the show once, then time whole program runs.
-#include <benchmark/benchmark.h>
+// Mastering a show into a folder against cp -r of the same files: whole
+// program runs, Diskwright and cp taking turns, at three show sizes. Prints
+// the median wall and processor time of each and the median of the ratios
+// of each pair, with Diskwright's peak memory.
+//
+//   diskwright_bench [--runs N] [--keep] [SCRIPTS ...]   (default 10 251 1000)
+//
+// --keep leaves the shows in place and prints their folders, so the same
+// runs can be timed by other tools.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,13 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kScripts = 300;
-constexpr int kFiles = 200;
-constexpr std::size_t kFileSize = 500 * 1024;  // 200 x 500 KB = 100 MB
+constexpr int kMaxPictures = 120;
+constexpr std::size_t kPictureSize = 500 * 1024;  // 120 x 500 KB = 60 MB
 
 struct Show {
-    std::string root;
-    std::string src;
+    std::string root, src;
+    int scripts = 0;
+    int pictures = 0;
 };
 
 void Write(const std::string& path, const std::string& bytes) {
@@ -32,55 +41,78 @@ void Write(const std::string& path, const std::string& bytes) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-const Show& BigShow() {
-    static Show show = [] {
-        Show s;
-        std::string pattern = (fs::temp_directory_path() / "diskwright-bench-XXXXXX").string();
-        s.root = mkdtemp(pattern.data());
-        s.src = s.root + "/src";
-        fs::create_directories(s.src);
-        std::string data(kFileSize, '\0');
-        for (int f = 0; f < kFiles; ++f) {
-            for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + f);
-            Write(s.src + "/F" + std::to_string(f) + ".GX2", data);
-        }
-        Write(s.src + "/ZENPLAY.EXE", std::string(60000, 'Z'));
-        std::string main;
-        for (int n = 1; n < kScripts; ++n) main += "16 's" + std::to_string(n) + ".pro'\n";
-        main += "end\n";
-        std::vector<uint8_t> bytes;
-        std::string error;
-        showfiles::BuildScript(main, bytes, error);
-        Write(s.src + "/MAIN.PRO", std::string(bytes.begin(), bytes.end()));
-        for (int n = 1; n < kScripts; ++n) {
-            std::string d;
-            for (int k = 0; k < 3; ++k)
-                d += "41 'Pic,f" + std::to_string((n * 3 + k) % kFiles) + ".gx2'\n";
-            d += "11 'hello'\nend\n";
-            showfiles::BuildScript(d, bytes, error);
-            Write(s.src + "/S" + std::to_string(n) + ".PRO",
-                  std::string(bytes.begin(), bytes.end()));
-        }
-        return s;
-    }();
-    return show;
+bool WriteScript(const std::string& path, const std::string& text) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!showfiles::BuildScript(text, bytes, error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    Write(path, std::string(bytes.begin(), bytes.end()));
+    return true;
 }
 
-// Runs a program in the show's source folder; returns its peak RSS in KB
-// and adds the processor time it took (user and system) to cpu_ms.
-long RunIn(const Show& show, const std::vector<std::string>& argv, const std::string& input,
-           const std::string& drives, double& cpu_ms) {
+// MAIN.PRO and S1..S(n-1), each showing three pictures. A script holds at
+// most 401 records, so MAIN chains to the first 300 and each S(k) to S(k+300).
+bool MakeShow(int scripts, Show& s) {
+    constexpr int kFanOut = 300;
+    std::string pattern = (fs::temp_directory_path() / "diskwright-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return false;
+    s.root = pattern;
+    s.src = s.root + "/src";
+    s.scripts = scripts;
+    s.pictures = std::min(kMaxPictures, 3 * (scripts - 1));
+    fs::create_directories(s.src);
+    std::string data(kPictureSize, '\0');
+    for (int f = 0; f < s.pictures; ++f) {
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + f);
+        Write(s.src + "/F" + std::to_string(f) + ".GX2", data);
+    }
+    Write(s.src + "/ZENPLAY.EXE", std::string(60000, 'Z'));
+    std::string main;
+    for (int n = 1; n < scripts && n <= kFanOut; ++n)
+        main += "16 's" + std::to_string(n) + ".pro'\n";
+    if (!WriteScript(s.src + "/MAIN.PRO", main + "end\n")) return false;
+    for (int n = 1; n < scripts; ++n) {
+        std::string d;
+        for (int k = 0; k < 3; ++k)
+            d += "41 'Pic,f" + std::to_string((n * 3 + k) % s.pictures) + ".gx2'\n";
+        if (n + kFanOut < scripts) d += "16 's" + std::to_string(n + kFanOut) + ".pro'\n";
+        if (!WriteScript(s.src + "/S" + std::to_string(n) + ".PRO", d + "11 'hello'\nend\n"))
+            return false;
+    }
+    return true;
+}
+
+double Now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Run {
+    double wall_ms = 0, cpu_ms = 0;
+    long peak_kb = 0;
+    bool ok = false;
+};
+
+// One whole program run in the show's source folder, input on a pipe.
+Run RunIn(const Show& show, const std::vector<std::string>& argv, const std::string& input,
+          const std::string& drives) {
+    Run r;
     int in_pipe[2];
-    if (pipe(in_pipe) != 0) return -1;
+    if (pipe(in_pipe) != 0) return r;
+    const double start = Now();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in_pipe[0], 0);
+        close(in_pipe[0]);
         close(in_pipe[1]);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
         if (chdir(show.src.c_str()) != 0) _exit(120);
-        setenv("DOS_DRIVES", drives.c_str(), 1);
+        if (!drives.empty()) setenv("DOS_DRIVES", drives.c_str(), 1);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -88,62 +120,86 @@ long RunIn(const Show& show, const std::vector<std::string>& argv, const std::st
         _exit(121);
     }
     close(in_pipe[0]);
-    if (!input.empty() && write(in_pipe[1], input.data(), input.size()) < 0) return -1;
+    const bool fed = input.empty() || write(in_pipe[1], input.data(), input.size()) >= 0;
     close(in_pipe[1]);
     int status = 0;
     struct rusage usage = {};
     wait4(pid, &status, 0, &usage);
-    cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return WIFEXITED(status) ? usage.ru_maxrss : -1;
+    r.wall_ms = Now() - start;
+    r.cpu_ms = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    r.peak_kb = usage.ru_maxrss;
+    r.ok = fed && WIFEXITED(status);
+    return r;
 }
 
-void BM_Diskwright(benchmark::State& state) {
-    const Show& show = BigShow();
-    const std::string dst = show.root + "/dst";
-    long rss = 0;
-    double cpu_ms = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool Measure(const Show& show, int runs) {
+    const std::string dst = show.root + "/dst", copy = show.root + "/copy";
+    std::vector<double> dw_wall, dw_cpu, cp_wall, cp_cpu, wall_ratio, cpu_ratio;
+    long peak = 0;
+    for (int i = -1; i < runs; ++i) {  // run -1 warms the page cache
         fs::remove_all(dst);
         fs::create_directories(dst);
-        state.ResumeTiming();
-        rss = RunIn(show, {DISKWRIGHT_PROGRAM}, "main\nd\ngo\nn\ny", "C=" + show.src + ";D=" + dst,
-                    cpu_ms);
+        fs::remove_all(copy);
+        const Run d =
+            RunIn(show, {DISKWRIGHT_PROGRAM}, "main\nd\ngo\nn\ny", "C=" + show.src + ";D=" + dst);
+        const Run c = RunIn(show, {"cp", "-r", show.src, copy}, "", "");
+        if (!d.ok || !c.ok || !fs::exists(dst + "/SHOW/ZENTROPE.SLB")) {
+            std::printf("%7d scripts: a run failed\n", show.scripts);
+            return false;
+        }
+        if (i < 0) continue;
+        dw_wall.push_back(d.wall_ms);
+        dw_cpu.push_back(d.cpu_ms);
+        cp_wall.push_back(c.wall_ms);
+        cp_cpu.push_back(c.cpu_ms);
+        wall_ratio.push_back(d.wall_ms / c.wall_ms);
+        cpu_ratio.push_back(d.cpu_ms / c.cpu_ms);
+        peak = std::max(peak, d.peak_kb);
     }
-    state.counters["cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
-    if (fs::file_size(dst + "/SHOW/ZENTROPE.SLB") < kFiles * kFileSize)
-        state.SkipWithError("library too small");
-    state.counters["peak_rss_kb"] = static_cast<double>(rss);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
+    std::printf("%7d %8d %7.1f %7.1f %7.1f %7.1f %7.2fx %7.2fx %7ld\n", show.scripts, show.pictures,
+                Median(dw_wall), Median(cp_wall), Median(dw_cpu), Median(cp_cpu),
+                Median(wall_ratio), Median(cpu_ratio), peak);
+    return true;
 }
-
-void BM_CpR(benchmark::State& state) {
-    const Show& show = BigShow();
-    const std::string dst = show.root + "/copy";
-    long rss = 0;
-    double cpu_ms = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(dst);
-        state.ResumeTiming();
-        rss = RunIn(show, {"cp", "-r", show.src, dst}, "", "", cpu_ms);
-    }
-    state.counters["cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
-    state.counters["peak_rss_kb"] = static_cast<double>(rss);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
-}
-
-BENCHMARK(BM_Diskwright)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CpR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    if (!std::getenv("KEEP_SHOW")) fs::remove_all(BigShow().root, ec);
-    return 0;
+    int runs = 21;
+    bool keep = false;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--keep")
+            keep = true;
+        else if (std::atoi(a.c_str()) >= 2)
+            sizes.push_back(std::atoi(a.c_str()));
+        else {
+            std::fprintf(stderr, "usage: diskwright_bench [--runs N] [--keep] [SCRIPTS ...]\n");
+            return 2;
+        }
+    }
+    if (sizes.empty()) sizes = {10, 251, 1000};
+    std::printf("%d runs each, Diskwright and cp -r in turn; medians (ms), ratios pair by pair\n",
+                runs);
+    std::printf("scripts pictures dw_wall cp_wall  dw_cpu  cp_cpu    wall      cpu peak_kb\n");
+    int status = 0;
+    for (int scripts : sizes) {
+        Show show;
+        if (!MakeShow(scripts, show) || !Measure(show, runs)) status = 1;
+        if (keep)
+            std::printf("        kept: %s\n", show.root.c_str());
+        else if (!show.root.empty())
+            fs::remove_all(show.root);
+    }
+    return status;
 }

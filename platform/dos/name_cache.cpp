@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/dos/dos.h"
 #include "private/names.h"
 #include "private/state.h"
 
@@ -139,6 +140,17 @@ void MarkInherited() {
     C().inherited = true;
 }
 
+// The kernel waits out a grace period when it tears down an instance that
+// still has watches, 5 to 20 ms at every exit. Removed at the start of the
+// exit handlers, the watches are gone by the time the process ends, and
+// the lookups still to come list their folders.
+void StopWatching() {
+    NameCache& c = C();
+    if (c.fd < 0 || c.inherited) return;
+    ForgetAll(true);
+    c.unavailable = true;
+}
+
 bool Ready() {
     NameCache& c = C();
     if (c.unavailable) return false;
@@ -156,6 +168,8 @@ bool Ready() {
             c.unavailable = true;
             return false;
         }
+        // Registered last, so it runs first.
+        AddExitHandler(StopWatching);
     }
     return true;
 }

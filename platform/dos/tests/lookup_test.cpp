@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/program.h"
 #include "platform/dos/tests/dos_fixture.h"
 #include "private/state.h"
 
@@ -221,6 +223,51 @@ TEST_F(Lookup, AVeryFullFolderIsStillSearchedRight) {
     ASSERT_EQ(dos::Close(h), dos::kOk);
     EXPECT_EQ(dostest::ReadHostFile(Host("full/f0001.txt")), "");
     EXPECT_FALSE(dostest::HostExists(Host("full/F0001.TXT")));
+}
+
+// The watches the kernel holds for the name cache, as /proc shows them.
+int Watches() {
+    const int fd = dos::internal::S().name_cache.fd;
+    if (fd < 0) return 0;
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    int n = 0;
+    for (std::string line; std::getline(info, line);) n += line.rfind("inotify wd:", 0) == 0;
+    return n;
+}
+
+struct AtEnd {
+    int watches_in_main = -1, watches_in_handler = -1;
+    std::string late_host;  // what a lookup after the watches found
+} g_at_end;
+
+// A program's own exit handler, registered before the cache opened: it runs
+// after the cache's and still finds a name that is new since.
+void LateLookup() {
+    g_at_end.watches_in_handler = Watches();
+    test_support::WriteText("Later.Txt", "late");
+    dos::HostPath("LATER.TXT", g_at_end.late_host);
+}
+
+// Watches left in place at exit cost every program a grace period of the
+// kernel: a program's end removes them before anything else.
+TEST_F(Lookup, AProgramsEndRemovesTheWatchesFirst) {
+    WriteHostFile(Host("Mixed.Txt"), "m");
+    g_at_end = AtEnd{};
+    const int code = dos::RunProgram(
+        [](const std::vector<std::string>&) {
+            dos::AddExitHandler(LateLookup);
+            std::string host;
+            if (dos::HostPath("MIXED.TXT", host) != dos::kOk || host.find("Mixed.Txt") == host.npos)
+                return 1;
+            g_at_end.watches_in_main = Watches();
+            return 0;
+        },
+        {});
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(g_at_end.watches_in_main, 1);
+    EXPECT_EQ(g_at_end.watches_in_handler, 0);
+    EXPECT_EQ(g_at_end.late_host, Host("Later.Txt"));
+    EXPECT_EQ(Watches(), 0);
 }
 
 }  // namespace
