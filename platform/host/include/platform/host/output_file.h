@@ -1,0 +1,67 @@
+// Every host file a program writes goes this one way, so that nothing a
+// user had is lost: the bytes go to a temporary beside the target, are
+// synced, and replace the target by a rename only when all of them are on
+// the disk. A failure, or a signal that ends the program, removes the
+// temporary and leaves the old file as it was.
+//
+// - An existing target keeps its mode, and its owner and group where the
+//   host allows; a target the user may not write is refused, as cp does.
+// - A symlink at the target: the file it points at is written, the link
+//   stays.
+// - "-", /dev/stdout, devices and FIFOs are written as they stand: nothing
+//   is made, renamed or removed.
+// - An output that is the same file as one of the inputs is refused before
+//   anything is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct OutputFile {
+    std::string target;     // the name as the user gave it (for messages)
+    std::string written;    // the file that gets the bytes: links resolved
+    std::string temporary;  // beside `written`; empty when written as it stands
+    int fd = -1;
+    std::FILE* stream = nullptr;  // set by OutputStream; owns fd then
+    int slot = -1;                // its place in the signal-safe cleanup list
+    int error = 0;                // errno of the first failed write; 0 = none
+};
+
+// Opens the output. False with a message, and nothing made, when it cannot
+// be written or is one of `inputs`.
+bool BeginOutput(const std::string& target, OutputFile& out, std::string& error,
+                 const std::vector<std::string>& inputs = {});
+// Writes all of `size` bytes; false (and out.error set) when it cannot.
+// After a failure further writes do nothing.
+bool WriteOutput(OutputFile& out, const void* data, std::size_t size);
+// A stdio stream on the output, for libraries that write through one.
+// nullptr when it cannot be made.
+std::FILE* OutputStream(OutputFile& out);
+// Syncs, closes and renames over the target. False with a message when any
+// write or this step failed; the temporary is gone then, the old file whole.
+bool FinishOutput(OutputFile& out, std::string& error);
+// A set of outputs, all or nothing: every one synced first, then all
+// renamed. A failure before the renames leaves every old file as it was.
+bool FinishOutputs(std::vector<OutputFile>& outs, std::string& error);
+// Drops the output: the temporary is removed, the target untouched.
+void AbandonOutput(OutputFile& out);
+
+// The whole file in one step.
+bool WriteWholeFile(const std::string& target, const void* data, std::size_t size,
+                    std::string& error, const std::vector<std::string>& inputs = {});
+
+// "-", /dev/stdout and the like, and anything there that is not a plain
+// file or folder (a device, a FIFO, a link to one): written as it stands,
+// and named as it stands (no extension is added to it).
+bool WrittenAsItStands(const std::string& target);
+
+// Removes every temporary still open. Async-signal-safe, for a program
+// that handles the ending signals itself.
+void RemoveTemporaries();
+
+}  // namespace host

@@ -1,0 +1,312 @@
+#include "platform/host/output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "child.h"
+#include "tests/support/files.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using host_test::InChild;
+using test_support::ListFolder;
+using test_support::ReadText;
+using test_support::TempDir;
+using test_support::WriteText;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+void Symlink(const char* to, const char* at) {
+    EXPECT_EQ(symlink(to, at), 0) << at;
+}
+
+bool Write(const std::string& target, const std::string& text, std::string& error,
+           const std::vector<std::string>& inputs = {}) {
+    return host::WriteWholeFile(target, text.data(), text.size(), error, inputs);
+}
+
+// Old bytes that any mix with the new ones would show.
+const std::string kOld = "old contents, every byte of them\n";
+
+TEST(OutputFile, NewFileGetsTheUsualModeAndNoTemporaryStays) {
+    TempDir dir;
+    const mode_t mask = umask(022);
+    std::string error;
+    ASSERT_TRUE(Write(dir / "NEW.MUZ", "new", error)) << error;
+    umask(mask);
+    EXPECT_EQ(ReadText(dir / "NEW.MUZ"), "new");
+    EXPECT_EQ(ModeOf(dir / "NEW.MUZ"), 0644u);
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"NEW.MUZ"});
+}
+
+// What the target is before the write, and what must hold after it.
+struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    bool written;
+    std::function<void(const TempDir&)> check;
+};
+
+TEST(OutputFile, KeepsWhatTheTargetIs) {
+    const Case cases[] = {
+        {"a private file keeps its mode",
+         [](const TempDir& d) {
+             WriteText(d / "OUT", kOld);
+             chmod((d / "OUT").c_str(), 0600);
+         },
+         true, [](const TempDir& d) { EXPECT_EQ(ModeOf(d / "OUT"), 0600u); }},
+        {"an unusual mode is kept too",
+         [](const TempDir& d) {
+             WriteText(d / "OUT", kOld);
+             chmod((d / "OUT").c_str(), 0751);
+         },
+         true, [](const TempDir& d) { EXPECT_EQ(ModeOf(d / "OUT"), 0751u); }},
+        {"a link: the file it points at is written, the link stays",
+         [](const TempDir& d) {
+             WriteText(d / "real", kOld);
+             chmod((d / "real").c_str(), 0640);
+             Symlink("real", (d / "OUT").c_str());
+         },
+         true,
+         [](const TempDir& d) {
+             EXPECT_TRUE(IsLink(d / "OUT"));
+             EXPECT_EQ(ReadText(d / "real"), "new");
+             EXPECT_EQ(ModeOf(d / "real"), 0640u);
+         }},
+        {"a chain of links into another folder",
+         [](const TempDir& d) {
+             d.Folder("sub");
+             WriteText(d / "sub/real", kOld);
+             Symlink("sub/real", (d / "mid").c_str());
+             Symlink("mid", (d / "OUT").c_str());
+         },
+         true,
+         [](const TempDir& d) {
+             EXPECT_TRUE(IsLink(d / "OUT") && IsLink(d / "mid"));
+             EXPECT_EQ(ReadText(d / "sub/real"), "new");
+             EXPECT_EQ(ListFolder(d / "sub"), std::vector<std::string>{"real"});
+         }},
+        {"a dangling link: the file is made where it points",
+         [](const TempDir& d) { Symlink("made", (d / "OUT").c_str()); }, true,
+         [](const TempDir& d) {
+             EXPECT_TRUE(IsLink(d / "OUT"));
+             EXPECT_EQ(ReadText(d / "made"), "new");
+         }},
+        {"a device is written as it stands",
+         [](const TempDir& d) { Symlink("/dev/null", (d / "OUT").c_str()); }, true,
+         [](const TempDir& d) {
+             EXPECT_TRUE(IsLink(d / "OUT"));
+             EXPECT_EQ(ListFolder(d.path()), std::vector<std::string>{"OUT"});
+         }},
+        {"a folder is refused", [](const TempDir& d) { d.Folder("OUT"); }, false,
+         [](const TempDir& d) { EXPECT_EQ(ListFolder(d / "OUT").size(), 0u); }},
+        {"a loop of links is refused",
+         [](const TempDir& d) {
+             Symlink("OUT2", (d / "OUT").c_str());
+             Symlink("OUT", (d / "OUT2").c_str());
+         },
+         false, [](const TempDir& d) { EXPECT_TRUE(IsLink(d / "OUT")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        std::string error;
+        EXPECT_EQ(Write(dir / "OUT", "new", error), c.written) << error;
+        if (c.written && !IsLink(dir / "OUT")) {
+            EXPECT_EQ(ReadText(dir / "OUT"), "new");
+        }
+        c.check(dir);
+        for (const std::string& name : ListFolder(dir.path())) EXPECT_NE(name[0], '.') << name;
+    }
+}
+
+TEST(OutputFile, KeepsTheOwnerWhereTheHostAllows) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    WriteText(dir / "OUT", kOld);
+    ASSERT_EQ(chown((dir / "OUT").c_str(), 65534, 65534), 0);
+    std::string error;
+    ASSERT_TRUE(Write(dir / "OUT", "new", error)) << error;
+    struct stat st {};
+    stat((dir / "OUT").c_str(), &st);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST(OutputFile, TheOutputBeingAnInputIsRefused) {
+    TempDir dir;
+    WriteText(dir / "IN", kOld);
+    Symlink("IN", (dir / "LINK").c_str());
+    ASSERT_EQ(link((dir / "IN").c_str(), (dir / "HARD").c_str()), 0);
+    for (const std::string name : {"IN", "LINK", "HARD"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(Write(dir / name, "new", error, {dir / "IN"}));
+        EXPECT_NE(error.find("it is the input"), std::string::npos) << error;
+        EXPECT_EQ(ReadText(dir / "IN"), kOld);
+    }
+    // Another file with other inputs is written.
+    std::string error;
+    EXPECT_TRUE(Write(dir / "OTHER", "new", error, {dir / "IN"})) << error;
+}
+
+TEST(OutputFile, WhatTheUserMayNotWriteIsRefusedAsCpDoes) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string open_folder = dir.Folder("open");
+    const std::string shut_folder = dir.Folder("shut");
+    WriteText(open_folder + "/OUT", kOld);
+    chmod(open_folder.c_str(), 0777);
+    chmod((open_folder + "/OUT").c_str(), 0444);
+    WriteText(shut_folder + "/OUT", kOld);
+    chmod((shut_folder + "/OUT").c_str(), 0666);
+    chmod(shut_folder.c_str(), 0555);
+    for (const std::string& target : {open_folder + "/OUT", shut_folder + "/OUT"}) {
+        SCOPED_TRACE(target);
+        const host_test::Ending e = InChild([&] {
+            if (!host_test::BecomeOrdinaryUser()) return 3;
+            std::string error;
+            if (Write(target, "new", error)) return 1;
+            return error.find("Permission denied") != std::string::npos ? 0 : 2;
+        });
+        EXPECT_TRUE(e.exited);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(ReadText(target), kOld);
+    }
+    EXPECT_EQ(ListFolder(open_folder), std::vector<std::string>{"OUT"});
+    chmod(shut_folder.c_str(), 0755);
+}
+
+// Writes `bytes` new bytes over OUT in a child limited to `limit` bytes a
+// file; the child's exit status says whether the write was refused.
+host_test::Ending WriteUnderLimit(const std::string& target, std::size_t bytes, rlim_t limit) {
+    return InChild([&] {
+        host_test::LimitFileSize(limit);
+        std::string error;
+        const std::string text(bytes, 'n');
+        return Write(target, text, error) ? 1
+                                          : (error.find("too large") != std::string::npos ? 0 : 2);
+    });
+}
+
+TEST(OutputFile, AFailedWriteLeavesTheOldFileWhole) {
+    TempDir dir;
+    WriteText(dir / "OUT", kOld);
+    const host_test::Ending e = WriteUnderLimit(dir / "OUT", 1 << 20, 64 << 10);
+    EXPECT_TRUE(e.exited) << "ended by signal " << e.status;
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(ReadText(dir / "OUT"), kOld);
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"OUT"});
+}
+
+TEST(OutputFile, AFullDiskLeavesTheOldFileWhole) {
+    TempDir dir;
+    test_support::SmallDisk disk;
+    std::string why;
+    if (!disk.Mount(dir / "disk", "64k", why)) GTEST_SKIP() << "no small disk: " << why;
+    const std::string target = dir / "disk/OUT";
+    WriteText(target, kOld);
+    std::string error;
+    EXPECT_FALSE(Write(target, std::string(256 << 10, 'n'), error));
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(target), kOld);
+    EXPECT_EQ(ListFolder(dir / "disk"), std::vector<std::string>{"OUT"});
+}
+
+TEST(OutputFile, ASetIsAllOrNothing) {
+    TempDir dir;
+    test_support::SmallDisk disk;
+    std::string why;
+    if (!disk.Mount(dir / "disk", "64k", why)) GTEST_SKIP() << "no small disk: " << why;
+    const std::vector<std::string> names = {dir / "disk/V1", dir / "disk/V2", dir / "disk/V3"};
+    for (const std::string& n : names) WriteText(n, kOld);
+    std::vector<host::OutputFile> outs(names.size());
+    std::string error;
+    const std::string big(24 << 10, 'n');  // the three do not fit beside the old ones
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(host::BeginOutput(names[i], outs[i], error)) << error;
+        host::WriteOutput(outs[i], big.data(), big.size());
+    }
+    EXPECT_FALSE(host::FinishOutputs(outs, error));
+    for (const std::string& n : names) EXPECT_EQ(ReadText(n), kOld) << n;
+    EXPECT_EQ(ListFolder(dir / "disk").size(), names.size());
+
+    // One that fits replaces them all.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(host::BeginOutput(names[i], outs[i], error)) << error;
+        host::WriteOutput(outs[i], "new", 3);
+    }
+    ASSERT_TRUE(host::FinishOutputs(outs, error)) << error;
+    for (const std::string& n : names) EXPECT_EQ(ReadText(n), "new") << n;
+}
+
+TEST(OutputFile, ASignalRemovesTheTemporary) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        WriteText(dir / "OUT", kOld);
+        const host_test::Ending e = InChild([&] {
+            // The child of a test runner may have inherited a signal held back.
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            host::OutputFile out;
+            std::string error;
+            if (!host::BeginOutput(dir / "OUT", out, error)) return 2;
+            host::WriteOutput(out, "half", 4);
+            raise(sig);
+            return 1;
+        });
+        EXPECT_FALSE(e.exited);
+        EXPECT_EQ(e.status, sig);
+        EXPECT_EQ(ReadText(dir / "OUT"), kOld);
+        EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"OUT"});
+    }
+}
+
+TEST(OutputFile, AFifoIsWrittenAsItStands) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "OUT").c_str(), 0600), 0);
+    EXPECT_TRUE(host::WrittenAsItStands(dir / "OUT"));
+    std::string got;
+    std::thread reader([&] { got = ReadText(dir / "OUT"); });
+    std::string error;
+    EXPECT_TRUE(Write(dir / "OUT", "through the fifo", error)) << error;
+    reader.join();
+    EXPECT_EQ(got, "through the fifo");
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"OUT"});
+}
+
+TEST(OutputFile, StandardOutputAndDevicesStandAsTheyAre) {
+    TempDir dir;
+    WriteText(dir / "plain", kOld);
+    for (const char* name : {"-", "/dev/stdout", "/dev/null", "/dev/full"})
+        EXPECT_TRUE(host::WrittenAsItStands(name)) << name;
+    for (const std::string& name : {dir / "plain", dir / "missing", dir.path()})
+        EXPECT_FALSE(host::WrittenAsItStands(name)) << name;
+    std::string error;
+    EXPECT_FALSE(Write("/dev/full", "x", error));
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    EXPECT_TRUE(Write("/dev/null", "x", error)) << error;
+}
+
+}  // namespace
