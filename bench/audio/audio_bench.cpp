@@ -14,9 +14,8 @@
 
 #include "platform/backends/audio/audio.h"
 #include "platform/backends/audio/private/state.h"
-#include "platform/backends/audio/square_wave.h"
+#include "platform/backends/audio/sound_names.h"
 #include "platform/backends/audio/tone_ring.h"
-#include "platform/backends/audio/wav_file.h"
 
 namespace {
 

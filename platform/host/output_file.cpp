@@ -102,7 +102,7 @@ int CloseOutput(OutputFile& out) {
     }
     const int fd = out.stream != nullptr ? fileno(out.stream) : out.fd;
     // A pipe or terminal cannot be synced, and needs not be.
-    if (err == 0 && !out.temporary.empty() && fsync(fd) != 0) err = errno;
+    if (err == 0 && (out.synced || !out.temporary.empty()) && fsync(fd) != 0) err = errno;
     if (out.stream != nullptr) {
         if (std::fclose(out.stream) != 0 && err == 0) err = errno ? errno : EIO;
     } else if (fd >= 0 && close(fd) != 0 && err == 0 && errno != EINTR) {
@@ -147,43 +147,61 @@ bool WrittenAsItStands(const std::string& target) {
     return stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-bool BeginOutput(const std::string& target, OutputFile& out, std::string& error,
-                 const std::vector<std::string>& inputs) {
+namespace {
+
+enum class Way { kRefused, kAsItStands, kNewFile, kOldFile };
+
+// The checks every output passes before anything is made.
+Way CheckTarget(const std::string& target, OutputFile& out, struct stat& st, std::string& error,
+                const std::vector<std::string>& inputs) {
     out = OutputFile{};
     out.target = target;
     if (target.empty()) {
         error = "no output file named";
-        return false;
+        return Way::kRefused;
     }
     if (!FollowLinks(target, out.written)) {
         error = Problem(target, errno);
-        return false;
+        return Way::kRefused;
     }
-    struct stat st;
     const bool exists = stat(out.written.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
         error = Problem(target, errno);
-        return false;
+        return Way::kRefused;
     }
     if (exists && S_ISDIR(st.st_mode)) {
         error = Problem(target, EISDIR);
-        return false;
+        return Way::kRefused;
     }
     if (exists) {
         const std::string same = InputThatIs(st, inputs);
         if (!same.empty() && (S_ISREG(st.st_mode) || IsStandardOutput(target))) {
             error =
                 "cannot write " + target + ": it is the input " + same + " (nothing was written)";
-            return false;
+            return Way::kRefused;
         }
     }
-    if (IsStandardOutput(target) || (exists && !S_ISREG(st.st_mode)))
-        return BeginInPlace(out, error);
+    if (IsStandardOutput(target) || (exists && !S_ISREG(st.st_mode))) {
+        if (!BeginInPlace(out, error)) return Way::kRefused;
+        return Way::kAsItStands;
+    }
     // As cp: a file the user may not write is not replaced behind its back.
     if (exists && access(out.written.c_str(), W_OK) != 0) {
         error = Problem(target, errno);
-        return false;
+        return Way::kRefused;
     }
+    return exists ? Way::kOldFile : Way::kNewFile;
+}
+
+}  // namespace
+
+bool BeginOutput(const std::string& target, OutputFile& out, std::string& error,
+                 const std::vector<std::string>& inputs) {
+    struct stat st {};
+    const Way way = CheckTarget(target, out, st, error, inputs);
+    if (way == Way::kRefused) return false;
+    if (way == Way::kAsItStands) return true;
+    const bool exists = way == Way::kOldFile;
     std::string name = BaseOf(out.written);
     if (name.size() > 200) name.resize(200);
     std::string temporary = FolderOf(out.written) + "/." + name + ".XXXXXX";
@@ -216,6 +234,21 @@ bool BeginOutput(const std::string& target, OutputFile& out, std::string& error,
         error = Problem(target, err);
         return false;
     }
+    return true;
+}
+
+bool BeginRecording(const std::string& target, OutputFile& out, std::string& error,
+                    const std::vector<std::string>& inputs) {
+    struct stat st {};
+    const Way way = CheckTarget(target, out, st, error, inputs);
+    if (way == Way::kRefused) return false;
+    if (way == Way::kAsItStands) return true;
+    out.fd = open(out.written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (out.fd < 0) {
+        error = Problem(target, errno);
+        return false;
+    }
+    out.synced = true;
     return true;
 }
 

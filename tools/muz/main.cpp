@@ -162,7 +162,7 @@ int Wav(const Args& a) {
     std::string path;
     if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
     const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
-    if (!muz::WriteTimelineWav(tl, static_cast<uint32_t>(rate), a.files[1], error))
+    if (!muz::WriteTimelineWav(tl, static_cast<uint32_t>(rate), a.files[1], error, {path}))
         return Fail(error);
     return 0;
 }

@@ -14,7 +14,9 @@ namespace {
 // backend stderr is the alternate screen, gone when the program ends.
 void ReportWavProblem(AudioState& s, const WavFile& wav) {
     std::string text;
-    if (wav.error != 0) {
+    if (!wav.problem.empty()) {
+        text = "SPEAKER_WAV: " + wav.problem;
+    } else if (wav.error != 0) {
         text = "SPEAKER_WAV: cannot write " + wav.path + ": " + std::strerror(wav.error);
     } else if (wav.full) {
         text = "SPEAKER_WAV: " + wav.path +

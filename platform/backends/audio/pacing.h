@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/backends/audio/square_wave.h"
+#include "platform/backends/audio/sound_names.h"
 
 namespace audio {
 

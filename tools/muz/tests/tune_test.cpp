@@ -2,7 +2,7 @@
 // problems, the timeline through PlayEntry and its square wave.
 #include <gtest/gtest.h>
 
-#include "platform/backends/audio/square_wave.h"
+#include "platform/sound/square_wave.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/muz/muz_tune.h"
@@ -153,24 +153,24 @@ TEST(MuzTimeline, TheWaveHasEveryChangeOnItsSample) {
     for (uint32_t rate : {48000u, 44100u, 8000u}) {
         SCOPED_TRACE(rate);
         const uint64_t n = muz::SampleCount(tl, rate);
-        EXPECT_EQ(n, audio::SampleAt(113000, rate));
+        EXPECT_EQ(n, sound::SampleAt(113000, rate));
         std::vector<int16_t> got(n);
         muz::RenderTimeline(tl, rate, got.data(), n);
         // Worked out apart with the backend's own wave: each change at its sample.
         std::vector<int16_t> want(n);
-        audio::SquareWave w;
+        sound::SquareWave w;
         w.rate_hz = rate;
         const std::pair<uint64_t, uint32_t> changes[] = {
             {0, tune::ToneFrequency(10, 3)}, {50, 0}, {110, tune::ToneFrequency(12, 8)}, {113, 0}};
         for (size_t i = 0; i < 4; ++i) {
-            const uint64_t from = audio::SampleAt(changes[i].first * 1000, rate);
-            const uint64_t to = i + 1 < 4 ? audio::SampleAt(changes[i + 1].first * 1000, rate) : n;
-            audio::SetWaveTone(w, changes[i].second);
-            audio::RenderWave(w, want.data() + from, to - from);
+            const uint64_t from = sound::SampleAt(changes[i].first * 1000, rate);
+            const uint64_t to = i + 1 < 4 ? sound::SampleAt(changes[i + 1].first * 1000, rate) : n;
+            sound::SetWaveTone(w, changes[i].second);
+            sound::RenderWave(w, want.data() + from, to - from);
         }
         EXPECT_EQ(got, want);
-        const uint64_t silent_from = audio::SampleAt(50000, rate),
-                       silent_to = audio::SampleAt(110000, rate);
+        const uint64_t silent_from = sound::SampleAt(50000, rate),
+                       silent_to = sound::SampleAt(110000, rate);
         for (uint64_t i = silent_from; i < silent_to; ++i) ASSERT_EQ(got[i], 0) << i;
         EXPECT_NE(got[0], 0);
     }

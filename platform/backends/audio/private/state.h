@@ -12,9 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backends/audio/square_wave.h"
+#include "platform/backends/audio/sound_names.h"
 #include "platform/backends/audio/tone_ring.h"
-#include "platform/backends/audio/wav_file.h"
 
 namespace audio {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/audio/square_wave.h"
-#include "platform/backends/audio/tests/signal.h"
+#include "platform/backends/audio/sound_names.h"
+#include "platform/sound/tests/signal.h"
 
 namespace audio_test {
 

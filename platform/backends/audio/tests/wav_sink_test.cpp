@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/backends/audio/audio.h"
-#include "platform/backends/audio/tests/signal.h"
 #include "platform/backends/audio/tests/tune.h"
+#include "platform/sound/tests/signal.h"
 #include "private/state.h"
 
 namespace {

@@ -30,6 +30,7 @@ struct OutputFile {
     std::FILE* stream = nullptr;  // set by OutputStream; owns fd then
     int slot = -1;                // its place in the signal-safe cleanup list
     int error = 0;                // errno of the first failed write; 0 = none
+    bool synced = false;          // a recording on a plain file: synced at the end
 };
 
 // Opens the output. False with a message, and nothing made, when it cannot
@@ -42,6 +43,11 @@ bool WriteOutput(OutputFile& out, const void* data, std::size_t size);
 // A stdio stream on the output, for libraries that write through one.
 // nullptr when it cannot be made.
 std::FILE* OutputStream(OutputFile& out);
+// A recording that must keep what it has if the program ends abruptly (the
+// speaker's WAV copy): the same checks, but written in place as it grows.
+// It replaces the target's bytes at once.
+bool BeginRecording(const std::string& target, OutputFile& out, std::string& error,
+                    const std::vector<std::string>& inputs = {});
 // Syncs, closes and renames over the target. False with a message when any
 // write or this step failed; the temporary is gone then, the old file whole.
 bool FinishOutput(OutputFile& out, std::string& error);

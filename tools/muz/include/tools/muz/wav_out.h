@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/muz/timeline.h"
 
@@ -18,9 +19,10 @@ uint64_t SampleCount(const Timeline& timeline, uint32_t rate_hz);
 // the benchmark.
 void RenderTimeline(const Timeline& timeline, uint32_t rate_hz, int16_t* out, uint64_t count);
 
-// Writes the WAV file. False with a message when the sound does not fit a
-// WAV file or the file cannot be written (a partial file is removed).
+// Writes the WAV file through the host's output step. False with a message
+// when the sound does not fit a WAV file or the file cannot be written (the
+// old file is then as it was); `inputs` are files it must not replace.
 bool WriteTimelineWav(const Timeline& timeline, uint32_t rate_hz, const std::string& path,
-                      std::string& error);
+                      std::string& error, const std::vector<std::string>& inputs = {});
 
 }  // namespace muz

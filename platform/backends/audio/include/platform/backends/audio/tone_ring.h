@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "platform/backends/audio/square_wave.h"
+#include "platform/backends/audio/sound_names.h"
 
 namespace audio {
 

@@ -1,9 +1,11 @@
-#include "platform/backends/audio/wav_file.h"
+#include "platform/sound/wav_file.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
-namespace audio {
+namespace sound {
 
 namespace {
 
@@ -17,16 +19,17 @@ void Put32(unsigned char* p, uint32_t v) {
     Put16(p + 2, v >> 16);
 }
 
-void Fail(WavFile& wav) {
-    if (wav.error == 0) {
-        wav.error = errno != 0 ? errno : EIO;
+void Fail(WavFile& wav, int err) {
+    if (wav.error == 0 && wav.problem.empty()) {
+        wav.error = err != 0 ? err : EIO;
+        wav.problem = "cannot write " + wav.path + ": " + std::strerror(wav.error);
     }
 }
 
 bool WriteAll(WavFile& wav, const void* data, size_t size) {
     errno = 0;
-    if (std::fwrite(data, 1, size, wav.file) != size) {
-        Fail(wav);
+    if (std::fwrite(data, 1, size, wav.out.stream) != size) {
+        Fail(wav, errno);
         return false;
     }
     return true;
@@ -54,23 +57,32 @@ void Header(const WavFile& wav, uint64_t data_bytes, unsigned char* h) {
 
 }  // namespace
 
-bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz, uint64_t expected_samples) {
+bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz, uint64_t expected_samples,
+             WavKind kind, const std::vector<std::string>& inputs) {
     wav = WavFile{};
     wav.path = path;
     wav.rate_hz = rate_hz;
     errno = 0;
-    wav.file = std::fopen(path.c_str(), "wb");
-    if (wav.file == nullptr) {
-        Fail(wav);
+    const bool begun = kind == WavKind::kWhole
+                           ? host::BeginOutput(path, wav.out, wav.problem, inputs)
+                           : host::BeginRecording(path, wav.out, wav.problem, inputs);
+    if (!begun) {
+        wav.error = errno != 0 ? errno : EIO;
         return false;
     }
+    if (host::OutputStream(wav.out) == nullptr) {
+        const int err = errno;
+        host::AbandonOutput(wav.out);
+        Fail(wav, err);
+        return false;
+    }
+    wav.open = true;
     const uint64_t expected_bytes =
         std::min<uint64_t>(2 * expected_samples, kWavMaxDataBytes & ~uint64_t{1});
     unsigned char h[44];
     Header(wav, expected_bytes, h);
     if (!WriteAll(wav, h, sizeof h)) {
-        std::fclose(wav.file);
-        wav.file = nullptr;
+        AbandonWav(wav);
         return false;
     }
     wav.patched_bytes = expected_bytes;
@@ -78,7 +90,7 @@ bool OpenWav(WavFile& wav, const std::string& path, uint32_t rate_hz, uint64_t e
 }
 
 void AppendWav(WavFile& wav, const int16_t* samples, size_t count) {
-    if (wav.file == nullptr || wav.error != 0 || wav.full) {
+    if (!wav.open || wav.error != 0 || wav.full) {
         return;
     }
     unsigned char bytes[8192];
@@ -107,20 +119,20 @@ void AppendWav(WavFile& wav, const int16_t* samples, size_t count) {
 }
 
 void PatchWavSizes(WavFile& wav) {
-    if (wav.file == nullptr || wav.error != 0 || wav.data_bytes == wav.patched_bytes) {
+    if (!wav.open || wav.error != 0 || wav.data_bytes == wav.patched_bytes) {
         return;
     }
     unsigned char h[44];
     Header(wav, wav.data_bytes, h);
     errno = 0;
-    if (std::fflush(wav.file) != 0 || std::fseek(wav.file, 0, SEEK_SET) != 0) {
-        Fail(wav);
+    if (std::fflush(wav.out.stream) != 0 || std::fseek(wav.out.stream, 0, SEEK_SET) != 0) {
+        Fail(wav, errno);
         return;
     }
     const bool written = WriteAll(wav, h, sizeof h);
     errno = 0;
-    if (std::fseek(wav.file, 0, SEEK_END) != 0) {
-        Fail(wav);
+    if (std::fseek(wav.out.stream, 0, SEEK_END) != 0) {
+        Fail(wav, errno);
         return;
     }
     if (written) {
@@ -129,16 +141,30 @@ void PatchWavSizes(WavFile& wav) {
 }
 
 bool CloseWav(WavFile& wav) {
-    if (wav.file == nullptr) {
-        return wav.error == 0;
+    if (!wav.open) {
+        return wav.error == 0 && wav.problem.empty();
     }
     PatchWavSizes(wav);
-    errno = 0;
-    if (std::fclose(wav.file) != 0) {
-        Fail(wav);
+    wav.open = false;
+    if (wav.error != 0) {
+        host::AbandonOutput(wav.out);
+        return false;
     }
-    wav.file = nullptr;
-    return wav.error == 0;
+    std::string problem;
+    errno = 0;
+    if (!host::FinishOutput(wav.out, problem)) {
+        if (wav.problem.empty()) {
+            wav.error = errno != 0 ? errno : EIO;
+            wav.problem = problem;
+        }
+        return false;
+    }
+    return true;
 }
 
-}  // namespace audio
+void AbandonWav(WavFile& wav) {
+    host::AbandonOutput(wav.out);
+    wav.open = false;
+}
+
+}  // namespace sound

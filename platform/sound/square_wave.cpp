@@ -1,6 +1,6 @@
-#include "platform/backends/audio/square_wave.h"
+#include "platform/sound/square_wave.h"
 
-namespace audio {
+namespace sound {
 
 uint64_t SampleAt(uint64_t at_us, uint32_t rate_hz) {
     // Whole seconds and the remainder apart, so the product cannot overflow.
@@ -44,4 +44,4 @@ void RenderWave(SquareWave& wave, int16_t* out, size_t count) {
     wave.position += count;
 }
 
-}  // namespace audio
+}  // namespace sound

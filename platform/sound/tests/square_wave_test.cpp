@@ -1,4 +1,4 @@
-#include "platform/backends/audio/square_wave.h"
+#include "platform/sound/square_wave.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,16 @@
 #include <deque>
 #include <vector>
 
-#include "platform/backends/audio/tests/signal.h"
+#include "platform/sound/tests/signal.h"
 
 namespace {
 
-using audio::RenderWave;
-using audio::SampleAt;
-using audio::SetWaveTone;
-using audio::SquareWave;
-using audio::ToneChange;
 using audio_test::Segment;
+using sound::RenderWave;
+using sound::SampleAt;
+using sound::SetWaveTone;
+using sound::SquareWave;
+using sound::ToneChange;
 
 struct VectorSource {
     std::deque<ToneChange> changes;
@@ -70,7 +70,7 @@ TEST(SquareWave, ToneStartsHighWithExactHalfPeriods) {
     SetWaveTone(wave, 1000);  // 48 samples a cycle
     const auto out = Render(wave, 96);
     for (size_t i = 0; i < 96; ++i) {
-        const int16_t want = (i / 24) % 2 == 0 ? audio::kAmplitude : -audio::kAmplitude;
+        const int16_t want = (i / 24) % 2 == 0 ? sound::kAmplitude : -sound::kAmplitude;
         ASSERT_EQ(out[i], want) << "sample " << i;
     }
 }
@@ -80,15 +80,15 @@ TEST(SquareWave, ToneStartsHighWithExactHalfPeriods) {
 TEST(SquareWave, FrequencyIsExactOverLongTones) {
     const uint32_t tones[] = {19,   37,   262,   440,   1000,  2637,
                               4186, 7040, 11025, 19999, 20000, 24000 / 2};
-    const size_t n = 10 * audio::kSampleRateHz;
+    const size_t n = 10 * sound::kSampleRateHz;
     for (uint32_t hz : tones) {
         SquareWave wave;
         SetWaveTone(wave, hz);
         const auto out = Render(wave, n);
         ASSERT_TRUE(audio_test::MatchesTimeline(out, {Segment{0, hz}}, 0, n)) << hz << " Hz";
-        EXPECT_EQ(audio_test::Crossings(out, 0, n), 2 * (n - 1) * hz / audio::kSampleRateHz)
+        EXPECT_EQ(audio_test::Crossings(out, 0, n), 2 * (n - 1) * hz / sound::kSampleRateHz)
             << hz << " Hz";
-        const double half = audio::kSampleRateHz / (2.0 * hz);
+        const double half = sound::kSampleRateHz / (2.0 * hz);
         size_t run = 1;
         for (size_t i = 1; i < n; ++i) {
             if (out[i] == out[i - 1]) {
@@ -139,7 +139,7 @@ TEST(RenderWithChanges, SameSamplesWhateverTheBufferSize) {
         VectorSource source{tune};
         std::vector<int16_t> out(total, 12345);
         for (size_t at = 0; at < total; at += buffer) {
-            audio::RenderWithChanges(wave, source, out.data() + at, std::min(buffer, total - at));
+            sound::RenderWithChanges(wave, source, out.data() + at, std::min(buffer, total - at));
         }
         EXPECT_TRUE(source.changes.empty());
         EXPECT_TRUE(audio_test::MatchesTimeline(out, expect, 0, total)) << "buffer " << buffer;
@@ -150,10 +150,10 @@ TEST(RenderWithChanges, LateChangesApplyAtTheNextSample) {
     SquareWave wave;
     std::vector<int16_t> out(200, 12345);
     VectorSource none;
-    audio::RenderWithChanges(wave, none, out.data(), 100);
+    sound::RenderWithChanges(wave, none, out.data(), 100);
     // Both were due long ago: only the last one sounds, from sample 100 on.
     VectorSource late{{{440, 10}, {1000, 20}, {0, 150}}};
-    audio::RenderWithChanges(wave, late, out.data() + 100, 100);
+    sound::RenderWithChanges(wave, late, out.data() + 100, 100);
     EXPECT_TRUE(audio_test::MatchesTimeline(out, {{0, 0}, {100, 1000}, {150, 0}}, 0, 200));
 }
 
@@ -174,7 +174,7 @@ TEST(RenderWithChanges, NoCumulativeDriftOverManyNotes) {
     SquareWave wave;
     VectorSource source{tune};
     std::vector<int16_t> out(total);
-    audio::RenderWithChanges(wave, source, out.data(), total);
+    sound::RenderWithChanges(wave, source, out.data(), total);
     EXPECT_EQ(expect.back().start, 2999u * 1000u - 48u);  // 2999 notes of 999.984 samples
     EXPECT_TRUE(audio_test::MatchesTimeline(out, expect, 0, total));
 }

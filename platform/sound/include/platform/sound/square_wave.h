@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace audio {
+namespace sound {
 
 constexpr uint32_t kSampleRateHz = 48000;
 // About -12 dBFS: a PC speaker is loud enough without clipping anything.
@@ -59,4 +59,4 @@ void RenderWithChanges(SquareWave& wave, Source& changes, int16_t* out, size_t c
     }
 }
 
-}  // namespace audio
+}  // namespace sound

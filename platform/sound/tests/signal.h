@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/audio/square_wave.h"
+#include "platform/sound/square_wave.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,8 +83,8 @@ inline int16_t Expected(uint64_t k, uint32_t hz) {
     if (hz == 0) {
         return 0;
     }
-    const uint64_t half = 2 * k * hz / audio::kSampleRateHz;
-    return half % 2 == 0 ? audio::kAmplitude : static_cast<int16_t>(-audio::kAmplitude);
+    const uint64_t half = 2 * k * hz / sound::kSampleRateHz;
+    return half % 2 == 0 ? sound::kAmplitude : static_cast<int16_t>(-sound::kAmplitude);
 }
 
 // Checks samples [from, to) against the segments (sorted; the last one runs
@@ -135,7 +135,7 @@ inline double MeasuredHz(const std::vector<int16_t>& s, uint64_t from, uint64_t 
         }
     }
     if (n < 2) return 0;
-    return static_cast<double>(n - 1) * audio::kSampleRateHz / 2.0 /
+    return static_cast<double>(n - 1) * sound::kSampleRateHz / 2.0 /
            static_cast<double>(last - first);
 }
 
