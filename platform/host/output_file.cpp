@@ -277,6 +277,12 @@ bool WriteOutput(OutputFile& out, const void* data, std::size_t size) {
     return true;
 }
 
+std::string NameForWriter(const OutputFile& out) {
+    if (!out.temporary.empty()) return out.temporary;
+    const int fd = out.stream != nullptr ? fileno(out.stream) : out.fd;
+    return "/dev/fd/" + std::to_string(fd);
+}
+
 std::FILE* OutputStream(OutputFile& out) {
     if (out.stream == nullptr && out.fd >= 0) out.stream = fdopen(out.fd, "wb");
     return out.stream;

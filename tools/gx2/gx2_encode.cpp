@@ -3,8 +3,8 @@
 #include "capture/library/capture_file.h"
 #include "capture/library/capture_screen.h"
 #include "capture/library/screen_reader.h"
-#include "output_file.h"
 #include "platform/dos/dos.h"
+#include "platform/host/output_file.h"
 #include "platform/vga/vga.h"
 #include "tools/gx2/png_io.h"
 
@@ -165,15 +165,18 @@ bool EncodePngToGx2(const std::string& png_path, const std::string& gx2_path, En
     capture::ResetReading();
     // A host tool: the name is the host's, not a DOS one.
     capture::SetFileOps(&capture::HostFileOps());
-    OutputFile out;
-    if (!BeginOutput(gx2_path, out, error)) return false;
-    const uint16_t status = capture::CaptureScreen(out.path.c_str(), options.mode_id);
+    host::OutputFile out;
+    if (!host::BeginOutput(gx2_path, out, error, {png_path})) return false;
+    // The capture library opens its file by name, as the system's own
+    // writer does; it writes the temporary, which then replaces the target.
+    const uint16_t status =
+        capture::CaptureScreen(host::NameForWriter(out).c_str(), options.mode_id);
     if (status != 0) {
-        AbandonOutput(out);
+        host::AbandonOutput(out);
         error = gx2_path + ": " + DescribeCaptureStatus(status);
         return false;
     }
-    return FinishOutput(out, error);
+    return host::FinishOutput(out, error);
 }
 
 }  // namespace gx2

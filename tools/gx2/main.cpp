@@ -11,7 +11,7 @@
 
 #include "gx2_decode.h"
 #include "gx2_info.h"
-#include "output_file.h"
+#include "tools/cli/cli.h"
 #include "tools/gx2/gx2_encode.h"
 #include "tools/gx2/png_io.h"
 
@@ -25,15 +25,8 @@ const char kUsage[] =
     "mode ids: 4 CGA (320x200), 5 MCGA (640x480), 7 AT&T (640x400), 8 Hercules (720x348),\n"
     "          9 EGA two-colour (640x350), 11 EGA (640x200), 13 EGA (640x350), 14 VGA (640x480)\n";
 
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "gx2: %s\n%s", problem.c_str(), kUsage);
-    return 2;
-}
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "gx2: %s\n", message.c_str());
-    return 1;
-}
+using cli::Fail;
+using cli::Usage;
 
 // Far more than the largest picture the decoder takes, packed as badly as
 // the format allows.
@@ -79,16 +72,6 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string& 
     close(fd);
     out.resize(got);
     return true;
-}
-
-// Flushes and closes standard output: a listing that did not arrive is a failure.
-bool CloseStdout(std::string& error) {
-    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    const int flush_errno = errno;
-    if (std::fclose(stdout) == 0 && flushed) return true;
-    error = std::string("cannot write the description: ") +
-            std::strerror(flushed ? errno : flush_errno);
-    return false;
 }
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -151,18 +134,10 @@ int Decode(const std::vector<std::string>& args) {
     gx2::Gx2Picture picture;
     std::string error;
     if (!Load(args[0], bytes, picture, error)) return Fail(error);
-    gx2::OutputFile out;
-    if (!gx2::BeginOutput(args[1], out, error)) return Fail(error);
-    if (!gx2::WriteIndexedPng(out.path, picture.width, picture.height, picture.pixels,
-                              picture.palette, error)) {
-        gx2::AbandonOutput(out);
-        // Name the file the user gave, not the temporary.
-        const std::size_t at = error.find(out.path);
-        if (at != std::string::npos) error.replace(at, out.path.size(), args[1]);
+    if (!gx2::WriteIndexedPng(args[1], picture.width, picture.height, picture.pixels,
+                              picture.palette, error, {args[0]}))
         return Fail(error);
-    }
-    if (!gx2::FinishOutput(out, error)) return Fail(error);
-    return 0;
+    return cli::kDone;
 }
 
 int Info(const std::vector<std::string>& args) {
@@ -179,26 +154,22 @@ int Info(const std::vector<std::string>& args) {
         std::fwrite(description.data(), 1, description.size(), stdout) == description.size();
     // The description is worth having even when the image data is damaged.
     const bool decoded = gx2::DecodeGx2(bytes.data(), bytes.size(), picture, error);
-    std::string write_error;
-    if (!CloseStdout(write_error) || !written) {
-        return Fail(write_error.empty() ? "cannot write the description" : write_error);
-    }
+    const int status = cli::Finish(written ? cli::kDone : cli::kFailed, "the description");
+    if (status != cli::kDone) return written ? status : Fail("cannot write the description");
     if (!decoded) return Fail(args[0] + ": " + error);
-    return 0;
+    return cli::kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::Setup("gx2", kUsage);
     if (argc < 2) return Usage("no command");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "encode") return Encode(args);
     if (command == "decode") return Decode(args);
     if (command == "info") return Info(args);
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (command == "--help" || command == "-h" || command == "help") return cli::ShowUsage();
     return Usage("unknown command " + command);
 }

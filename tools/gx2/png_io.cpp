@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/output_file.h"
+
 namespace gx2 {
 
 namespace {
@@ -111,7 +113,7 @@ bool ReadPngEitherWay(const std::string& path, IndexedPicture& indexed, RgbPictu
 
 bool WriteIndexedPng(const std::string& path, int width, int height,
                      const std::vector<uint8_t>& indices, const std::vector<capture::Rgb>& palette,
-                     std::string& error) {
+                     std::string& error, const std::vector<std::string>& inputs) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -125,12 +127,18 @@ bool WriteIndexedPng(const std::string& path, int width, int height,
         map.push_back(e.g);
         map.push_back(e.b);
     }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, indices.data(), 0, map.data())) {
-        error = "cannot write " + path + ": " + image.message;
+    host::OutputFile out;
+    if (!host::BeginOutput(path, out, error, inputs)) return false;
+    std::FILE* stream = host::OutputStream(out);
+    if (stream == nullptr ||
+        !png_image_write_to_stdio(&image, stream, 0, indices.data(), 0, map.data())) {
+        error = "cannot write " + path + ": " +
+                (stream == nullptr ? std::string(std::strerror(errno)) : image.message);
         png_image_free(&image);
+        host::AbandonOutput(out);
         return false;
     }
-    return true;
+    return host::FinishOutput(out, error);
 }
 
 }  // namespace gx2

@@ -16,6 +16,7 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/keymap.h"
 #include "platform/pc/pc.h"
+#include "tools/cli/cli.h"
 
 namespace keycheck {
 namespace {
@@ -135,11 +136,11 @@ int Main(const std::vector<std::string>& args) {
             if (!g.log) {
                 dos::WriteStdout("keycheck: cannot open " + args[i] + ": " + std::strerror(errno) +
                                  "\n");
-                return 2;
+                return cli::kBadUsage;
             }
         } else {
             dos::WriteStdout("usage: keycheck [--log FILE]\n");
-            return 2;
+            return cli::kBadUsage;
         }
     }
     if (g.log) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/cli.h"
 #include "tools/muz/midi_in.h"
 #include "tools/muz/midi_out.h"
 #include "tools/muz/muz_tune.h"
@@ -32,27 +33,9 @@ const char kUsage[] =
     "entries count from 0, as the editor's Go to does; --program is the General MIDI\n"
     "program counted from 0 (80, square lead, by default)\n";
 
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "muz: %s\n%s", problem.c_str(), kUsage);
-    return 2;
-}
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "muz: %s\n", message.c_str());
-    return 1;
-}
-
-// What a command printed must arrive: a listing lost on a full disk is a
-// failure, not a success.
-int Finish(int status) {
-    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    const int flush_errno = errno;
-    const bool closed = std::fclose(stdout) == 0;
-    if (flushed && closed) return status;
-    std::fprintf(stderr, "muz: cannot write the output: %s\n",
-                 std::strerror(flushed ? errno : flush_errno));
-    return status == 0 ? 1 : status;
-}
+using cli::Fail;
+using cli::Finish;
+using cli::Usage;
 
 // Options of the form --name N; everything else is a file, in order.
 struct Args {
@@ -256,6 +239,7 @@ int Roll(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::Setup("muz", kUsage);
     if (argc < 2) return Usage("which command?");
     const std::string command = argv[1];
     const std::vector<std::string> rest(argv + 2, argv + argc);
@@ -280,9 +264,6 @@ int main(int argc, char** argv) {
         if (a.voices && !c.voices) return Usage("--voices belongs to import");
         return Finish(c.run(a));
     }
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return Finish(0);
-    }
+    if (command == "--help" || command == "-h" || command == "help") return cli::ShowUsage();
     return Usage("unknown command " + command);
 }

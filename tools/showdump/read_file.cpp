@@ -104,14 +104,4 @@ bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t count,
     return true;
 }
 
-bool CloseStdout(std::string& error) {
-    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    const int flush_errno = errno;
-    const bool closed = std::fclose(stdout) == 0;
-    if (flushed && closed) return true;
-    error =
-        std::string("cannot write the listing: ") + std::strerror(flushed ? errno : flush_errno);
-    return false;
-}
-
 }  // namespace showfiles

@@ -21,8 +21,4 @@ bool ReadFileAt(const std::string& path, uint64_t offset, std::size_t count,
 // The size of a regular file; false with a message for anything else.
 bool RegularFileSize(const std::string& path, uint64_t& size, std::string& error);
 
-// Flushes and closes standard output; false with a message when anything
-// written to it was lost (a full disk, a closed pipe).
-bool CloseStdout(std::string& error);
-
 }  // namespace showfiles

@@ -5,6 +5,7 @@
 
 #include "dump.h"
 #include "read_file.h"
+#include "tools/cli/cli.h"
 
 namespace {
 
@@ -36,19 +37,15 @@ bool ListLibrary(const std::string& name, std::string& listing, bool& ok, std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: showdump FILE.PRO|FILE.PR2|N.FOF|ZENTROPE.SLB...\n");
-        return 2;
-    }
+    cli::Setup("showdump", "usage: showdump FILE.PRO|FILE.PR2|N.FOF|ZENTROPE.SLB...\n");
+    if (argc < 2) return cli::Usage("which files?");
     int status = 0;
     bool written = true;
     for (int i = 1; i < argc && written; ++i) {
         const std::string name = argv[i];
         const showfiles::Kind kind = showfiles::KindOf(name);
         if (kind == showfiles::Kind::kUnknown) {
-            std::fprintf(stderr, "showdump: %s: not a .PRO, .PR2, .FOF or .SLB file\n",
-                         name.c_str());
-            status = 1;
+            status = cli::Fail(name + ": not a .PRO, .PR2, .FOF or .SLB file");
             continue;
         }
         bool ok = true;
@@ -67,18 +64,12 @@ int main(int argc, char** argv) {
             }
         }
         if (!read) {
-            std::fprintf(stderr, "showdump: cannot read %s\n", error.c_str());
-            status = 1;
+            status = cli::Fail("cannot read " + error);
             continue;
         }
         written = Say(name + ": " + listing);
         if (!ok) status = 1;
     }
-    std::string error;
-    if (!showfiles::CloseStdout(error) || !written) {
-        std::fprintf(stderr, "showdump: %s\n",
-                     error.empty() ? "cannot write the listing" : error.c_str());
-        return 1;
-    }
-    return status;
+    // A listing cut short has failed, whatever the files held.
+    return cli::Finish(written ? status : cli::kFailed, "the listing");
 }

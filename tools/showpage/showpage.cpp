@@ -5,10 +5,7 @@
 //   showpage --print PAGE [--mono] [--ansi]   writes it to standard output
 //   showpage --render DIR       writes every image to DIR/NAME.txt (text)
 //                               and DIR/NAME.ans (with colours)
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,14 +14,17 @@
 #include "dosui/paint_image.h"
 #include "page_render.h"
 #include "platform/backends/terminal/terminal.h"
+#include "platform/host/output_file.h"
 #include "platform/kit/kit.h"
+#include "tools/cli/cli.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: showpage [PAGE [--mono]] | --print PAGE [--mono] [--ansi] | --render DIR\n";
+
 int Usage() {
-    std::cerr
-        << "usage: showpage [PAGE [--mono]] | --print PAGE [--mono] [--ansi] | --render DIR\n";
-    return 2;
+    return cli::Usage("which page?");
 }
 
 int List() {
@@ -45,31 +45,23 @@ int Render(const std::string& dir) {
         showpage::PaintByName(t[i].name, false, screen, name);
         for (auto [ext, text] : {std::pair{".txt", showpage::PlainText(screen)},
                                  {".ans", showpage::AnsiText(screen)}}) {
-            std::ofstream out(dir + "/" + name + ext, std::ios::binary);
-            out << text;
-            out.close();  // most of a page is still in the buffer until here
-            if (!out) {
-                std::cerr << "showpage: cannot write " << dir << "/" << name << ext << "\n";
-                return 1;
-            }
+            std::string error;
+            if (!host::WriteWholeFile(dir + "/" + name + ext, text.data(), text.size(), error))
+                return cli::Fail(error);
         }
     }
     std::printf("%zu images written to %s\n", count, dir.c_str());
     return 0;
 }
 
-// What was printed must arrive: a listing lost on a full disk is a failure.
 int Finish(int status) {
-    std::cout.flush();
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::fclose(stdout) == 0)
-        return status;
-    std::cerr << "showpage: cannot write the output: " << std::strerror(errno) << "\n";
-    return status == 0 ? 1 : status;
+    return cli::Finish(status);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::Setup("showpage", kUsage);
     std::vector<std::string> args(argv + 1, argv + argc);
     bool mono = false, ansi = false, print = false;
     std::string page, render;
@@ -93,8 +85,7 @@ int main(int argc, char** argv) {
     showpage::Screen screen;
     std::string name;
     if (!showpage::PaintByName(page, mono, screen, name)) {
-        std::cerr << "showpage: no image " << page << " (run showpage for the list)\n";
-        return 1;
+        return cli::Fail("no image " + page + " (run showpage for the list)");
     }
     if (print) {
         std::cout << (ansi ? showpage::AnsiText(screen) : showpage::PlainText(screen));

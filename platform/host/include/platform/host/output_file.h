@@ -48,6 +48,9 @@ std::FILE* OutputStream(OutputFile& out);
 // It replaces the target's bytes at once.
 bool BeginRecording(const std::string& target, OutputFile& out, std::string& error,
                     const std::vector<std::string>& inputs = {});
+// A name under which a library that opens its own file by name reaches
+// the output: the temporary, or /dev/fd/N of what is written as it stands.
+std::string NameForWriter(const OutputFile& out);
 // Syncs, closes and renames over the target. False with a message when any
 // write or this step failed; the temporary is gone then, the old file whole.
 bool FinishOutput(OutputFile& out, std::string& error);

@@ -31,9 +31,10 @@ struct IndexedPicture {
 // into rgb (false). false with error set when it cannot be read at all.
 bool ReadPngEitherWay(const std::string& path, IndexedPicture& indexed, RgbPicture& rgb,
                       bool& is_indexed, std::string& error);
-// An indexed PNG with the given palette.
+// An indexed PNG with the given palette, written through the host's output
+// step (never over one of `inputs`).
 bool WriteIndexedPng(const std::string& path, int width, int height,
                      const std::vector<uint8_t>& indices, const std::vector<capture::Rgb>& palette,
-                     std::string& error);
+                     std::string& error, const std::vector<std::string>& inputs = {});
 
 }  // namespace gx2
