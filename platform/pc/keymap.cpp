@@ -10,16 +10,22 @@ struct CharKey {
     char shifted;
 };
 constexpr CharKey kCharKeys[] = {
-    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
-    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
-    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
-    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
-    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
-    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
-    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
-    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
-    {0x34, '.', '>'}, {0x35, '/', '?'},  {0x39, ' ', ' '},
+    {kScan1, '1', '!'},          {kScan2, '2', '@'},           {kScan3, '3', '#'},
+    {kScan4, '4', '$'},          {kScan5, '5', '%'},           {kScan6, '6', '^'},
+    {kScan7, '7', '&'},          {kScan8, '8', '*'},           {kScan9, '9', '('},
+    {kScan0, '0', ')'},          {kScanMinus, '-', '_'},       {kScanEquals, '=', '+'},
+    {kScanQ, 'q', 'Q'},          {kScanW, 'w', 'W'},           {kScanE, 'e', 'E'},
+    {kScanR, 'r', 'R'},          {kScanT, 't', 'T'},           {kScanY, 'y', 'Y'},
+    {kScanU, 'u', 'U'},          {kScanI, 'i', 'I'},           {kScanO, 'o', 'O'},
+    {kScanP, 'p', 'P'},          {kScanLeftBracket, '[', '{'}, {kScanRightBracket, ']', '}'},
+    {kScanA, 'a', 'A'},          {kScanS, 's', 'S'},           {kScanD, 'd', 'D'},
+    {kScanF, 'f', 'F'},          {kScanG, 'g', 'G'},           {kScanH, 'h', 'H'},
+    {kScanJ, 'j', 'J'},          {kScanK, 'k', 'K'},           {kScanL, 'l', 'L'},
+    {kScanSemicolon, ';', ':'},  {kScanQuote, '\'', '"'},      {kScanBackquote, '`', '~'},
+    {kScanBackslash, '\\', '|'}, {kScanZ, 'z', 'Z'},           {kScanX, 'x', 'X'},
+    {kScanC, 'c', 'C'},          {kScanV, 'v', 'V'},           {kScanB, 'b', 'B'},
+    {kScanN, 'n', 'N'},          {kScanM, 'm', 'M'},           {kScanComma, ',', '<'},
+    {kScanPeriod, '.', '>'},     {kScanSlash, '/', '?'},       {kScanSpace, ' ', ' '},
 };
 
 const CharKey* FindCharKey(uint8_t scan) {
@@ -38,14 +44,28 @@ struct ExtKey {
     uint8_t plain, shifted, ctrl, alt;
 };
 constexpr ExtKey kExtKeys[] = {
-    {0x3B, 0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x44, 0x5D, 0x67, 0x71}, {0x57, 0x85, 0x87, 0x89, 0x8B}, {0x58, 0x86, 0x88, 0x8A, 0x8C},
-    {0x47, 0x47, 0x47, 0x77, 0x97}, {0x48, 0x48, 0x48, 0x8D, 0x98}, {0x49, 0x49, 0x49, 0x84, 0x99},
-    {0x4B, 0x4B, 0x4B, 0x73, 0x9B}, {0x4D, 0x4D, 0x4D, 0x74, 0x9D}, {0x4F, 0x4F, 0x4F, 0x75, 0x9F},
-    {0x50, 0x50, 0x50, 0x91, 0xA0}, {0x51, 0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x52, 0x92, 0xA2},
-    {0x53, 0x53, 0x53, 0x93, 0xA3},
+    {kScanF1, kScanF1, kKeyShiftF1 + 0, kKeyCtrlF1 + 0, kKeyAltF1 + 0},
+    {kScanF2, kScanF2, kKeyShiftF1 + 1, kKeyCtrlF1 + 1, kKeyAltF1 + 1},
+    {kScanF3, kScanF3, kKeyShiftF1 + 2, kKeyCtrlF1 + 2, kKeyAltF1 + 2},
+    {kScanF4, kScanF4, kKeyShiftF1 + 3, kKeyCtrlF1 + 3, kKeyAltF1 + 3},
+    {kScanF5, kScanF5, kKeyShiftF1 + 4, kKeyCtrlF1 + 4, kKeyAltF1 + 4},
+    {kScanF6, kScanF6, kKeyShiftF1 + 5, kKeyCtrlF1 + 5, kKeyAltF1 + 5},
+    {kScanF7, kScanF7, kKeyShiftF1 + 6, kKeyCtrlF1 + 6, kKeyAltF1 + 6},
+    {kScanF8, kScanF8, kKeyShiftF1 + 7, kKeyCtrlF1 + 7, kKeyAltF1 + 7},
+    {kScanF9, kScanF9, kKeyShiftF1 + 8, kKeyCtrlF1 + 8, kKeyAltF1 + 8},
+    {kScanF10, kScanF10, kKeyShiftF1 + 9, kKeyCtrlF1 + 9, kKeyAltF1 + 9},
+    {kScanF11, kKeyF11, kKeyShiftF11, kKeyCtrlF11, kKeyAltF11},
+    {kScanF12, kKeyF12, kKeyShiftF12, kKeyCtrlF12, kKeyAltF12},
+    {kScanHome, kScanHome, kScanHome, kKeyCtrlHome, kKeyAltHome},
+    {kScanUp, kScanUp, kScanUp, kKeyCtrlUp, kKeyAltUp},
+    {kScanPgUp, kScanPgUp, kScanPgUp, kKeyCtrlPgUp, kKeyAltPgUp},
+    {kScanLeft, kScanLeft, kScanLeft, kKeyCtrlLeft, kKeyAltLeft},
+    {kScanRight, kScanRight, kScanRight, kKeyCtrlRight, kKeyAltRight},
+    {kScanEnd, kScanEnd, kScanEnd, kKeyCtrlEnd, kKeyAltEnd},
+    {kScanDown, kScanDown, kScanDown, kKeyCtrlDown, kKeyAltDown},
+    {kScanPgDn, kScanPgDn, kScanPgDn, kKeyCtrlPgDn, kKeyAltPgDn},
+    {kScanIns, kScanIns, kScanIns, kKeyCtrlIns, kKeyAltIns},
+    {kScanDel, kScanDel, kScanDel, kKeyCtrlDel, kKeyAltDel},
 };
 
 }  // namespace
@@ -56,9 +76,10 @@ bool KeystrokeFor(uint8_t scan, Modifiers mods, Keystroke& out) {
         if (mods.alt) {
             // Alt with a letter or digit gives no character; the BIOS moves
             // the digit row's codes to 0x78..0x83.
-            if (scan >= 0x02 && scan <= 0x0D) out.scan = static_cast<uint8_t>(scan + 0x76);
+            if (scan >= kScan1 && scan <= kScanEquals)
+                out.scan = static_cast<uint8_t>(kKeyAlt1 + (scan - kScan1));
             out.ch = 0;
-            return scan != 0x39;
+            return scan != kScanSpace;
         }
         if (mods.ctrl) {
             if (IsLetter(k->plain)) {
@@ -73,7 +94,7 @@ bool KeystrokeFor(uint8_t scan, Modifiers mods, Keystroke& out) {
                 case '6': out.ch = 0x1E; return true;
                 case '2':
                     out.ch = 0;
-                    out.scan = 0x03;
+                    out.scan = kScan2;
                     return true;
                 case ' ': out.ch = ' '; return true;
                 default: return false;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "key_names.h"
 #include "platform/backends/terminal/terminal.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keymap.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/scan_codes.h"
 #include "tools/cli/cli.h"
 
 namespace keycheck {
@@ -87,7 +87,8 @@ void AddScan(uint8_t byte) {
     g.down[scan] = !release;
     const char* what = release ? "release" : repeat ? "repeat " : "press  ";
     char text[80];
-    std::snprintf(text, sizeof text, "scan %s  %s  %s", Hex(byte).c_str(), what, KeyName(scan));
+    std::snprintf(text, sizeof text, "scan %s  %s  %s", Hex(byte).c_str(), what,
+                  pc::ScanName(scan));
     Add(text, release ? kRelease : kPress,
         "scan " + Hex(byte) +
             (release  ? " release"
@@ -123,7 +124,7 @@ void Draw() {
     ClearRow(kHeldRow, kText);
     std::string held = "Held:";
     for (int scan = 1; scan < 128; ++scan)
-        if (g.down[scan]) held += std::string(" ") + KeyName(static_cast<uint8_t>(scan));
+        if (g.down[scan]) held += std::string(" ") + pc::ScanName(static_cast<uint8_t>(scan));
     Put(kHeldRow, 2, held, 0x0F);
     ClearRow(25, kHelp);
     Put(25, 2, "Esc twice quits.   Ctrl+Break ends the program as a break.", kHelp);

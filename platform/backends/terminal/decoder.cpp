@@ -56,11 +56,9 @@ enum : uint32_t {
 };
 
 // Scan codes of the keypad keys as the numbers 0..9 (Ins, End, Down, ...).
-constexpr uint8_t kPadDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
-constexpr uint8_t kScanPadStar = 0x37;
-constexpr uint8_t kScanSlash = 0x35;
-constexpr uint8_t kScanEquals = 0x0D;
-constexpr uint8_t kScanComma = 0x33;
+constexpr uint8_t kPadDigitScan[10] = {pc::kScanIns,  pc::kScanEnd,  pc::kScanDown,  pc::kScanPgDn,
+                                       pc::kScanLeft, pc::kScanPad5, pc::kScanRight, pc::kScanHome,
+                                       pc::kScanUp,   pc::kScanPgUp};
 
 // Modifier bits of the kitty and xterm encodings (value - 1).
 constexpr int kModShift = 1, kModAlt = 2, kModCtrl = 4, kModMeta = 32, kModCaps = 64, kModNum = 128;
@@ -79,8 +77,8 @@ Modifiers ModsFromBits(int bits) {
 }
 
 bool IsLetterScan(uint8_t scan) {
-    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
-           (scan >= 0x2C && scan <= 0x32);
+    return (scan >= pc::kScanQ && scan <= pc::kScanP) ||
+           (scan >= pc::kScanA && scan <= pc::kScanL) || (scan >= pc::kScanZ && scan <= pc::kScanM);
 }
 
 // A key event with the keystroke the BIOS would queue for it. `ch_override`
@@ -177,19 +175,19 @@ bool LegacyByte(uint8_t b, uint8_t& scan, Modifiers& mods) {
             mods.ctrl = true;
             return true;
         case 0x1C:
-            scan = 0x2B;
+            scan = pc::kScanBackslash;
             mods.ctrl = true;
             return true;  // Ctrl+\ .
         case 0x1D:
-            scan = 0x1B;
+            scan = pc::kScanRightBracket;
             mods.ctrl = true;
             return true;  // Ctrl+]
         case 0x1E:
-            scan = 0x07;
+            scan = pc::kScan6;
             mods.ctrl = true;
             return true;  // Ctrl+^ (6)
         case 0x1F:
-            scan = 0x0C;
+            scan = pc::kScanMinus;
             mods.ctrl = true;
             return true;  // Ctrl+_ (-)
         default: break;
@@ -224,22 +222,22 @@ bool KittyCodeKey(uint32_t code, bool num_lock, bool shift, uint8_t& scan, Modif
         case kKittyLeftAlt:
         case kKittyRightAlt: scan = pc::kScanAlt; return true;
         case kKittyKpDivide:
-            scan = kScanSlash;
+            scan = pc::kScanSlash;
             ch = '/';
             return true;
         case kKittyKpMultiply:
-            scan = kScanPadStar;
+            scan = pc::kScanPadStar;
             ch = '*';
             return true;
         case kKittyKpSubtract: scan = pc::kScanPadMinus; return true;
         case kKittyKpAdd: scan = pc::kScanPadPlus; return true;
         case kKittyKpEnter: scan = pc::kScanEnter; return true;
         case kKittyKpEqual:
-            scan = kScanEquals;
+            scan = pc::kScanEquals;
             ch = '=';
             return true;
         case kKittyKpSeparator:
-            scan = kScanComma;
+            scan = pc::kScanComma;
             ch = ',';
             return true;
         case kKittyKpLeft: scan = pc::kScanLeft; return true;
@@ -281,9 +279,9 @@ bool LetterKey(char final, uint8_t& scan) {
         case 'F': scan = pc::kScanEnd; return true;
         case 'H': scan = pc::kScanHome; return true;
         case 'P': scan = pc::kScanF1; return true;
-        case 'Q': scan = pc::kScanF1 + 1; return true;
-        case 'R': scan = pc::kScanF1 + 2; return true;
-        case 'S': scan = pc::kScanF1 + 3; return true;
+        case 'Q': scan = pc::kScanF2; return true;
+        case 'R': scan = pc::kScanF3; return true;
+        case 'S': scan = pc::kScanF4; return true;
         default: return false;
     }
 }
@@ -328,7 +326,7 @@ bool Ss3PadKey(char final, uint8_t& scan, int& ch) {
             ch = -1;
             return true;
         case 'j':
-            scan = kScanPadStar;
+            scan = pc::kScanPadStar;
             ch = '*';
             return true;
         case 'k':
@@ -336,7 +334,7 @@ bool Ss3PadKey(char final, uint8_t& scan, int& ch) {
             ch = -1;
             return true;
         case 'l':
-            scan = kScanComma;
+            scan = pc::kScanComma;
             ch = ',';
             return true;
         case 'm':
@@ -348,11 +346,11 @@ bool Ss3PadKey(char final, uint8_t& scan, int& ch) {
             ch = '.';
             return true;
         case 'o':
-            scan = kScanSlash;
+            scan = pc::kScanSlash;
             ch = '/';
             return true;
         case 'X':
-            scan = kScanEquals;
+            scan = pc::kScanEquals;
             ch = '=';
             return true;
         default: return false;
@@ -497,7 +495,8 @@ std::size_t DecodeOne(const unsigned char* p, std::size_t n, bool flush, bool& r
     if (c == '[') {
         if (n == 2) {
             if (!flush) return 0;
-            out(Legacy(KeyInput(0x1A, KeyAction::kPress, Modifiers{false, false, true})));  // Alt+[
+            out(Legacy(KeyInput(pc::kScanLeftBracket, KeyAction::kPress,
+                                Modifiers{false, false, true})));  // Alt+[
             return 2;
         }
         if (p[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E

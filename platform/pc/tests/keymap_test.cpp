@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/pc/cp437.h"
+#include "platform/pc/scan_codes.h"
 
 namespace {
 
@@ -61,3 +64,72 @@ TEST(Cp437, BoxDrawingAndBlocksHaveTheirGlyphs) {
 }
 
 }  // namespace
+
+// The named scan codes are the keys that type these characters, and each
+// name is the key's face: a misnumbered name would show here.
+TEST(ScanCodes, NamesAgreeWithTheKeysTheLayoutTypes) {
+    const std::string faces = "1234567890-=QWERTYUIOP[]ASDFGHJKL;'`\\ZXCVBNM,./";
+    for (char face : faces) {
+        uint8_t scan = 0;
+        bool shift = false;
+        const char typed = face >= 'A' && face <= 'Z' ? static_cast<char>(face - 'A' + 'a') : face;
+        ASSERT_TRUE(pc::ScanForChar(static_cast<uint8_t>(typed), scan, shift)) << face;
+        EXPECT_FALSE(shift) << face;
+        EXPECT_EQ(pc::ScanName(scan), std::string(1, face));
+    }
+    const struct {
+        uint8_t scan;
+        const char* name;
+    } keys[] = {
+        {pc::kScanQ, "Q"},
+        {pc::kScanA, "A"},
+        {pc::kScanZ, "Z"},
+        {pc::kScanM, "M"},
+        {pc::kScanF1, "F1"},
+        {pc::kScanF10, "F10"},
+        {pc::kScanF11, "F11"},
+        {pc::kScanF12, "F12"},
+        {pc::kScanEsc, "Esc"},
+        {pc::kScanBackspace, "Backspace"},
+        {pc::kScanEnter, "Enter"},
+        {pc::kScanScrollLock, "Scroll Lock"},
+        {pc::kScanPad5, "Keypad 5"},
+        {pc::kScanDel, "Del"},
+        {0x00, "?"},
+        {0x59, "?"},
+    };
+    for (const auto& k : keys) EXPECT_STREQ(pc::ScanName(k.scan), k.name) << int(k.scan);
+    // Every key the keyboard sends has a name.
+    for (unsigned scan = pc::kScanEsc; scan <= pc::kScanDel; ++scan)
+        EXPECT_STRNE(pc::ScanName(static_cast<uint8_t>(scan)), "?") << scan;
+}
+
+// The BIOS keeps the enhanced keyboard's codes for combinations apart; the
+// numbers are the BIOS's own.
+TEST(ScanCodes, CombinationsGiveTheirOwnCodes) {
+    const struct {
+        uint8_t scan;
+        pc::Modifiers mods;
+        uint8_t named, bios;
+    } cases[] = {
+        {pc::kScanLeft, {false, true, false}, pc::kKeyCtrlLeft, 115},
+        {pc::kScanRight, {false, true, false}, pc::kKeyCtrlRight, 116},
+        {pc::kScanEnd, {false, true, false}, pc::kKeyCtrlEnd, 117},
+        {pc::kScanPgDn, {false, true, false}, pc::kKeyCtrlPgDn, 118},
+        {pc::kScanHome, {false, true, false}, pc::kKeyCtrlHome, 119},
+        {pc::kScanPgUp, {false, true, false}, pc::kKeyCtrlPgUp, 132},
+        {pc::kScanF1, {true, false, false}, pc::kKeyShiftF1, 84},
+        {pc::kScanF1, {false, true, false}, pc::kKeyCtrlF1, 94},
+        {pc::kScanF1, {false, false, true}, pc::kKeyAltF1, 104},
+        {pc::kScan1, {false, false, true}, pc::kKeyAlt1, 120},
+        {pc::kScanF11, {}, pc::kKeyF11, 133},
+        {pc::kScanF12, {}, pc::kKeyF12, 134},
+    };
+    for (const auto& c : cases) {
+        pc::Keystroke k;
+        ASSERT_TRUE(pc::KeystrokeFor(c.scan, c.mods, k)) << pc::ScanName(c.scan);
+        EXPECT_EQ(k.ch, 0) << pc::ScanName(c.scan);
+        EXPECT_EQ(k.scan, c.bios) << pc::ScanName(c.scan);
+        EXPECT_EQ(c.named, c.bios) << pc::ScanName(c.scan);
+    }
+}
