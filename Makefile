@@ -6,8 +6,11 @@ FUZZ_BUILD    ?= build-fuzz
 JOBS          ?= $(shell nproc)
 FUZZ_SECONDS  ?= 5
 
+PREFIX        ?= /usr/local
+DEB_BUILD     ?= build-deb
+
 .PHONY: run test deps test-deps build build-test build-asan build-release build-fuzz unit-test asan-test \
-        fuzz-test format format-check clean mutate
+        fuzz-test format format-check clean mutate install uninstall deb
 
 deps:
 	@bash scripts/deps.sh run
@@ -15,13 +18,32 @@ deps:
 test-deps:
 	@bash scripts/deps.sh test
 
-# What a user builds: the default options, warnings shown, not fatal.
+# What a user builds: the programs alone, optimised, warnings shown, not
+# fatal, in a tree of their own (the same one make test checks last), so
+# that make run and make test never rebuild each other's trees.
+RELEASE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DZEN_TESTS=OFF -DZEN_BENCH=OFF
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEN_WERROR=OFF >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(RELEASE_BUILD) $(RELEASE_OPTIONS) >/dev/null
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/bin/melodeck $(ARGS)
+	./$(RELEASE_BUILD)/bin/melodeck $(ARGS)
+
+# Into $(DESTDIR)$(PREFIX); uninstall removes what the last install put there.
+install: build
+	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(RELEASE_BUILD)/install_manifest.txt || { echo "nothing installed from $(RELEASE_BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f < $(RELEASE_BUILD)/install_manifest.txt
+	-rmdir -p --ignore-fail-on-non-empty $$(xargs -d '\n' -n1 dirname < $(RELEASE_BUILD)/install_manifest.txt | sort -u) 2>/dev/null
+
+# The Debian package, zentrope-utilities_VERSION_ARCH.deb in $(DEB_BUILD)/.
+deb: deps
+	cmake -S . -B $(DEB_BUILD) $(RELEASE_OPTIONS) -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(DEB_BUILD)/*.deb
 
 # The test builds treat warnings as errors.
 build-test: test-deps
@@ -35,7 +57,7 @@ build-asan: test-deps
 # A plain Release build of the programs alone, as a user without GoogleTest
 # makes it (the tests are built and run in the two trees above).
 build-release: test-deps
-	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DZEN_TESTS=OFF >/dev/null
+	cmake -S . -B $(RELEASE_BUILD) $(RELEASE_OPTIONS) >/dev/null
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # Everything again with clang and both sanitizers, warnings as errors (clang
@@ -74,4 +96,4 @@ mutate: test-deps
 	python3 scripts/mutate.py $(MODULES) --max $(MAX) --seed $(SEED) --jobs $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) build-mutate
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) build-mutate
