@@ -40,7 +40,8 @@ uninstall:
 	-rmdir -p --ignore-fail-on-non-empty $$(xargs -d '\n' -n1 dirname < $(RELEASE_BUILD)/install_manifest.txt | sort -u) 2>/dev/null
 
 # The Debian package, zentrope-utilities_VERSION_ARCH.deb in $(DEB_BUILD)/.
-deb: deps
+deb:
+	@bash scripts/deps.sh deb
 	cmake -S . -B $(DEB_BUILD) $(RELEASE_OPTIONS) -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(DEB_BUILD)/*.deb

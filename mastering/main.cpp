@@ -3,9 +3,18 @@
 #include <vector>
 
 #include "dialogue.h"
+#include "platform/cli/standard_options.h"
 #include "platform/dos/program.h"
 
 int main(int argc, char** argv) {
+    const cli::Program program{
+        "diskwright",
+        "usage: diskwright\n"
+        "Asks for a show script, a destination drive, a batch file name, whether\n"
+        "to hide the show and an opening screen, then masters the show disk.\n"
+        "Drive letters come from DOS_DRIVES, e.g. DOS_DRIVES='A=show.img;C=.'\n"};
+    if (const int status = cli::AnswerStandardOptions(program, argc, argv); status >= 0)
+        return status;
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return dos::RunProgram(mastering::DiskwrightMain, args);
 }

@@ -22,6 +22,12 @@ if [ "${1:-run}" = test ]; then
          libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format
          python3-mido imagemagick ninja-build)
 fi
+if [ "${1:-run}" = test ] || [ "${1:-run}" = deb ]; then
+  # The Debian package: cpack's dependency list (dpkg-shlibdeps, file), and the
+  # tests' readers of what it holds: lintian, man and groff, bash completion.
+  need+=(dpkg-dev file)
+  [ "$1" = test ] && need+=(lintian man-db groff-base bash-completion)
+fi
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,8 +3,16 @@
 
 #include "capture/frontend/frontend.h"
 #include "platform/backends/x11/x11.h"
+#include "platform/cli/standard_options.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const cli::Program program{"snapit2",
+                               "usage: snapit2\n"
+                               "Watches the X11 desktop's keyboard: Ctrl+Alt+keypad minus or\n"
+                               "Ctrl+Shift+Backspace saves the screen as a GX2 picture.\n"
+                               "WIN16_DISPLAY chooses the display adapter (default 640x480x16).\n"};
+    if (const int status = cli::AnswerStandardOptions(program, argc, argv); status >= 0)
+        return status;
     // The keys the library's hook takes when they complete a trigger: on X
     // the desktop keeps them from the application that has the focus.
     std::vector<x11::TakenKey> keys = {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/cli/standard_options.h"
+
 namespace cli {
 
 namespace {
@@ -21,6 +23,17 @@ CliState g_cli;
 void Setup(const char* name, const char* usage) {
     g_cli.name = name;
     g_cli.usage = usage;
+}
+
+int StandardOptions(int argc, char** argv, const std::vector<std::string>& own_options,
+                    bool refuse_unknown) {
+    const Answer answer =
+        StandardAnswer({g_cli.name, g_cli.usage, own_options, refuse_unknown},
+                       std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (answer.status < 0) return -1;
+    std::fputs(answer.err.c_str(), stderr);
+    std::fputs(answer.out.c_str(), stdout);
+    return Finish(answer.status);
 }
 
 int Usage(const std::string& problem) {

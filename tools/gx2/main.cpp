@@ -164,6 +164,7 @@ int Info(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     cli::Setup("gx2", kUsage);
+    if (const int status = cli::StandardOptions(argc, argv, {}, false); status >= 0) return status;
     if (argc < 2) return Usage("no command");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);

@@ -184,5 +184,9 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace keycheck
 
 int main(int argc, char** argv) {
+    cli::Setup("keycheck",
+               "usage: keycheck [--log FILE]\n"
+               "Shows the key presses and releases the terminal delivers; Esc twice quits.\n");
+    if (const int status = cli::StandardOptions(argc, argv, {"--log"}); status >= 0) return status;
     return terminal::RunDosProgram(keycheck::Main, argc, argv);
 }

@@ -240,6 +240,7 @@ int Roll(const Args& a) {
 
 int main(int argc, char** argv) {
     cli::Setup("muz", kUsage);
+    if (const int status = cli::StandardOptions(argc, argv, {}, false); status >= 0) return status;
     if (argc < 2) return Usage("which command?");
     const std::string command = argv[1];
     const std::vector<std::string> rest(argv + 2, argv + argc);

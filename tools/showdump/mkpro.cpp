@@ -17,7 +17,11 @@ constexpr std::size_t kLongestDescription = 16u << 20;
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::Setup("mkpro", "usage: mkpro DESCRIPTION|- OUT.PRO\n");
+    cli::Setup("mkpro",
+               "usage: mkpro DESCRIPTION|- OUT.PRO\n"
+               "Writes a show script from a description, one record a line (- reads it\n"
+               "from standard input).\n");
+    if (const int status = cli::StandardOptions(argc, argv); status >= 0) return status;
     if (argc != 3) return cli::Usage(argc < 3 ? "which description and script?" : "too many names");
     const std::string source = argv[1];
     std::string text;

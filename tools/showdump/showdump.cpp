@@ -37,7 +37,10 @@ bool ListLibrary(const std::string& name, std::string& listing, bool& ok, std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-    cli::Setup("showdump", "usage: showdump FILE.PRO|FILE.PR2|N.FOF|ZENTROPE.SLB...\n");
+    cli::Setup("showdump",
+               "usage: showdump FILE.PRO|FILE.PR2|N.FOF|ZENTROPE.SLB...\n"
+               "Lists show scripts, compiled scripts, list files and show libraries.\n");
+    if (const int status = cli::StandardOptions(argc, argv); status >= 0) return status;
     if (argc < 2) return cli::Usage("which files?");
     int status = 0;
     bool written = true;

@@ -62,6 +62,10 @@ int Finish(int status) {
 
 int main(int argc, char** argv) {
     cli::Setup("showpage", kUsage);
+    if (const int status =
+            cli::StandardOptions(argc, argv, {"--mono", "--ansi", "--print", "--render"});
+        status >= 0)
+        return status;
     std::vector<std::string> args(argv + 1, argv + argc);
     bool mono = false, ansi = false, print = false;
     std::string page, render;

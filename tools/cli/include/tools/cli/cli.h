@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -14,6 +15,12 @@ constexpr int kBadUsage = 2;
 // The tool's name (the prefix of every message) and its usage text (ends in
 // a newline; empty when the tool has none to show).
 void Setup(const char* name, const char* usage);
+
+// --help, --version and unknown options (any other "--" argument than
+// `own_options`, when `refuse_unknown`), answered with the name and usage
+// given to Setup, as every program answers them. -1 when the tool goes on.
+int StandardOptions(int argc, char** argv, const std::vector<std::string>& own_options = {},
+                    bool refuse_unknown = true);
 
 // "name: problem" and the usage on stderr; kBadUsage.
 int Usage(const std::string& problem);
