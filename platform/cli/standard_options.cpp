@@ -1,7 +1,9 @@
 #include "platform/cli/standard_options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace cli {
 
@@ -29,13 +31,15 @@ int AnswerStandardOptions(const Program& program, int argc, char** argv) {
     const Answer answer =
         StandardAnswer(program, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (answer.status < 0) return -1;
-    // A text that does not arrive (a full disk, a closed pipe) is a failure.
-    bool written = true;
-    if (!answer.out.empty()) {
-        written = std::fputs(answer.out.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-    }
     if (!answer.err.empty()) std::fputs(answer.err.c_str(), stderr);
-    return written ? answer.status : 1;
+    // A text that does not arrive (a full disk, a closed pipe) is a failure.
+    if (!answer.out.empty() &&
+        (std::fputs(answer.out.c_str(), stdout) < 0 || std::fflush(stdout) != 0)) {
+        std::fprintf(stderr, "%s: cannot write the output: %s\n", program.name.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    return answer.status;
 }
 
 }  // namespace cli

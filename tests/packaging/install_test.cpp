@@ -53,6 +53,12 @@ void ExpectEveryProgramAnswers(const std::string& bin) {
         EXPECT_EQ(help.out.rfind("usage:", 0), 0u) << help.out;
         EXPECT_NE(help.out.find(name), std::string::npos) << help.out;
         EXPECT_EQ(help.err, "");
+        // Help that cannot be written is a failure, not a success.
+        int status = -1;
+        const std::string lost = Shell(
+            "env -u DISPLAY " + Quote(program) + " --help </dev/null 2>&1 >/dev/full", &status);
+        EXPECT_EQ(status, 1) << lost;
+        EXPECT_NE(lost.find("cannot write the output"), std::string::npos) << lost;
         const auto wrong = RunBare(program, "--no-such-option");
         EXPECT_EQ(wrong.status, 2);
         EXPECT_EQ(wrong.out, "");
