@@ -36,8 +36,9 @@ install: build
 
 uninstall:
 	@test -f $(RELEASE_BUILD)/install_manifest.txt || { echo "nothing installed from $(RELEASE_BUILD)" >&2; exit 1; }
-	xargs -d '\n' rm -f < $(RELEASE_BUILD)/install_manifest.txt
-	-rmdir -p --ignore-fail-on-non-empty $$(xargs -d '\n' -n1 dirname < $(RELEASE_BUILD)/install_manifest.txt | sort -u) 2>/dev/null
+	sed 's|^|$(DESTDIR)|' $(RELEASE_BUILD)/install_manifest.txt | xargs -d '\n' rm -f
+	sed 's|^|$(DESTDIR)|' $(RELEASE_BUILD)/install_manifest.txt | xargs -d '\n' -n1 dirname | sort -u | \
+	  xargs -d '\n' rmdir -p --ignore-fail-on-non-empty 2>/dev/null || true
 
 # The Debian package, zentrope-utilities_VERSION_ARCH.deb in $(DEB_BUILD)/.
 deb:
