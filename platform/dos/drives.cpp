@@ -10,8 +10,8 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "private/beneath.h"
-#include "private/disk_images.h"
 #include "private/errors.h"
+#include "private/image_drive.h"
 #include "private/names.h"
 #include "private/paths.h"
 #include "private/state.h"
@@ -65,15 +65,16 @@ void ParseDrives(const char* mapping) {
                    ": is already " + d.root + ")");
             continue;
         }
-        std::string file, error, root;
-        const FloppyFormat* format = nullptr;
+        std::string file, error;
+        const fat::FloppyFormat* format = nullptr;
         if (ParseImageMapping(entry.substr(2), file, format, error)) {
-            if (!error.empty() || !MountImage(letter - 'A', file, format, root, error)) {
+            if (!error.empty() || !MountImage(letter - 'A', file, format, error)) {
                 WarnOf("DOS_DRIVES: drive " + std::string(1, letter) + ": left out: " + error);
                 continue;
             }
             d.mapped = true;
-            d.root = root;
+            d.image = true;
+            d.root = DiskImageFile(letter - 'A');
             continue;
         }
         d.mapped = true;
@@ -101,7 +102,7 @@ void PlaceStartDirectory(const std::string& cwd, int implicit_drive) {
     bool found = false;
     for (int i = 0; i < 26; ++i) {
         Drive& d = S().drives[i];
-        if (!d.mapped || i == implicit_drive) continue;
+        if (!d.mapped || d.image || i == implicit_drive) continue;
         std::string root = d.root == "/" ? "" : d.root;
         if (cwd != d.root && cwd.rfind(root + "/", 0) != 0) continue;
         std::vector<std::string> parts;
@@ -198,6 +199,9 @@ uint16_t GetCurrentDir(int drive, std::string& dir) {
 }
 
 uint16_t ChangeDir(const std::string& path) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(path, drive, rest)) return ImageChangeDir(drive, rest);
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     std::vector<std::string> parts = r.dir_parts;
@@ -211,15 +215,20 @@ uint16_t ChangeDir(const std::string& path) {
 }
 
 uint16_t MakeDir(const std::string& path) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(path, drive, rest)) return ImageMakeDir(drive, rest);
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty() || r.exists || IsNullDevice(r.name)) return kAccessDenied;
-    if (!RoomForEntry(r.dir_host, true)) return kAccessDenied;
     if (mkdir(r.host.c_str(), 0777) != 0) return FromErrno(errno, Op::kPath);
     return kOk;
 }
 
 uint16_t RemoveDir(const std::string& path) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(path, drive, rest)) return ImageRemoveDir(drive, rest);
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty()) return kAccessDenied;
@@ -243,6 +252,9 @@ uint16_t EquipmentWord() {
 }
 
 uint16_t HostPath(const std::string& dos_path, std::string& host_path) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(dos_path, drive, rest)) return kAccessDenied;  // inside an image: no host path
     Resolved r;
     if (uint16_t rc = Resolve(dos_path, false, r)) return rc;
     if (r.leaves) return kAccessDenied;

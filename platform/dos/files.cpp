@@ -9,8 +9,8 @@
 #include "platform/dos/dos.h"
 #include "private/attributes.h"
 #include "private/beneath.h"
-#include "private/disk_images.h"
 #include "private/errors.h"
+#include "private/image_drive.h"
 #include "private/names.h"
 #include "private/paths.h"
 #include "private/state.h"
@@ -21,7 +21,8 @@ namespace internal {
 void CloseAllFiles() {
     for (OpenFile& f : S().files) {
         if (f.fd >= 0) close(f.fd);
-        f.fd = -1;
+        if (f.image >= 0) (void)ImageClose(f);
+        f = OpenFile{};
     }
     S().files.clear();
 }
@@ -31,20 +32,21 @@ namespace {
 int OpenCount() {
     int n = 0;
     for (const OpenFile& f : S().files)
-        if (f.fd >= 0) ++n;
+        if (InUse(f)) ++n;
     return n;
 }
 
 OpenFile* Lookup(Handle handle) {
     std::size_t slot = static_cast<std::size_t>(handle - kFirstHandle);
-    if (handle < kFirstHandle || slot >= S().files.size() || S().files[slot].fd < 0) return nullptr;
+    if (handle < kFirstHandle || slot >= S().files.size() || !InUse(S().files[slot]))
+        return nullptr;
     return &S().files[slot];
 }
 
 Handle AddFile(const OpenFile& file) {
     std::vector<OpenFile>& files = S().files;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].fd < 0) {
+        if (!InUse(files[i])) {
             files[i] = file;
             return static_cast<Handle>(kFirstHandle + i);
         }
@@ -66,9 +68,9 @@ int OpenFlags(OpenMode mode) {
 }
 
 uint16_t OpenNull(OpenMode mode, Handle& handle) {
-    int fd = open("/dev/null", OpenFlags(mode) | O_CLOEXEC);
-    if (fd < 0) return FromErrno(errno, Op::kPath);
-    handle = AddFile({fd, true, mode});
+    OpenFile f;
+    if (uint16_t rc = OpenNullFile(mode, f)) return rc;
+    handle = AddFile(f);
     return kOk;
 }
 
@@ -82,6 +84,21 @@ uint16_t ResolveForAttributes(const std::string& path, Resolved& r, struct stat&
 }
 
 }  // namespace
+
+bool FileLimitReached() {
+    return OpenCount() >= S().file_limit;
+}
+
+uint16_t OpenNullFile(OpenMode mode, OpenFile& file) {
+    int fd = open("/dev/null", OpenFlags(mode) | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno, Op::kPath);
+    file = OpenFile{};
+    file.fd = fd;
+    file.device = true;
+    file.mode = mode;
+    return kOk;
+}
+
 }  // namespace internal
 
 using namespace internal;
@@ -111,6 +128,14 @@ uint16_t OpenPlain(const Resolved& r, int flags, mode_t mode, int& fd) {
 }
 
 uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(path, drive, rest)) {
+        OpenFile f;
+        if (uint16_t rc = ImageCreate(drive, rest, attributes, f)) return rc;
+        handle = AddFile(f);
+        return kOk;
+    }
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty() || r.leaves) return kAccessDenied;
@@ -122,7 +147,6 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
         // Root may write anything; DOS still refuses a read-only file.
         if (!WritableByMode(st.st_mode)) return kAccessDenied;
     }
-    if (!r.exists && !RoomForEntry(r.dir_host, false)) return kAccessDenied;
     int fd = -1;
     if (uint16_t rc = OpenPlain(r, O_RDWR | O_CREAT | O_TRUNC, 0666, fd)) return rc;
     if (attributes & kAttrReadOnly) {
@@ -136,6 +160,14 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
 }
 
 uint16_t Open(const std::string& path, OpenMode mode, Handle& handle) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(path, drive, rest)) {
+        OpenFile f;
+        if (uint16_t rc = ImageOpen(drive, rest, mode, f)) return rc;
+        handle = AddFile(f);
+        return kOk;
+    }
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty()) return kAccessDenied;
@@ -158,6 +190,7 @@ uint16_t Read(Handle handle, void* buffer, std::size_t count, std::size_t& done)
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;
     if (f->mode == kWrite) return kAccessDenied;
+    if (f->image >= 0) return ImageRead(*f, buffer, count, done);
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
         ssize_t n = read(f->fd, out + done, count - done);
@@ -176,14 +209,13 @@ uint16_t Write(Handle handle, const void* buffer, std::size_t count, std::size_t
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;
     if (f->mode == kRead) return kAccessDenied;
+    if (f->image >= 0) return ImageWrite(*f, buffer, count, done);
     if (count == 0) {
         if (f->device) return kOk;
         off_t at = lseek(f->fd, 0, SEEK_CUR);
         if (at < 0 || ftruncate(f->fd, at) != 0) return FromErrno(errno, Op::kWrite);
         return kOk;
     }
-    // A full floppy takes what fits and says how much, as DOS does.
-    if (AnyDiskImage() && !f->device) count = BytesThatFit(f->fd, count);
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
         ssize_t n = write(f->fd, in + done, count - done);
@@ -319,8 +351,8 @@ uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t buffer_size,
     // An empty copy is an empty write, which cuts the target where it stands.
     if (count == 0) return Write(to, buffer, 0, done);
     if (buffer_size == 0) return kInvalidHandle;
-    // A file on a disk image takes only what fits on its disk: Write knows how much.
-    const bool host_may_copy = !in->device && !out->device && !OnDiskImage(out->fd);
+    // A file on a disk image goes through the buffer: Write knows what fits.
+    const bool host_may_copy = !in->device && !out->device && in->image < 0 && out->image < 0;
     if (host_may_copy) {
         uint16_t rc = kOk;
         if (SpliceData(*in, *out, to, buffer, buffer_size, count, got, done, rc) == Spliced::kDone)
@@ -363,6 +395,7 @@ uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t buffer_size,
 uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position) {
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;
+    if (f->image >= 0) return ImageSeek(*f, offset, from, position);
     int whence = from == kFromCurrent ? SEEK_CUR : from == kFromEnd ? SEEK_END : SEEK_SET;
     off_t at = lseek(f->fd, static_cast<off_t>(offset), whence);
     if (at < 0) return errno == EINVAL ? uint16_t{kSeekError} : FromErrno(errno, Op::kRead);
@@ -375,6 +408,11 @@ uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position) 
 uint16_t Close(Handle handle) {
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;
+    if (f->image >= 0) {
+        const uint16_t rc = ImageClose(*f);
+        *f = OpenFile{};
+        return rc;
+    }
     int fd = f->fd;
     f->fd = -1;
     // Some file systems report a failed delayed write only here.
@@ -383,6 +421,9 @@ uint16_t Close(Handle handle) {
 }
 
 uint16_t Delete(const std::string& path) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(path, drive, rest)) return ImageDelete(drive, rest);
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty() || IsNullDevice(r.name)) return kAccessDenied;
@@ -400,10 +441,22 @@ uint16_t Delete(const std::string& path) {
 }
 
 uint16_t Rename(const std::string& from, const std::string& to) {
+    int drive = 0, to_drive = 0;
+    std::string rest, to_rest;
+    if (OnImage(from, drive, rest)) {
+        if (!SplitDrive(to, to_drive, to_rest) || !DriveExists(to_drive)) return kPathNotFound;
+        if (drive != to_drive) {
+            uint8_t attributes = 0;
+            const uint16_t rc = ImageGetAttributes(drive, rest, attributes);
+            return rc == kOk ? uint16_t{kNotSameDevice} : rc;
+        }
+        return ImageRename(drive, rest, to_rest);
+    }
     Resolved a, b;
     if (uint16_t rc = Resolve(from, false, a)) return rc;
     if (a.name.empty()) return kAccessDenied;
     if (!a.exists) return kFileNotFound;
+    if (OnImage(to, to_drive, to_rest)) return kNotSameDevice;
     if (uint16_t rc = Resolve(to, false, b)) return rc;
     if (b.name.empty() || IsNullDevice(b.name)) return kAccessDenied;
     if (a.drive != b.drive) return kNotSameDevice;
@@ -415,6 +468,9 @@ uint16_t Rename(const std::string& from, const std::string& to) {
 }
 
 uint16_t GetAttributes(const std::string& path, uint8_t& attributes) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(path, drive, rest)) return ImageGetAttributes(drive, rest, attributes);
     Resolved r;
     struct stat st;
     if (uint16_t rc = ResolveForAttributes(path, r, st)) return rc;
@@ -423,6 +479,9 @@ uint16_t GetAttributes(const std::string& path, uint8_t& attributes) {
 }
 
 uint16_t SetAttributes(const std::string& path, uint8_t attributes) {
+    int drive = 0;
+    std::string rest;
+    if (OnImage(path, drive, rest)) return ImageSetAttributes(drive, rest, attributes);
     Resolved r;
     struct stat st;
     if (uint16_t rc = ResolveForAttributes(path, r, st)) return rc;
@@ -441,12 +500,21 @@ uint16_t SetAttributes(const std::string& path, uint8_t attributes) {
 }
 
 uint16_t CopyHostMode(const std::string& from, Handle to) {
+    int drive = 0;
+    std::string rest;
+    // A disk image keeps no host permissions per file: nothing to carry.
+    if (OnImage(from, drive, rest)) {
+        uint8_t attributes = 0;
+        if (uint16_t rc = ImageGetAttributes(drive, rest, attributes)) return rc;
+        return Lookup(to) ? kOk : kInvalidHandle;
+    }
     Resolved r;
     struct stat st;
     if (uint16_t rc = ResolveForAttributes(from, r, st)) return rc;
     OpenFile* f = Lookup(to);
     if (!f) return kInvalidHandle;
-    if (f->device || !S_ISREG(st.st_mode)) return kOk;  // nothing of a file's to carry
+    if (f->device || f->image >= 0 || !S_ISREG(st.st_mode))
+        return kOk;  // nothing of a file's to carry
     // Owner first: a change of owner clears set-id bits the mode then puts
     // back. Only root may give a file away; a group the user is not in is
     // refused too, and then the file keeps the user's own.
@@ -459,6 +527,10 @@ uint16_t CopyHostMode(const std::string& from, Handle to) {
 uint16_t FileSize(Handle handle, uint32_t& size) {
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;
+    if (f->image >= 0) {
+        size = ImageFileSize(*f);
+        return kOk;
+    }
     struct stat st;
     if (fstat(f->fd, &st) != 0) return FromErrno(errno, Op::kRead);
     size = S_ISREG(st.st_mode)

@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "private/attributes.h"
 #include "private/beneath.h"
+#include "private/image_drive.h"
 #include "private/names.h"
 #include "private/paths.h"
 #include "private/state.h"
@@ -121,6 +122,16 @@ bool MatchesMask(const std::string& mask, const std::string& name) {
 
 uint16_t FindFirst(const std::string& mask, uint8_t attributes, FindData& data) {
     FindClose(data);
+    int drive = 0;
+    std::string rest;
+    if (OnImage(mask, drive, rest)) {
+        std::vector<FindData> found;
+        if (uint16_t rc = ImageFind(drive, rest, attributes, found)) return rc;
+        if (found.empty()) return kNoMoreFiles;
+        data.matches = new std::vector<FindData>(std::move(found));
+        data.next = 0;
+        return Deliver(data);
+    }
     Resolved r;
     if (uint16_t rc = Resolve(mask, true, r)) return rc;
     std::string pattern = r.name.empty() ? "*.*" : r.name;

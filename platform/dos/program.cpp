@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
-#include "private/disk_images.h"
+#include "private/image_drive.h"
 #include "private/state.h"
 
 namespace dos {

@@ -13,7 +13,8 @@ namespace dos::internal {
 
 struct Drive {
     bool mapped = false;
-    std::string root;              // host folder, absolute, no trailing '/'
+    bool image = false;            // a disk image file (private/image_drive.h)
+    std::string root;              // host folder, absolute, no trailing '/'; or the image file
     std::vector<std::string> cwd;  // host names of the current directory below root
 };
 
@@ -23,7 +24,14 @@ struct OpenFile {
     OpenMode mode = kRead;
     bool no_kernel_copy = false;  // the host cannot copy into it directly
     bool no_splice = false;       // the host cannot hand its pages to a pipe
+    int image = -1;               // drive of a file on a disk image (no fd then)
+    uint32_t node = 0;            // the image drive's record of the file
+    uint32_t position = 0;        // on a disk image
 };
+
+inline bool InUse(const OpenFile& f) {
+    return f.fd >= 0 || f.image >= 0;
+}
 
 struct State {
     std::array<Drive, 26> drives;
@@ -44,5 +52,9 @@ State& S();
 
 // Closes every handle the program holds (at start-up and at its end).
 void CloseAllFiles();
+// Whether the program holds as many files as it may.
+bool FileLimitReached();
+// A handle on the null device.
+uint16_t OpenNullFile(OpenMode mode, OpenFile& file);
 
 }  // namespace dos::internal

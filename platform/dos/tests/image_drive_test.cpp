@@ -1,0 +1,514 @@
+// Floppy drives served from FAT disk images, checked against mtools: what
+// the DOS services let a program put on an image is exactly what fits on
+// the floppy mtools writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/console.h"
+#include "platform/dos/dos.h"
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::Quote;
+using test_support::Shell;
+
+class DiskImageTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        if (!test_support::Have("mformat")) GTEST_SKIP() << "mtools is not installed";
+        dir_ = std::make_unique<test_support::TempDir>("disk-image");
+        image_ = *dir_ / "show.img";
+        ASSERT_EQ(chdir(dir_->path().c_str()), 0);
+    }
+    void TearDown() override {
+        unsetenv("DOS_DRIVES");
+        if (dir_) dos::Init();  // ends the image drive
+        if (chdir("/") != 0) ADD_FAILURE();
+    }
+    // The end of the program: every image given up.
+    void End() {
+        unsetenv("DOS_DRIVES");
+        dos::Init();
+    }
+    void Map(const std::string& mapping) {
+        setenv("DOS_DRIVES", ("A=" + mapping + ";C=" + dir_->path()).c_str(), 1);
+        dos::Init();
+    }
+    // Writes size bytes to a new file; how many the disk took.
+    std::size_t Put(const std::string& name, std::size_t size) {
+        dos::Handle h = -1;
+        if (dos::Create(name, 0, h) != dos::kOk) return 0;
+        std::string bytes(size, 'x');
+        std::size_t done = 0;
+        EXPECT_EQ(dos::Write(h, bytes.data(), bytes.size(), done), dos::kOk);
+        dos::Close(h);
+        return done;
+    }
+    std::string Mtools(const std::string& command) {
+        return Shell("MTOOLS_SKIP_CHECK=1 " + command + " 2>&1");
+    }
+    std::unique_ptr<test_support::TempDir> dir_;
+    std::string image_;
+};
+
+struct FormatCase {
+    const char* suffix;
+    int kib;
+    uint32_t cluster_bytes;
+    uint32_t clusters;
+};
+
+class FormatTest : public DiskImageTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// A disk filled through DOS, one file in the root and the rest in a
+// folder: every byte lands on the image mtools writes, and mtools then
+// finds no cluster free.
+TEST_P(FormatTest, WhatFitsIsExactlyTheFloppy) {
+    const FormatCase& c = GetParam();
+    Map(image_ + c.suffix);
+    ASSERT_EQ(dos::DiskImageFile(0), image_);
+    ASSERT_EQ(dos::MakeDir("A:\\SHOW"), dos::kOk);
+    const std::size_t small = Put("A:\\FIRST.TXT", 1);
+    const std::size_t big = Put("A:\\SHOW\\BIG.DAT", 4u << 20);
+    EXPECT_EQ(small, 1u);
+    // FIRST.TXT and the folder take one cluster each; the rest is BIG.DAT's.
+    EXPECT_EQ(big, static_cast<std::size_t>(c.clusters - 2) * c.cluster_bytes);
+    // Nothing more fits, not even an empty file's cluster in the full folder.
+    EXPECT_EQ(Put("A:\\SHOW\\MORE.DAT", 1), 0u);
+    End();  // the end of the program writes the image
+
+    struct stat st;
+    ASSERT_EQ(stat(image_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, c.kib * 1024);
+    Mtools("mcopy -i " + Quote(image_) + " ::/SHOW/BIG.DAT " + Quote(*dir_ / "back"));
+    EXPECT_EQ(test_support::ReadText(*dir_ / "back"), std::string(big, 'x'));
+    const std::string listing = Mtools("mdir -i " + Quote(image_) + " -/ ::");
+    EXPECT_NE(listing.find(" 0 bytes free"), std::string::npos) << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
+                         ::testing::Values(FormatCase{"", 1440, 512, 2847},
+                                           FormatCase{":1200", 1200, 512, 2371},
+                                           FormatCase{":720k", 720, 1024, 713},
+                                           FormatCase{":360", 360, 1024, 354}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                             return "Kib" + std::to_string(info.param.kib);
+                         });
+
+// The 112th (224th) root entry is the last; a deleted one is free again.
+TEST_F(DiskImageTest, TheRootDirectoryHoldsItsSlotsAndNoMore) {
+    for (const auto& [suffix, slots] : {std::pair{":720", 112}, std::pair{"", 224}}) {
+        SCOPED_TRACE(slots);
+        std::filesystem::remove(image_);
+        Map(image_ + suffix);
+        for (int i = 0; i < slots; ++i) {
+            dos::Handle h = -1;
+            ASSERT_EQ(dos::Create("A:\\F" + std::to_string(i), 0, h), dos::kOk) << i;
+            dos::Close(h);
+        }
+        dos::Handle h = -1;
+        EXPECT_EQ(dos::Create("A:\\ONEMORE", 0, h), dos::kAccessDenied);
+        EXPECT_EQ(dos::MakeDir("A:\\DIR"), dos::kAccessDenied);
+        // An existing name is no new entry.
+        EXPECT_EQ(dos::Create("A:\\F7", 0, h), dos::kOk);
+        dos::Close(h);
+        ASSERT_EQ(dos::Delete("A:\\F3"), dos::kOk);
+        EXPECT_EQ(dos::MakeDir("A:\\DIR"), dos::kOk);
+        End();
+        const std::string listing = Mtools("mdir -i " + Quote(image_) + " -b ::");
+        EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n') + 1, slots) << listing;
+    }
+}
+
+// A folder whose cluster has one slot left, on a disk with no cluster
+// left: one more name fits, the next would need a cluster.
+TEST_F(DiskImageTest, AFolderWithOneFreeSlotOnAFullDisk) {
+    Map(image_);
+    ASSERT_EQ(dos::MakeDir("A:\\SUB"), dos::kOk);
+    // ".", ".." and 13 names: 15 of the cluster's 16 slots.
+    for (int i = 0; i < 13; ++i) ASSERT_EQ(Put("A:\\SUB\\F" + std::to_string(i), 0), 0u);
+    // The rest of the disk: 2847 clusters less SUB's.
+    EXPECT_EQ(Put("A:\\FILL", 4u << 20), 2846u * 512);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\SUB\\LAST", 0, h), dos::kOk);
+    dos::Close(h);
+    EXPECT_EQ(dos::Create("A:\\SUB\\NOROOM", 0, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::MakeDir("A:\\SUB\\NODIR"), dos::kAccessDenied);
+    // A byte given back makes room for the folder to grow.
+    ASSERT_EQ(dos::Open("A:\\FILL", dos::kReadWrite, h), dos::kOk);
+    uint32_t at = 0;
+    ASSERT_EQ(dos::Seek(h, 2845 * 512, dos::kFromStart, at), dos::kOk);
+    std::size_t done = 0;
+    ASSERT_EQ(dos::Write(h, nullptr, 0, done), dos::kOk);
+    ASSERT_EQ(dos::Close(h), dos::kOk);
+    ASSERT_EQ(dos::Create("A:\\SUB\\ROOM", 0, h), dos::kOk);
+    dos::Close(h);
+    End();
+    if (test_support::Have("fsck.fat")) {
+        int status = -1;
+        const std::string check = Shell("fsck.fat -n " + Quote(image_) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+    }
+    const std::string listing = Mtools("mdir -i " + Quote(image_) + " -b ::/SUB");
+    EXPECT_NE(listing.find("ROOM"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("NOROOM"), std::string::npos) << listing;
+}
+
+// An image made elsewhere is used as it is: its files, their attributes
+// and the free space left on it; what the program adds joins them.
+TEST_F(DiskImageTest, AnExistingImageKeepsItsFilesAndAttributes) {
+    ASSERT_TRUE(test_support::WriteText(*dir_ / "OLD.TXT", "old"));
+    Mtools("mformat -C -i " + Quote(image_) + " -f 720 ::");
+    Mtools("mcopy -i " + Quote(image_) + " " + Quote(*dir_ / "OLD.TXT") + " ::/");
+    Mtools("mattrib -i " + Quote(image_) + " +h ::/OLD.TXT");
+    Map(image_);  // the 1.44 MB default gives way to the image's own size
+
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Open("A:\\OLD.TXT", dos::kRead, h), dos::kOk);
+    char buf[8] = {};
+    std::size_t got = 0;
+    dos::Read(h, buf, sizeof buf, got);
+    dos::Close(h);
+    EXPECT_EQ(std::string(buf, got), "old");
+    uint8_t attributes = 0;
+    ASSERT_EQ(dos::GetAttributes("A:\\OLD.TXT", attributes), dos::kOk);
+    EXPECT_TRUE(attributes & dos::kAttrHidden);
+    // 720 KB: 713 clusters of 1 KB, one taken by OLD.TXT.
+    EXPECT_EQ(Put("A:\\NEW.DAT", 1u << 20), 712u * 1024);
+    End();
+
+    const std::string attrs = Mtools("mattrib -i " + Quote(image_) + " -/ ::");
+    EXPECT_NE(attrs.find("H      ::/OLD.TXT"), std::string::npos) << attrs;
+    EXPECT_NE(attrs.find("::/NEW.DAT"), std::string::npos) << attrs;
+}
+
+TEST_F(DiskImageTest, AFileThatIsNoFatImageIsRefusedAndLeftAlone) {
+    std::string junk(1474560, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 7 + 3);
+    ASSERT_TRUE(test_support::WriteText(image_, junk));
+    Map(image_);
+    EXPECT_FALSE(dos::DriveExists(0));
+    EXPECT_EQ(dos::DiskImageFile(0), "");
+    End();
+    EXPECT_EQ(test_support::ReadText(image_), junk);
+}
+
+TEST_F(DiskImageTest, AnUnknownFormatIsRefused) {
+    Map(image_ + ":1000");
+    EXPECT_FALSE(dos::DriveExists(0));
+    EXPECT_FALSE(test_support::Exists(image_));
+}
+
+// The next disk goes to a new file beside the first; the first is finished.
+TEST_F(DiskImageTest, ADiskChangeStartsTheNextImage) {
+    Map(image_);
+    ASSERT_EQ(Put("A:\\ONE.TXT", 10), 10u);
+    ASSERT_EQ(dos::ChangeDiskImage(0), dos::kOk);
+    EXPECT_EQ(dos::DiskImageFile(0), *dir_ / "show-2.img");
+    uint8_t attributes = 0;
+    EXPECT_EQ(dos::GetAttributes("A:\\ONE.TXT", attributes), dos::kFileNotFound);
+    ASSERT_EQ(Put("A:\\TWO.TXT", 20), 20u);
+    End();
+    EXPECT_NE(Mtools("mdir -i " + Quote(image_) + " ::").find("ONE      TXT"), std::string::npos);
+    const std::string second = Mtools("mdir -i " + Quote(*dir_ / "show-2.img") + " ::");
+    EXPECT_NE(second.find("TWO      TXT"), std::string::npos) << second;
+    EXPECT_EQ(second.find("ONE"), std::string::npos) << second;
+}
+
+// Whether the process holds a descriptor of that file.
+bool HoldsOpen(const std::string& file) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec).string() == file) return true;
+    }
+    return false;
+}
+
+// A next disk that cannot be made (here: larger than the process may
+// write) is a write error: no file is left of it, the drive is not ready.
+TEST_F(DiskImageTest, AnImageThatCannotBeMadeLeavesNothingOpen) {
+    Map(image_ + ":720");
+    ASSERT_EQ(Put("A:\\ONE.TXT", 10), 10u);
+    const std::string second = *dir_ / "show-2.img";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{100 * 1024, 100 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
+        const bool refused = dos::ChangeDiskImage(0) == dos::kWriteError;
+        dos::Handle h = -1;
+        const bool not_ready = dos::Create("A:\\X", 0, h) == dos::kDriveNotReady;
+        _exit(!refused ? 3 : HoldsOpen(second) || HoldsOpen(image_) ? 4 : !not_ready ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not refused, 4: a descriptor left open, 5: ready";
+    EXPECT_FALSE(test_support::Exists(second));
+    EXPECT_NE(Mtools("mdir -i " + Quote(image_) + " ::").find("ONE      TXT"), std::string::npos);
+}
+
+// mtools keeps a name with 0x7F only as a long name; the disk gets the
+// short name DOS gives it.
+TEST_F(DiskImageTest, ANameWithTheHiddenMarkIsAShortName) {
+    Map(image_);
+    ASSERT_EQ(dos::MakeDir("A:\\\x7FSHOW"), dos::kOk);
+    ASSERT_EQ(dos::SetAttributes("A:\\\x7FSHOW", dos::kAttrHidden), dos::kOk);
+    End();
+    const std::string bytes = test_support::ReadText(image_);
+    // The root directory of a 1.44 MB disk starts at sector 19.
+    const std::string root = bytes.substr(19 * 512, 224 * 32);
+    const std::size_t at = root.find("\x7FSHOW      ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(at % 32, 0u);
+    EXPECT_EQ(static_cast<uint8_t>(root[at + 11]), 0x12);  // folder, hidden
+    // No long-name entry is left in use.
+    for (std::size_t e = 0; e < root.size(); e += 32) {
+        if (root[e] != 0 && static_cast<uint8_t>(root[e]) != 0xE5) {
+            EXPECT_NE(root[e + 11], 0x0F);
+        }
+    }
+    EXPECT_NE(Mtools("mdir -i " + Quote(image_) + " -a ::").find("\x7FSHOW"), std::string::npos);
+}
+
+std::string g_warnings;
+void KeepWarning(const std::string& line) {
+    g_warnings += line;
+}
+
+// A new image is formatted and every block of it taken from the host.
+TEST_F(DiskImageTest, ANewImageIsWholeOnTheHostAtOnce) {
+    Map(image_ + ":720");
+    struct stat st;
+    ASSERT_EQ(stat(image_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 720 * 1024);
+    EXPECT_GE(static_cast<int64_t>(st.st_blocks) * 512, st.st_size);
+    const std::string info = Mtools("minfo -i " + Quote(image_) + " ::");
+    EXPECT_NE(info.find("mformat -t 80 -h 2 -s 9 "), std::string::npos) << info;
+    EXPECT_NE(info.find("cluster size: 2 sectors"), std::string::npos) << info;
+}
+
+// While a program has an image, nobody else writes it: not another
+// program, not another letter of the same program.
+TEST_F(DiskImageTest, AnImageInUseIsRefusedElsewhere) {
+    dos::SetWarningSink(KeepWarning);
+    g_warnings.clear();
+    setenv("DOS_DRIVES", ("A=" + image_ + ";B=" + image_ + ";C=" + dir_->path()).c_str(), 1);
+    dos::Init();
+    EXPECT_TRUE(dos::DriveExists(0));
+    EXPECT_FALSE(dos::DriveExists(1));
+    EXPECT_EQ(g_warnings,
+              "dos: DOS_DRIVES: drive B: left out: " + image_ + " is in use by another program\n");
+    ASSERT_EQ(Put("A:\\MINE.TXT", 5), 5u);
+    const std::string before = test_support::ReadText(image_);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another program: its own open of the file, refused the same way.
+        g_warnings.clear();
+        setenv("DOS_DRIVES", ("B=" + image_).c_str(), 1);
+        dos::Init();
+        _exit(dos::DriveExists(1)                                                    ? 3
+              : g_warnings.find("is in use by another program") == std::string::npos ? 4
+                                                                                     : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(test_support::ReadText(image_), before);
+    dos::SetWarningSink(nullptr);
+    // Given up at the end of the program, the image is free for the next.
+    End();
+    Map(image_);
+    EXPECT_TRUE(dos::DriveExists(0));
+}
+
+// An image reached through a symbolic link is the image it names: the
+// link stays a link, the target takes the writes.
+TEST_F(DiskImageTest, ALinkToAnImageWritesTheImage) {
+    const std::string target = *dir_ / "real.img";
+    Mtools("mformat -C -i " + Quote(target) + " -f 1440 ::");
+    ASSERT_EQ(symlink(target.c_str(), image_.c_str()), 0);
+    Map(image_);
+    ASSERT_EQ(Put("A:\\VIA.LNK", 3000), 3000u);
+    End();
+    struct stat st;
+    ASSERT_EQ(lstat(image_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    Mtools("mcopy -i " + Quote(target) + " ::/VIA.LNK " + Quote(*dir_ / "back"));
+    EXPECT_EQ(test_support::ReadText(*dir_ / "back"), std::string(3000, 'x'));
+}
+
+// The boot sector of the bad images: the letter is left out with
+// the field named, and not a byte of the file changes.
+TEST_F(DiskImageTest, ABootSectorItCannotTrustLeavesTheImageAsItWas) {
+    Mtools("mformat -C -i " + Quote(image_) + " -f 1440 ::");
+    ASSERT_TRUE(test_support::WriteText(*dir_ / "KEEP.TXT", "keep"));
+    Mtools("mcopy -i " + Quote(image_) + " " + Quote(*dir_ / "KEEP.TXT") + " ::/");
+    std::string bytes = test_support::ReadText(image_);
+    bytes[17] = '\xF0';  // 65520 root entries
+    bytes[18] = '\xFF';
+    ASSERT_TRUE(test_support::WriteText(image_, bytes));
+    dos::SetWarningSink(KeepWarning);
+    g_warnings.clear();
+    Map(image_);
+    dos::SetWarningSink(nullptr);
+    EXPECT_FALSE(dos::DriveExists(0));
+    EXPECT_EQ(g_warnings, "dos: DOS_DRIVES: drive A: left out: " + image_ +
+                              " is not a FAT floppy image (root entries 65520)\n");
+    End();
+    EXPECT_EQ(test_support::ReadText(image_), bytes);
+}
+
+// Folders, renames, deletes and attributes as mtools reads them back, and
+// a disk fsck finds nothing wrong with.
+TEST_F(DiskImageTest, WhatDosDoesIsWhatMtoolsReads) {
+    Map(image_ + ":720");
+    ASSERT_EQ(dos::MakeDir("A:\\ONE"), dos::kOk);
+    ASSERT_EQ(dos::MakeDir("A:\\ONE\\TWO"), dos::kOk);
+    ASSERT_EQ(dos::ChangeDir("A:\\ONE\\TWO"), dos::kOk);
+    std::string dir;
+    ASSERT_EQ(dos::GetCurrentDir(0, dir), dos::kOk);
+    EXPECT_EQ(dir, "ONE\\TWO");
+    EXPECT_EQ(Put("A:DEEP.BIN", 5000), 5000u);  // in the current folder
+    EXPECT_EQ(Put("A:..\\UP.TXT", 10), 10u);
+    EXPECT_EQ(Put("A:\\GONE.TXT", 2000), 2000u);
+    EXPECT_EQ(dos::RemoveDir("A:\\ONE"), dos::kCurrentDirectory);
+    ASSERT_EQ(dos::ChangeDir("A:\\"), dos::kOk);
+    EXPECT_EQ(dos::RemoveDir("A:\\ONE\\TWO"), dos::kAccessDenied);  // not empty
+    ASSERT_EQ(dos::Rename("A:\\ONE\\UP.TXT", "A:\\MOVED.TXT"), dos::kOk);
+    EXPECT_EQ(dos::Rename("A:\\ONE\\TWO", "A:\\TWO"), dos::kAccessDenied);
+    ASSERT_EQ(dos::Rename("A:\\ONE\\TWO", "A:\\ONE\\THREE"), dos::kOk);
+    ASSERT_EQ(dos::Delete("A:\\GONE.TXT"), dos::kOk);
+    ASSERT_EQ(dos::SetAttributes("A:\\MOVED.TXT", dos::kAttrReadOnly | dos::kAttrSystem), dos::kOk);
+    dos::Handle h = -1;
+    EXPECT_EQ(dos::Open("A:\\MOVED.TXT", dos::kWrite, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::Delete("A:\\MOVED.TXT"), dos::kAccessDenied);
+    dos::FindData found;
+    std::vector<std::string> names;
+    for (uint16_t rc = dos::FindFirst("A:\\ONE\\THREE\\*.*", dos::kAttrDirectory, found);
+         rc == dos::kOk; rc = dos::FindNext(found))
+        names.push_back(found.name + ":" + std::to_string(found.size));
+    EXPECT_EQ(names, (std::vector<std::string>{".:0", "..:0", "DEEP.BIN:5000"}));
+    End();
+
+    int status = -1;
+    if (test_support::Have("fsck.fat")) {
+        const std::string check = Shell("fsck.fat -n " + Quote(image_) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+    }
+    const std::string tree = Mtools("mdir -i " + Quote(image_) + " -/ -a -b ::");
+    // In the order of the root's slots: MOVED.TXT took the one GONE.TXT left.
+    EXPECT_EQ(tree, "::/ONE/\n::/MOVED.TXT\n::/ONE/THREE/\n::/ONE/THREE/DEEP.BIN") << tree;
+    const std::string attrs = Mtools("mattrib -i " + Quote(image_) + " ::/MOVED.TXT");
+    EXPECT_EQ(attrs, "     S R     ::/MOVED.TXT") << attrs;
+    Mtools("mcopy -i " + Quote(image_) + " ::/ONE/THREE/DEEP.BIN " + Quote(*dir_ / "deep"));
+    EXPECT_EQ(test_support::ReadText(*dir_ / "deep"), std::string(5000, 'x'));
+}
+
+// Two handles on one file see one file: what one writes, the other reads.
+TEST_F(DiskImageTest, HandlesOnOneFileShareIt) {
+    Map(image_);
+    dos::Handle w = -1, r = -1;
+    ASSERT_EQ(dos::Create("A:\\SHARED", 0, w), dos::kOk);
+    ASSERT_EQ(dos::Open("A:\\SHARED", dos::kRead, r), dos::kOk);
+    std::size_t done = 0;
+    const std::string text(1500, 's');
+    ASSERT_EQ(dos::Write(w, text.data(), text.size(), done), dos::kOk);
+    uint32_t size = 0;
+    ASSERT_EQ(dos::FileSize(r, size), dos::kOk);
+    EXPECT_EQ(size, 1500u);
+    std::string back(2000, '\0');
+    ASSERT_EQ(dos::Read(r, back.data(), back.size(), done), dos::kOk);
+    EXPECT_EQ(back.substr(0, done), text);
+    EXPECT_EQ(dos::Delete("A:\\SHARED"), dos::kAccessDenied);  // open
+    dos::Close(w);
+    dos::Close(r);
+    EXPECT_EQ(dos::Delete("A:\\SHARED"), dos::kOk);
+}
+
+// The host disk under an image: an image brought with holes (mformat
+// leaves them) on a host disk that fills up, then the same disk made
+// read-only. Each write the host refuses is the DOS answer at that
+// moment, and the files the image had stay whole.
+TEST_F(DiskImageTest, HostDiskTroubleIsTheDosErrorAtOnce) {
+    test_support::SmallDisk small;
+    const std::string host = dir_->Folder("host");
+    std::string why;
+    if (!small.Mount(host, "2m", why)) GTEST_SKIP() << "no small disk: " << why;
+    const std::string image = host + "/old.img";
+    Mtools("mformat -C -i " + Quote(image) + " -f 1440 ::");
+    ASSERT_TRUE(test_support::WriteText(*dir_ / "OLD.TXT", std::string(3000, 'o')));
+    Mtools("mcopy -i " + Quote(image) + " " + Quote(*dir_ / "OLD.TXT") + " ::/");
+    // All but a few KB of the host disk taken.
+    {
+        const std::string filler = host + "/filler";
+        FILE* f = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string chunk(4096, 'f');
+        while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size() &&
+               std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+        std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 16384);
+    }
+    Map(image);
+    ASSERT_TRUE(dos::DriveExists(0));
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\NEW.BIN", 0, h), dos::kOk);
+    const std::string big(200000, 'n');
+    std::size_t done = 0, total = 0;
+    uint16_t rc = dos::kOk;
+    while (rc == dos::kOk && total < big.size()) {
+        rc = dos::Write(h, big.data() + total, 20000, done);
+        total += done;
+    }
+    EXPECT_EQ(rc, dos::kWriteError);
+    dos::Close(h);
+    End();
+    int status = -1;
+    if (test_support::Have("fsck.fat")) {
+        const std::string check = Shell("fsck.fat -n " + Quote(image) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+    }
+    Mtools("mcopy -n -i " + Quote(image) + " ::/OLD.TXT " + Quote(*dir_ / "old-back"));
+    EXPECT_EQ(test_support::ReadText(*dir_ / "old-back"), std::string(3000, 'o'));
+    Mtools("mcopy -n -i " + Quote(image) + " ::/NEW.BIN " + Quote(*dir_ / "new-back"));
+    EXPECT_EQ(test_support::ReadText(*dir_ / "new-back"), big.substr(0, total));
+
+    // Read-only: the files read, every change is "write-protected".
+    ASSERT_EQ(mount("tmpfs", host.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=2m"), 0)
+        << std::strerror(errno);
+    Map(image);
+    ASSERT_TRUE(dos::DriveExists(0));
+    ASSERT_EQ(dos::Open("A:\\OLD.TXT", dos::kRead, h), dos::kOk);
+    std::string back(4000, '\0');
+    ASSERT_EQ(dos::Read(h, back.data(), back.size(), done), dos::kOk);
+    EXPECT_EQ(back.substr(0, done), std::string(3000, 'o'));
+    dos::Close(h);
+    EXPECT_EQ(dos::Create("A:\\MORE", 0, h), dos::kWriteProtected);
+    EXPECT_EQ(dos::Open("A:\\OLD.TXT", dos::kReadWrite, h), dos::kWriteProtected);
+    EXPECT_EQ(dos::MakeDir("A:\\DIR"), dos::kWriteProtected);
+    EXPECT_EQ(dos::Delete("A:\\OLD.TXT"), dos::kWriteProtected);
+    End();
+}
+
+}  // namespace
