@@ -2,11 +2,10 @@
 # Installs the Debian packages the build (run) or the test suite (test) needs.
 # As root it runs apt-get; otherwise it prints the line to run and stops.
 set -euo pipefail
-# mtools writes the floppy disk images a drive letter can stand for; libsmf
-# reads the muz tool's MIDI files. The capture programs: FLTK for
+# libsmf reads the muz tool's MIDI files. The capture programs: FLTK for
 # their dialogs, Xlib with XInput2 (keys), XFixes (the pointer) and XShm (the
 # screen).
-need=(g++ make cmake pkg-config libsdl2-dev libpng-dev mtools libsmf-dev libfltk1.3-dev
+need=(g++ make cmake pkg-config libsdl2-dev libpng-dev libsmf-dev libfltk1.3-dev
       libx11-dev libxi-dev libxfixes-dev libxext-dev)
 if [ "${1:-run}" = test ]; then
   # tmux, and kitty under Xvfb driven by xdotool, for the end-to-end tests; kitty
@@ -16,11 +15,13 @@ if [ "${1:-run}" = test ]; then
   # tool's MIDI files apart from the library that wrote them. The mutation tool
   # (make mutate, and its own test) builds with ninja. ImageMagick's
   # convert is what the gx2 benchmark measures the picture tool against. xset
-  # and setxkbmap set the key repeat and the layout of the test X server.
+  # and setxkbmap set the key repeat and the layout of the test X server. mtools
+  # and dosfstools' fsck.fat read the floppy images the drives write, apart
+  # from the code that wrote them.
   need+=(libgtest-dev libgmock-dev libbenchmark-dev tmux kitty xvfb xdotool x11-utils xauth
          x11-xserver-utils x11-xkb-utils
          libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format
-         python3-mido imagemagick ninja-build)
+         python3-mido imagemagick ninja-build mtools dosfstools)
 fi
 if [ "${1:-run}" = test ] || [ "${1:-run}" = deb ]; then
   # The Debian package: cpack's dependency list (dpkg-shlibdeps, file), and the

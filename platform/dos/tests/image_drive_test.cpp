@@ -511,4 +511,30 @@ TEST_F(DiskImageTest, HostDiskTroubleIsTheDosErrorAtOnce) {
     End();
 }
 
+// A larger disk a user may bring: FAT16, made by mkfs.fat.
+TEST_F(DiskImageTest, AFat16ImageIsADiskToo) {
+    if (!test_support::Have("mkfs.fat")) GTEST_SKIP() << "no dosfstools";
+    int status = -1;
+    Shell("mkfs.fat -F 16 -C " + Quote(image_) + " 16384 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    Map(image_);
+    ASSERT_TRUE(dos::DriveExists(0));
+    ASSERT_EQ(dos::MakeDir("A:\\BIG"), dos::kOk);
+    std::string data(3u << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + i / 4096);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\BIG\\DATA.BIN", 0, h), dos::kOk);
+    std::size_t done = 0;
+    ASSERT_EQ(dos::Write(h, data.data(), data.size(), done), dos::kOk);
+    EXPECT_EQ(done, data.size());
+    ASSERT_EQ(dos::Close(h), dos::kOk);
+    End();
+    if (test_support::Have("fsck.fat")) {
+        const std::string check = Shell("fsck.fat -n " + Quote(image_) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+    }
+    Mtools("mcopy -n -i " + Quote(image_) + " ::/BIG/DATA.BIN " + Quote(*dir_ / "back"));
+    EXPECT_EQ(test_support::ReadText(*dir_ / "back"), data);
+}
+
 }  // namespace
