@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/input_file.h"
+#include "platform/host/output_file.h"
 #include "tools/cli/cli.h"
 #include "tools/muz/midi_in.h"
 #include "tools/muz/midi_out.h"
@@ -20,6 +22,9 @@
 #include "tools/muz/wav_out.h"
 
 namespace {
+
+// Far larger than any tune's MIDI file; a larger input is refused unread.
+constexpr uint64_t kLargestMidiFile = 64u << 20;
 
 const char kUsage[] =
     "usage:\n"
@@ -154,6 +159,7 @@ int Wav(const Args& a) {
 // /dev/stdout | ...`), what was written is said on standard error, so that
 // the stream is the file alone.
 std::FILE* SummaryStream(const std::string& output) {
+    if (output == "-") return stderr;
     struct stat out {};
     struct stat shown {};
     if (::stat(output.c_str(), &out) == 0 && ::fstat(STDOUT_FILENO, &shown) == 0 &&
@@ -176,7 +182,7 @@ int Midi(const Args& a) {
     muz::MidiOptions o;
     o.quarter_ms = static_cast<uint32_t>(quarter);
     o.program = static_cast<int>(program);
-    const muz::MidiOutcome r = muz::WriteTimelineMidi(t, tl, o, a.files[1]);
+    const muz::MidiOutcome r = muz::WriteTimelineMidi(t, tl, o, a.files[1], {path});
     if (!r.error.empty()) return Fail(r.error);
     std::FILE* said = SummaryStream(a.files[1]);
     std::fprintf(said, "%u notes, %u markers written to %s\n", r.notes, r.markers,
@@ -206,8 +212,10 @@ int Import(const Args& a) {
     o.quarter_ms = static_cast<uint32_t>(quarter);
     o.voices = a.voices ? 4 : 0;
     std::vector<uint8_t> bytes;
-    if (!muz::ReadWholeFile(a.files[0], bytes, error)) return Fail(error);
+    if (!host::ReadInputFile(a.files[0], kLargestMidiFile, "a MIDI file", bytes, error))
+        return Fail(error);
     const muz::ImportResult r = muz::ImportMidi(bytes, o);
+    bytes = {};  // the tunes are made; the file's bytes are not needed again
     if (!r.error.empty()) return Fail(a.files[0] + ": " + r.error);
     std::vector<std::string> names;
     if (a.voices) {
@@ -215,14 +223,42 @@ int Import(const Args& a) {
     } else {
         std::string out = a.files[1];
         const size_t slash = out.rfind('/'), dot = out.rfind('.');
-        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) out += ".MUZ";
+        // A device or standard output is written as it stands, its name too.
+        if (!host::WrittenAsItStands(out) &&
+            (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
+            out += ".MUZ";
         names.push_back(out);
     }
-    for (size_t i = 0; i < r.tunes.size(); ++i)
-        if (!muz::WriteMuzFile(names[i], r.tunes[i], error)) return Fail(error);
-    std::fputs(muz::SummaryText(r).c_str(), stdout);
+    // Every voice to its temporary first, then all renamed: a failure leaves
+    // every old voice as it was.
+    std::vector<host::OutputFile> outs(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!host::BeginOutput(names[i], outs[i], error, {a.files[0]})) {
+            for (size_t j = 0; j < i; ++j) host::AbandonOutput(outs[j]);
+            return Fail(error);
+        }
+        const std::vector<uint8_t> file = muz::EncodeMuz(r.tunes[i]);
+        host::WriteOutput(outs[i], file.data(), file.size());
+    }
+    if (!host::FinishOutputs(outs, error)) return Fail(error);
+    std::FILE* said = names.size() == 1 ? SummaryStream(names[0]) : stdout;
+    std::fputs(muz::SummaryText(r).c_str(), said);
     for (size_t i = 0; i < names.size(); ++i)
-        std::printf("wrote %s (%zu entries)\n", names[i].c_str(), r.tunes[i].entries.size());
+        std::fprintf(said, "wrote %s (%zu entries)\n", names[i].c_str(), r.tunes[i].entries.size());
+    if (a.voices) {
+        // Voices of an earlier, larger import would be merged with these.
+        const std::vector<std::string> all = muz::VoiceNames(a.files[1], 4);
+        std::string stale;
+        for (size_t i = names.size(); i < all.size(); ++i) {
+            struct stat st {};
+            if (::stat(all[i].c_str(), &st) == 0) stale += (stale.empty() ? "" : ", ") + all[i];
+        }
+        if (!stale.empty())
+            std::fprintf(stderr,
+                         "muz: warning: %s left from an earlier import, not of this one "
+                         "(a merge of all four would take them)\n",
+                         stale.c_str());
+    }
     return 0;
 }
 
@@ -232,7 +268,7 @@ int Roll(const Args& a) {
     std::string path, error;
     if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
     const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
-    if (!muz::WritePng(muz::DrawPianoRoll(t, tl), a.files[1], error)) return Fail(error);
+    if (!muz::WritePng(muz::DrawPianoRoll(t, tl), a.files[1], error, {path})) return Fail(error);
     return 0;
 }
 

@@ -114,7 +114,7 @@ int MidiKey(int pitch, int octave) {
 }
 
 MidiOutcome WriteTimelineMidi(const Tune& t, const Timeline& tl, const MidiOptions& o,
-                              const std::string& path) {
+                              const std::string& path, const std::vector<std::string>& inputs) {
     MidiOutcome out;
     TrackBytes track;
     track.bytes.reserve(16 * tl.tones.size() + 64);
@@ -152,7 +152,7 @@ MidiOutcome WriteTimelineMidi(const Tune& t, const Timeline& tl, const MidiOptio
     markers_before(UINT32_MAX);
     w.Off(static_cast<uint32_t>(tl.end_ms));
     track.Event(static_cast<uint32_t>(tl.end_ms), {0xFF, 0x2F, 0x00});  // end of track
-    WriteWholeFile(path, FormatZeroFile(track, o.quarter_ms), out.error);
+    WriteWholeFile(path, FormatZeroFile(track, o.quarter_ms), out.error, inputs);
     return out;
 }
 

@@ -1,13 +1,13 @@
 #include "tools/muz/piano_roll.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/output_file.h"
 #include "tools/muz/midi_out.h"
 #include "tools/muz/muz_tune.h"
 #include "tune/core/tone.h"
@@ -134,29 +134,26 @@ Picture DrawPianoRoll(const Tune& t, const Timeline& tl) {
     return p;
 }
 
-bool WritePng(const Picture& pic, const std::string& path, std::string& error) {
+bool WritePng(const Picture& pic, const std::string& path, std::string& error,
+              const std::vector<std::string>& inputs) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = pic.width;
     image.height = pic.height;
     image.format = PNG_FORMAT_RGB;
-    // Through a stream of our own: libpng's file writer removes whatever the
-    // name is when the writing fails, a device or a link to one included.
-    const bool in_place = WrittenInPlace(path);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    // Through the host's stream: libpng's own file writer removes whatever
+    // the name is when the writing fails, a device or a link to one included.
+    host::OutputFile out;
+    if (!host::BeginOutput(path, out, error, inputs)) return false;
+    std::FILE* f = host::OutputStream(out);
+    if (f == nullptr || png_image_write_to_stdio(&image, f, 0, pic.rgb.data(), 0, nullptr) == 0) {
+        error = "cannot write " + path + ": " +
+                (f == nullptr ? std::string(std::strerror(errno)) : image.message);
+        png_image_free(&image);
+        host::AbandonOutput(out);
         return false;
     }
-    const bool encoded = png_image_write_to_stdio(&image, f, 0, pic.rgb.data(), 0, nullptr) != 0;
-    const bool flushed = encoded && std::fflush(f) == 0 && std::ferror(f) == 0;
-    const int flush_errno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (encoded && flushed && closed) return true;
-    error = "cannot write " + path + ": " +
-            (encoded ? std::strerror(flushed ? errno : flush_errno) : image.message);
-    if (!in_place) ::unlink(path.c_str());
-    return false;
+    return host::FinishOutput(out, error);
 }
 
 }  // namespace muz

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/muz/midi_in.h"
 #include "tools/muz/tests/tune_files_helpers.h"
@@ -97,9 +98,8 @@ TEST_F(MidiOut, SilenceBeyondTheLongestDeltaTime) {
     EXPECT_NE(read.find("\n268800000 on 60 ch 0\n268800100 off 60\n268800100 end\n"),
               std::string::npos)
         << read;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(muz::ReadWholeFile(scratch_ / "out.mid", bytes, error)) << error;
+    const std::vector<uint8_t> bytes = test_support::ReadBytes(scratch_ / "out.mid");
+    ASSERT_FALSE(bytes.empty());
     const muz::ImportResult back = muz::ImportMidi(bytes, {});
     EXPECT_EQ(back.error, "");
 }
@@ -137,9 +137,8 @@ TEST_F(MidiOut, ATuneOfStaccatoZeroComesBackFromItsMidiFile) {
         const std::string path = scratch_ / "round.mid";
         const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
         ASSERT_EQ(muz::WriteTimelineMidi(t, tl, o, path).error, "");
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(muz::ReadWholeFile(path, bytes, error)) << error;
+        const std::vector<uint8_t> bytes = test_support::ReadBytes(path);
+        ASSERT_FALSE(bytes.empty());
         const muz::ImportResult r = muz::ImportMidi(bytes, {});
         ASSERT_EQ(r.error, "");
         ASSERT_EQ(r.tunes.size(), 1u);

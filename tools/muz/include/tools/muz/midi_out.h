@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/muz/timeline.h"
 
@@ -28,6 +29,7 @@ struct MidiOutcome {
 int MidiKey(int pitch, int octave);
 
 MidiOutcome WriteTimelineMidi(const Tune& tune, const Timeline& timeline,
-                              const MidiOptions& options, const std::string& path);
+                              const MidiOptions& options, const std::string& path,
+                              const std::vector<std::string>& inputs = {});
 
 }  // namespace muz

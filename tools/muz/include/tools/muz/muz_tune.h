@@ -24,18 +24,19 @@ struct Tune {
 bool DecodeMuz(const std::vector<uint8_t>& bytes, Tune& tune, std::string& error);
 std::vector<uint8_t> EncodeMuz(const Tune& tune);
 
-// Reads and writes whole files. Writing goes through a temporary file in
-// the same folder that replaces the target only when complete.
-bool ReadMuzFile(const std::string& path, Tune& tune, std::string& error);
-bool WriteMuzFile(const std::string& path, const Tune& tune, std::string& error);
+// A MUZ file larger than this is refused with its size before it is read:
+// 16 Mi entries, far beyond the editor's tunes and what merges of them
+// write (a device such as /dev/zero would otherwise fill the memory).
+constexpr uint64_t kMaxMuzBytes = 36 + 4 * (uint64_t{1} << 24) + 3;
 
-// Host file helpers shared by the commands.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error);
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
-// A target that is there and is no plain file (a device, a FIFO, a link to
-// one: /dev/stdout, /dev/full) is written as it stands, never replaced by a
-// file and never removed when the writing fails.
-bool WrittenInPlace(const std::string& path);
+// Reads and writes whole files (a plain file or standard input, bounded).
+// Writing goes through the host's output step: a temporary beside the
+// target that replaces it only when complete; never over one of `inputs`.
+bool ReadMuzFile(const std::string& path, Tune& tune, std::string& error);
+bool WriteMuzFile(const std::string& path, const Tune& tune, std::string& error,
+                  const std::vector<std::string>& inputs = {});
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error,
+                    const std::vector<std::string>& inputs = {});
 
 // A set marker whose position is not its own marker entry: the editor loads
 // it as not set.

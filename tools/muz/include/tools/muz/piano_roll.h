@@ -18,6 +18,8 @@ struct Picture {
 };
 
 Picture DrawPianoRoll(const Tune& tune, const Timeline& timeline);
-bool WritePng(const Picture& picture, const std::string& path, std::string& error);
+// Through the host's output step; never over one of `inputs`.
+bool WritePng(const Picture& picture, const std::string& path, std::string& error,
+              const std::vector<std::string>& inputs = {});
 
 }  // namespace muz
