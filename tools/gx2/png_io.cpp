@@ -133,7 +133,8 @@ bool WriteIndexedPng(const std::string& path, int width, int height,
     if (stream == nullptr ||
         !png_image_write_to_stdio(&image, stream, 0, indices.data(), 0, map.data())) {
         error = "cannot write " + path + ": " +
-                (stream == nullptr ? std::string(std::strerror(errno)) : image.message);
+                (stream == nullptr || std::ferror(stream) ? std::string(std::strerror(errno))
+                                                          : image.message);
         png_image_free(&image);
         host::AbandonOutput(out);
         return false;

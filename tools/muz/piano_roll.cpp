@@ -147,8 +147,9 @@ bool WritePng(const Picture& pic, const std::string& path, std::string& error,
     if (!host::BeginOutput(path, out, error, inputs)) return false;
     std::FILE* f = host::OutputStream(out);
     if (f == nullptr || png_image_write_to_stdio(&image, f, 0, pic.rgb.data(), 0, nullptr) == 0) {
-        error = "cannot write " + path + ": " +
-                (f == nullptr ? std::string(std::strerror(errno)) : image.message);
+        error =
+            "cannot write " + path + ": " +
+            (f == nullptr || std::ferror(f) ? std::string(std::strerror(errno)) : image.message);
         png_image_free(&image);
         host::AbandonOutput(out);
         return false;

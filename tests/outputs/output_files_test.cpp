@@ -1,0 +1,288 @@
+// Every command that writes a host file, crossed with every way its target
+// can stand: a private file, a file the user may not write, a link, a write
+// that fails part-way, the output named as the input, standard output, and
+// a SIGTERM at a random moment. The old file stays whole or the new one is
+// there whole; no temporary is ever left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+#include "tools/gx2/gx2_encode.h"
+#include "tools/gx2/png_io.h"
+#include "tools/muz/muz_tune.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace test_support;
+
+// Long enough that every output is well over the 1 KB file size limit.
+muz::Tune LongTune() {
+    muz::Tune t;
+    for (int m = 0; m < 10; ++m) t.markers.pos[m] = tune::kMarkerUnset;
+    for (int i = 0; i < 400; ++i)
+        t.entries.push_back(i % 5 == 4 ? tune::MakeRest(60)
+                                       : tune::MakeNote(static_cast<uint8_t>(2 + i % 4),
+                                                        static_cast<uint8_t>(1 + i % 12), 2,
+                                                        static_cast<uint16_t>(80 + i % 7 * 10)));
+    t.info.count = static_cast<uint16_t>(t.entries.size());
+    return t;
+}
+
+struct Command {
+    const char* name;
+    std::string program;
+    std::string before;  // arguments before the output
+    std::string input;   // the input file among them
+    std::string output;  // the target's name
+};
+
+// The inputs every command reads, made once in `dir`.
+void MakeInputs(const std::string& dir) {
+    std::string error;
+    ASSERT_TRUE(muz::WriteMuzFile(dir + "/SONG.MUZ", LongTune(), error)) << error;
+    std::vector<uint8_t> px(640 * 480);
+    uint32_t seed = 99;
+    for (uint8_t& p : px) p = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 28);
+    ASSERT_TRUE(
+        gx2::WriteIndexedPng(dir + "/in.png", 640, 480, px, gx2::PaletteFor({14, 3, 16}), error))
+        << error;
+    std::string description;
+    for (int i = 0; i < 200; ++i) description += "11 'a line of text to show'\n";
+    ASSERT_TRUE(WriteText(dir + "/show.txt", description + "end\n"));
+    int status = 0;
+    Shell("cd " + Quote(dir) + " && " + Quote(BuiltProgram("muz")) +
+              " midi SONG.MUZ tune.mid >/dev/null && " + Quote(BuiltProgram("gx2")) +
+              " encode --mode 14 in.png in.gx2",
+          &status);
+    ASSERT_EQ(status, 0);
+}
+
+std::vector<Command> Commands() {
+    const std::string muz = BuiltProgram("muz"), gx2 = BuiltProgram("gx2");
+    return {
+        {"muz wav", muz, "wav SONG.MUZ", "SONG.MUZ", "OUT.wav"},
+        {"muz midi", muz, "midi SONG.MUZ", "SONG.MUZ", "OUT.mid"},
+        {"muz import", muz, "import tune.mid", "tune.mid", "OUT.MUZ"},
+        {"muz roll", muz, "roll SONG.MUZ", "SONG.MUZ", "OUT.png"},
+        {"gx2 encode", gx2, "encode --mode 14 in.png", "in.png", "OUT.gx2"},
+        {"gx2 decode", gx2, "decode in.gx2", "in.gx2", "OUT.png"},
+        {"mkpro", BuiltProgram("mkpro"), "show.txt", "show.txt", "OUT.PRO"},
+    };
+}
+
+const std::string kOld = "the file the user had, every byte of it\n";
+
+class OutputFiles : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        chmod(scratch.path().c_str(), 0755);  // an ordinary user reaches it too
+        inputs = scratch.Folder("inputs");
+        MakeInputs(inputs);
+    }
+    // A fresh folder holding the inputs, and the command's new output in
+    // `fresh` as it writes it to a new name.
+    std::string Folder(const Command& c, const std::string& name, std::string& fresh) {
+        const std::string dir = scratch.Folder(name);
+        chmod(dir.c_str(), 0777);
+        for (const std::string& in : ListFolder(inputs)) {
+            WriteText(dir + "/" + in, ReadText(inputs + "/" + in));
+            chmod((dir + "/" + in).c_str(), 0644);
+        }
+        int status = 0;
+        Run(dir, c, "FRESH." + c.output.substr(4), &status);
+        EXPECT_EQ(status, 0) << c.name;
+        fresh = ReadText(dir + "/FRESH." + c.output.substr(4));
+        unlink((dir + "/FRESH." + c.output.substr(4)).c_str());
+        return dir;
+    }
+    std::string Run(const std::string& dir, const Command& c, const std::string& out, int* status,
+                    const std::string& prefix = "") {
+        return Shell("cd " + Quote(dir) + " && " + prefix + " " + Quote(c.program) + " " +
+                         c.before + " " + out + " 2>&1 >/dev/null",
+                     status);
+    }
+    // No temporary, nothing else: the folder holds what it held before.
+    static void ExpectOnly(const std::string& dir, std::vector<std::string> names) {
+        for (const char* in : {"SONG.MUZ", "in.gx2", "in.png", "show.txt", "tune.mid"})
+            names.push_back(in);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(ListFolder(dir), names);
+    }
+    TempDir scratch{"output-files"};
+    std::string inputs;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST_F(OutputFiles, EveryCommandKeepsWhatTheUserHad) {
+    // As an ordinary user: root may replace anything, as with cp.
+    const std::string as_user =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    int n = 0;
+    for (const Command& c : Commands()) {
+        SCOPED_TRACE(c.name);
+        std::string fresh;
+        const std::string out = c.output;
+        {  // a private file: written, its mode kept
+            const std::string dir = Folder(c, "private" + std::to_string(++n), fresh);
+            WriteText(dir + "/" + out, kOld);
+            chmod((dir + "/" + out).c_str(), 0600);
+            int status = 0;
+            const std::string said = Run(dir, c, out, &status);
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_EQ(ReadText(dir + "/" + out), fresh);
+            EXPECT_EQ(ModeOf(dir + "/" + out), 0600u);
+            ExpectOnly(dir, {out});
+        }
+        {  // a write-protected file, and a file in a folder the user may not write
+            const std::string dir = Folder(c, "protected" + std::to_string(++n), fresh);
+            WriteText(dir + "/" + out, kOld);
+            chmod((dir + "/" + out).c_str(), 0444);
+            int status = 0;
+            std::string said = Run(dir, c, out, &status, as_user);
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_NE(said.find("Permission denied"), std::string::npos) << said;
+            EXPECT_EQ(ReadText(dir + "/" + out), kOld);
+            ExpectOnly(dir, {out});
+            chmod((dir + "/" + out).c_str(), 0666);
+            chmod(dir.c_str(), 0555);
+            said = Run(dir, c, out, &status, as_user);
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_EQ(ReadText(dir + "/" + out), kOld);
+            chmod(dir.c_str(), 0777);
+            ExpectOnly(dir, {out});
+        }
+        {  // a link: the file it points at is written, the link stays
+            const std::string dir = Folder(c, "link" + std::to_string(++n), fresh);
+            WriteText(dir + "/real", kOld);
+            ASSERT_EQ(symlink("real", (dir + "/" + out).c_str()), 0);
+            int status = 0;
+            const std::string said = Run(dir, c, out, &status);
+            EXPECT_EQ(status, 0) << said;
+            struct stat st {};
+            EXPECT_TRUE(lstat((dir + "/" + out).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+            EXPECT_EQ(ReadText(dir + "/real"), fresh);
+            ExpectOnly(dir, {out, "real"});
+        }
+        {  // a write that fails part-way: the file size limit
+            const std::string dir = Folder(c, "limit" + std::to_string(++n), fresh);
+            ASSERT_GT(fresh.size(), 1024u) << "the output must pass the limit";
+            WriteText(dir + "/" + out, kOld);
+            int status = 0;
+            const std::string said = Run(dir, c, out, &status, "ulimit -f 1;");
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_EQ(ReadText(dir + "/" + out), kOld);
+            ExpectOnly(dir, {out});
+        }
+        {  // the output named as the input
+            const std::string dir = Folder(c, "same" + std::to_string(++n), fresh);
+            const std::string before = ReadText(dir + "/" + c.input);
+            int status = 0;
+            const std::string said = Run(dir, c, c.input, &status);
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_NE(said.find("it is the input"), std::string::npos) << said;
+            EXPECT_EQ(ReadText(dir + "/" + c.input), before);
+            ExpectOnly(dir, {});
+        }
+        {  // standard output: written, no file made
+            const std::string dir = Folder(c, "stdout" + std::to_string(++n), fresh);
+            int status = 0;
+            Shell("cd " + Quote(dir) + " && " + Quote(c.program) + " " + c.before +
+                      " /dev/stdout > ../captured" + std::to_string(n) + " 2>/dev/null",
+                  &status);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(ReadText(scratch / ("captured" + std::to_string(n))), fresh);
+            ExpectOnly(dir, {});
+        }
+    }
+}
+
+TEST_F(OutputFiles, AFullDiskLeavesTheOldFileWhole) {
+    SmallDisk disk;
+    std::string why;
+    if (!disk.Mount(scratch / "disk", "64k", why)) GTEST_SKIP() << "no small disk: " << why;
+    const std::string target = scratch / "disk/OUT";
+    WriteText(target, kOld);
+    // Filled to the last block: the first write of the new file fails.
+    Shell("dd if=/dev/zero of=" + Quote(scratch / "disk/FILLER") + " bs=4k 2>/dev/null");
+    for (const Command& c : Commands()) {
+        SCOPED_TRACE(c.name);
+        int status = 0;
+        const std::string said = Shell("cd " + Quote(inputs) + " && " + Quote(c.program) + " " +
+                                           c.before + " " + Quote(target) + " 2>&1 >/dev/null",
+                                       &status);
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_TRUE(said.find("No space left") != std::string::npos ||
+                    said.find("disk full") != std::string::npos)
+            << said;
+        EXPECT_EQ(ReadText(target), kOld);
+        EXPECT_EQ(ListFolder(scratch / "disk"), (std::vector<std::string>{"FILLER", "OUT"}));
+    }
+}
+
+// Starts the command itself (no shell between), so the signal reaches it.
+pid_t Start(const std::string& dir, const Command& c, const std::string& out) {
+    std::vector<std::string> words{c.program};
+    std::istringstream in(c.before + " " + dir + "/" + out);
+    for (std::string w; in >> w;)
+        words.push_back(w[0] == '-' || w.find('/') != std::string::npos ||
+                                w.find('.') == std::string::npos
+                            ? w
+                            : dir + "/" + w);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+TEST_F(OutputFiles, ASigtermAtAnyMomentLeavesOneWholeFile) {
+    std::mt19937 random(20270103);
+    int n = 0;
+    for (const Command& c : Commands()) {
+        SCOPED_TRACE(c.name);
+        std::string fresh;
+        const std::string dir = Folder(c, "term" + std::to_string(++n), fresh);
+        for (int round = 0; round < 6; ++round) {
+            WriteText(dir + "/" + c.output, kOld);
+            const pid_t pid = Start(dir, c, c.output);
+            ASSERT_GT(pid, 0);
+            usleep(std::uniform_int_distribution<useconds_t>(0, 40000)(random));
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            const std::string now = ReadText(dir + "/" + c.output);
+            EXPECT_TRUE(now == kOld || now == fresh)
+                << "round " << round << ": " << now.size() << " bytes";
+            ExpectOnly(dir, {c.output});
+        }
+    }
+}
+
+}  // namespace
