@@ -13,8 +13,22 @@
 namespace tune {
 namespace {
 
+// A new name was made an empty file by AskOutputFile; a refused write
+// takes it away again, as a refused write of a new file does. A file that
+// held something stays whole.
+void DropEmptyOutput() {
+    dos::Handle h = -1;
+    uint32_t size = 1;
+    if (dos::Open(Merge().output_name, dos::kRead, h) != dos::kOk) return;
+    const uint16_t rc = dos::FileSize(h, size);
+    dos::Close(h);
+    if (rc == dos::kOk && size == 0) dos::Delete(Merge().output_name);
+}
+
 bool Written(uint16_t code) {
-    return CheckWriteResult(code, Merge().output);
+    if (CheckWriteResult(code, Merge().output)) return true;
+    DropEmptyOutput();
+    return false;
 }
 
 bool FlushOutput() {
@@ -64,7 +78,9 @@ bool EndOutput() {
     if (!Written(dos::Seek(m.output.handle, sizeof(marker), dos::kFromStart, pos)) ||
         !Written(WriteOutput(m.output, &info, sizeof info)))
         return false;
-    return FinishOutput(m.output);
+    if (FinishOutput(m.output)) return true;
+    DropEmptyOutput();
+    return false;
 }
 
 void ShowCreated() {
@@ -90,11 +106,11 @@ bool WriteTurns(bool harmony) {
     for (;;) {
         MuzNote* note = nullptr;
         uint16_t rc = CurrentNote(last, note);
-        if (rc != dos::kOk) return CheckWriteResult(rc, m.output);
+        if (rc != dos::kOk) return Written(rc);
         if (note == nullptr) return true;
         for (int v = 0; v < m.voices; ++v) {
             Voice& voice = m.voice[v];
-            if ((rc = CurrentNote(voice, note)) != dos::kOk) return CheckWriteResult(rc, m.output);
+            if ((rc = CurrentNote(voice, note)) != dos::kOk) return Written(rc);
             // The checks make every voice end with the last; a voice that
             // gives out first (changed on disk meanwhile) ends the turns.
             if (note == nullptr) return true;
@@ -106,7 +122,7 @@ bool WriteTurns(bool harmony) {
                 note->duration = static_cast<uint16_t>(note->duration - m.reference);
                 continue;
             }
-            if ((rc = AdvanceVoice(voice)) != dos::kOk) return CheckWriteResult(rc, m.output);
+            if ((rc = AdvanceVoice(voice)) != dos::kOk) return Written(rc);
         }
     }
 }

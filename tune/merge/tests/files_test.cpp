@@ -183,5 +183,30 @@ TEST_F(MergeFullDisk, TheUsersOldOutputIsKeptWhole) {
     }
 }
 
+TEST_F(MergeFullDisk, ARefusedNewNameLeavesNoFile) {
+    WriteVoice("V1.MUZ", Notes(1, 9000, 480));
+    WriteVoice("V2.MUZ", Notes(2, 9000, 480));
+    for (void (*merge)() : {tune::FugueMerge, tune::HarmonyMerge}) {
+        Start(merge);
+        AnswerVoices(2);
+        Answer("A:\\NEW");
+        if (merge == tune::HarmonyMerge) Return();  // the divisor as offered
+        EXPECT_EQ(Status(), "Disk write error (full?)");
+        AnyKey();
+        ASSERT_TRUE(done_);
+        EXPECT_EQ(OpenFiles(), 0);
+        // The empty file the name question made is gone with the rest.
+        EXPECT_FALSE(test_support::Exists(disk_ + "/NEW.MUZ"));
+        int names = 0;
+        if (DIR* d = opendir(disk_.c_str())) {
+            while (dirent* e = readdir(d)) names += e->d_name[0] != '.';
+            closedir(d);
+        }
+        EXPECT_EQ(names, 0);
+        ExpectTuneKept();
+        vm::Stop();
+    }
+}
+
 }  // namespace
 }  // namespace merge_test
