@@ -24,6 +24,7 @@
 #include "tools/gx2/gx2_encode.h"
 #include "tools/gx2/png_io.h"
 #include "tools/muz/muz_tune.h"
+#include "tools/muz/tests/midi_bytes.h"
 
 extern char** environ;
 
@@ -283,6 +284,78 @@ TEST_F(OutputFiles, ASigtermAtAnyMomentLeavesOneWholeFile) {
             ExpectOnly(dir, {c.output});
         }
     }
+}
+
+// A MIDI file of `tracks` tracks, one melody each, long enough that four
+// voices of it do not fit on a 64 KB disk.
+std::vector<uint8_t> Quartet(int tracks, int notes) {
+    std::vector<muztest::Track> t(static_cast<size_t>(tracks));
+    for (int v = 0; v < tracks; ++v) {
+        for (int i = 0; i < notes; ++i)
+            t[v].On(i == 0 ? 0 : 5, 60 + v + i % 12).Off(115, 60 + v + i % 12);
+        t[v].End();
+    }
+    return muztest::Smf(1, 480, t);
+}
+
+TEST_F(OutputFiles, VoicesAreWrittenAllOrNothing) {
+    SmallDisk disk;
+    std::string why;
+    if (!disk.Mount(scratch / "disk", "64k", why)) GTEST_SKIP() << "no small disk: " << why;
+    const std::string dir = scratch / "disk";
+    ASSERT_TRUE(WriteBytes(inputs + "/four.mid", Quartet(4, 3000)));
+    ASSERT_TRUE(WriteBytes(inputs + "/two.mid", Quartet(2, 20)));
+    for (int v = 1; v <= 4; ++v) WriteText(dir + "/SONG" + std::to_string(v) + ".MUZ", kOld);
+    const std::string muz = Quote(BuiltProgram("muz"));
+    int status = 0;
+    // Four voices of 3000 notes are more than the disk holds: none is replaced.
+    std::string said = Shell("cd " + Quote(inputs) + " && " + muz + " import four.mid " +
+                                 Quote(dir + "/SONG") + " --voices 2>&1",
+                             &status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("No space left"), std::string::npos) << said;
+    for (int v = 1; v <= 4; ++v)
+        EXPECT_EQ(ReadText(dir + "/SONG" + std::to_string(v) + ".MUZ"), kOld);
+    EXPECT_EQ(ListFolder(dir).size(), 4u);
+
+    // Two voices over four: both written, the two left over named.
+    said = Shell("cd " + Quote(inputs) + " && " + muz + " import two.mid " + Quote(dir + "/SONG") +
+                     " --voices 2>&1 >/dev/null",
+                 &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("SONG3.MUZ, " + dir + "/SONG4.MUZ left from an earlier import"),
+              std::string::npos)
+        << said;
+    for (int v = 1; v <= 2; ++v)
+        EXPECT_NE(ReadText(dir + "/SONG" + std::to_string(v) + ".MUZ"), kOld);
+    for (int v = 3; v <= 4; ++v)
+        EXPECT_EQ(ReadText(dir + "/SONG" + std::to_string(v) + ".MUZ"), kOld);
+}
+
+TEST_F(OutputFiles, EndlessOrHugeInputsAreRefusedAtOnce) {
+    // 200 MB that takes no room: a MIDI header and then nothing.
+    const std::string huge = scratch / "huge.mid";
+    ASSERT_TRUE(WriteBytes(huge, Quartet(1, 4)));
+    ASSERT_EQ(truncate(huge.c_str(), 200ll << 20), 0);
+    const std::string muz = Quote(BuiltProgram("muz"));
+    const struct {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"import /dev/zero " + Quote(scratch / "x.MUZ"), "not a plain file"},
+        {"import " + Quote(huge) + " " + Quote(scratch / "x.MUZ"), "too large for a MIDI file"},
+        {"import - " + Quote(scratch / "x.MUZ") + " < /dev/zero", "too large for a MIDI file"},
+        {"info /dev/zero", "not a plain file"},
+        {"info - < /dev/zero", "too large for a MUZ tune"},
+        {"wav /dev/zero " + Quote(scratch / "x.wav"), "not a plain file"},
+    };
+    for (const auto& c : cases) {
+        int status = 0;
+        const std::string said = Shell(muz + " " + c.args + " 2>&1", &status);
+        EXPECT_EQ(status, 1) << c.args << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.args << ": " << said;
+    }
+    EXPECT_EQ(ListFolder(scratch.path()), (std::vector<std::string>{"huge.mid", "inputs"}));
 }
 
 }  // namespace
