@@ -2,59 +2,28 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-
 #include "platform/host/input_file.h"
 #include "platform/host/output_file.h"
+#include "tune/core/muz_format.h"
 
 namespace muz {
 
-namespace {
-
-uint16_t Word(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-void PutWord(std::vector<uint8_t>& out, uint16_t w) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-}
-
-constexpr size_t kHeaderBytes = sizeof(tune::marker) + sizeof(tune::FileInfo);
-
-}  // namespace
-
 bool DecodeMuz(const std::vector<uint8_t>& bytes, Tune& t, std::string& error) {
-    if (bytes.size() < kHeaderBytes) {
+    if (bytes.size() < tune::kHeaderBytes) {
         error = "not a MUZ tune: " + std::to_string(bytes.size()) +
                 " bytes, a tune file has at least 36";
         return false;
     }
-    const uint8_t* p = bytes.data();
-    for (int m = 0; m < 10; ++m) t.markers.pos[m] = Word(p + 2 * m);
-    t.info.count = Word(p + 20);
-    t.info.field2 = Word(p + 22);
-    std::memcpy(t.info.rest, p + 24, sizeof t.info.rest);
-    const size_t n = (bytes.size() - kHeaderBytes) / 4;
-    t.entries.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* e = p + kHeaderBytes + 4 * i;
-        t.entries[i] = tune::MuzNote{e[0], e[1], Word(e + 2)};
-    }
+    tune::DecodeHeader(bytes.data(), t.markers, t.info);
+    t.entries.resize(static_cast<size_t>(tune::EntriesInFile(bytes.size())));
+    tune::DecodeEntries(bytes.data() + tune::kHeaderBytes, t.entries.size(), t.entries.data());
     return true;
 }
 
 std::vector<uint8_t> EncodeMuz(const Tune& t) {
-    std::vector<uint8_t> out;
-    out.reserve(kHeaderBytes + 4 * t.entries.size());
-    for (int m = 0; m < 10; ++m) PutWord(out, t.markers.pos[m]);
-    PutWord(out, t.info.count);
-    PutWord(out, t.info.field2);
-    out.insert(out.end(), t.info.rest, t.info.rest + sizeof t.info.rest);
-    for (const tune::MuzNote& e : t.entries) {
-        out.push_back(e.octave);
-        out.push_back(e.pitch_staccato);
-        PutWord(out, e.duration);
-    }
+    std::vector<uint8_t> out(tune::kHeaderBytes + tune::kEntryBytes * t.entries.size());
+    tune::EncodeHeader(t.markers, t.info, out.data());
+    tune::EncodeEntries(t.entries.data(), t.entries.size(), out.data() + tune::kHeaderBytes);
     return out;
 }
 

@@ -45,9 +45,12 @@ ReadOutcome ReadTuneFile(dos::Handle file, bool adding) {
     }
     marker& table = adding ? Files().marker_copy : t.markers;
     FileInfo info;
-    uint16_t rc = ReadExactly(file, &table, sizeof table);
-    if (rc == dos::kOk) rc = ReadExactly(file, &info, sizeof info);
-    if (rc == dos::kOk && !adding) t.file_info = info;
+    uint8_t header[kHeaderBytes];
+    uint16_t rc = ReadExactly(file, header, sizeof header);
+    if (rc == dos::kOk) {
+        DecodeHeader(header, table, info);
+        if (!adding) t.file_info = info;
+    }
 
     const uint32_t start = t.current_note;
     const uint32_t limit = static_cast<uint32_t>(kPageEntries) * static_cast<uint32_t>(PageCount());
@@ -56,12 +59,14 @@ ReadOutcome ReadTuneFile(dos::Handle file, bool adding) {
         const uint32_t want = kPageEntries - index % kPageEntries;
         MuzNote* at = &EntryAt(static_cast<uint16_t>(index));
         std::size_t done = 0;
-        rc = dos::Read(file, at, want * sizeof(MuzNote), done);
-        const uint32_t got = static_cast<uint32_t>(done / sizeof(MuzNote));
+        rc = dos::Read(file, at, want * kEntryBytes, done);
+        const uint32_t got = static_cast<uint32_t>(done / kEntryBytes);
+        // The records read into the page become entries where they lie.
+        DecodeEntries(reinterpret_cast<const uint8_t*>(at), got, at);
         // A partial last record is not part of the tune.
-        if (done % sizeof(MuzNote)) at[got] = MuzNote{};
+        if (done % kEntryBytes) at[got] = MuzNote{};
         index += got;
-        if (done < want * sizeof(MuzNote)) break;
+        if (done < want * kEntryBytes) break;
     }
     if (rc != dos::kOk) {
         out.result = ReadOutcome::kReadError;

@@ -68,9 +68,10 @@ char AskSaveName() {
 bool WriteEntries(OutputFile& out, int begin, int end) {
     for (int i = begin; i <= end;) {
         const int run_end = std::min(end, i | (kPageEntries - 1));
-        const auto bytes = static_cast<std::size_t>(run_end - i + 1) * sizeof(MuzNote);
-        if (!CheckWriteResult(WriteOutput(out, &EntryAt(static_cast<uint16_t>(i)), bytes), out))
-            return false;
+        const auto count = static_cast<std::size_t>(run_end - i + 1);
+        static uint8_t records[kPageEntries * kEntryBytes];
+        EncodeEntries(&EntryAt(static_cast<uint16_t>(i)), count, records);
+        if (!CheckWriteResult(WriteOutput(out, records, count * kEntryBytes), out)) return false;
         i = run_end + 1;
     }
     return true;
@@ -135,8 +136,10 @@ bool WriteTune(OutputFile& out, int begin, int end, bool block_only, bool append
         // others would point into the whole tune, so none are written.
         marker table = t.markers;
         if (block_only) std::fill(std::begin(table.pos), std::end(table.pos), kMarkerUnset);
-        ok = CheckWriteResult(WriteOutput(out, &table, sizeof table), out) &&
-             CheckWriteResult(WriteOutput(out, &info, sizeof info), out);
+        uint8_t header[kHeaderBytes];
+        EncodeHeader(table, info, header);
+        ok = CheckWriteResult(WriteOutput(out, header, kMarkerBytes), out) &&
+             CheckWriteResult(WriteOutput(out, header + kMarkerBytes, kInfoBytes), out);
     }
     if (ok) ok = WriteEntries(out, begin, end);
     if (take_out) {

@@ -34,9 +34,12 @@ bool Written(uint16_t code) {
 bool FlushOutput() {
     MergeState& m = Merge();
     if (m.out_fill == 0) return true;
-    const std::size_t bytes = static_cast<std::size_t>(m.out_fill) * sizeof(MuzNote);
+    const std::size_t count = static_cast<std::size_t>(m.out_fill);
     m.out_fill = 0;
-    return Written(WriteOutput(m.output, m.out_buffer.data(), bytes));
+    // The buffer is turned into its file records where it lies.
+    auto* records = reinterpret_cast<uint8_t*>(m.out_buffer.data());
+    EncodeEntries(m.out_buffer.data(), count, records);
+    return Written(WriteOutput(m.output, records, count * kEntryBytes));
 }
 
 }  // namespace
@@ -50,8 +53,10 @@ bool BeginOutput() {
     for (uint16_t& p : table.pos) p = kMarkerUnset;
     FileInfo info;
     info.field2 = 0;
-    return Written(WriteOutput(m.output, &table, sizeof table)) &&
-           Written(WriteOutput(m.output, &info, sizeof info));
+    uint8_t header[kHeaderBytes];
+    EncodeHeader(table, info, header);
+    return Written(WriteOutput(m.output, header, kMarkerBytes)) &&
+           Written(WriteOutput(m.output, header + kMarkerBytes, kInfoBytes));
 }
 
 bool PutOutput(const MuzNote& entry, bool show_progress) {
@@ -74,9 +79,11 @@ bool EndOutput() {
     info.field2 = 0;
     // Stored files keep only the low 16 bits; readers go by the file's size.
     info.count = static_cast<uint16_t>(m.out_count);
+    uint8_t record[kInfoBytes];
+    EncodeInfo(info, record);
     uint32_t pos = 0;
-    if (!Written(dos::Seek(m.output.handle, sizeof(marker), dos::kFromStart, pos)) ||
-        !Written(WriteOutput(m.output, &info, sizeof info)))
+    if (!Written(dos::Seek(m.output.handle, kMarkerBytes, dos::kFromStart, pos)) ||
+        !Written(WriteOutput(m.output, record, kInfoBytes)))
         return false;
     if (FinishOutput(m.output)) return true;
     DropEmptyOutput();

@@ -1,12 +1,8 @@
 // Reading a voice file a chunk of 512 entries at a time.
-#include <bit>
-
 #include "merge_state.h"
 #include "tune/files/tune_files.h"
 
 namespace tune {
-
-static_assert(std::endian::native == std::endian::little, "MUZ records are little-endian");
 
 uint16_t RewindVoice(Voice& v) {
     uint32_t pos = 0;
@@ -17,7 +13,8 @@ uint16_t ReadChunk(Voice& v) {
     std::size_t done = 0;
     const uint16_t rc = dos::Read(v.file, v.buffer.data(), sizeof v.buffer, done);
     // A partial record at the end of the file is no entry.
-    v.limit = rc == dos::kOk ? static_cast<uint16_t>(done / sizeof(MuzNote)) : 0;
+    v.limit = rc == dos::kOk ? static_cast<uint16_t>(done / kEntryBytes) : 0;
+    DecodeEntries(reinterpret_cast<const uint8_t*>(v.buffer.data()), v.limit, v.buffer.data());
     v.read_index = 0;
     v.at_end = rc != dos::kOk || done < sizeof v.buffer;
     return rc;

@@ -62,11 +62,9 @@ inline std::string MuzBytes(const std::vector<tune::MuzNote>& entries,
     std::memcpy(&b[20], &c, 2);
     std::memcpy(&b[22], &field2, 2);
     for (int i = 0; i < 12; ++i) b[24 + i] = static_cast<char>(0xA0 + i);
-    for (const auto& e : entries) {
-        char r[4] = {static_cast<char>(e.octave), static_cast<char>(e.pitch_staccato),
-                     static_cast<char>(e.duration & 0xFF), static_cast<char>(e.duration >> 8)};
-        b.append(r, 4);
-    }
+    b.resize(tune::kHeaderBytes + tune::kEntryBytes * entries.size());
+    tune::EncodeEntries(entries.data(), entries.size(),
+                        reinterpret_cast<uint8_t*>(b.data()) + tune::kHeaderBytes);
     return b;
 }
 
@@ -75,13 +73,9 @@ inline bool ParseMuz(const std::string& b, Muz& m) {
     std::memcpy(m.markers, b.data(), 20);
     std::memcpy(&m.count, b.data() + 20, 2);
     std::memcpy(&m.field2, b.data() + 22, 2);
-    m.entries.clear();
-    for (std::size_t at = tune::kHeaderBytes; at + 4 <= b.size(); at += 4) {
-        tune::MuzNote e{static_cast<uint8_t>(b[at]), static_cast<uint8_t>(b[at + 1]),
-                        static_cast<uint16_t>(static_cast<uint8_t>(b[at + 2]) |
-                                              static_cast<uint8_t>(b[at + 3]) << 8)};
-        m.entries.push_back(e);
-    }
+    m.entries.resize(static_cast<std::size_t>(tune::EntriesInFile(b.size())));
+    tune::DecodeEntries(reinterpret_cast<const uint8_t*>(b.data()) + tune::kHeaderBytes,
+                        m.entries.size(), m.entries.data());
     return true;
 }
 

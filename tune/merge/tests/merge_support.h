@@ -20,6 +20,7 @@
 #include "platform/dos/tests/dos_fixture.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
+#include "tune/core/muz_format.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tests/muz_note_compare.h"
 #include "tune/core/tone.h"
@@ -68,12 +69,9 @@ inline std::string MuzBytes(const std::vector<MuzNote>& entries, int count = -1)
     const uint16_t c = static_cast<uint16_t>(count < 0 ? entries.size() : count);
     std::memcpy(&b[20], &c, 2);
     b[22] = 1;
-    for (const MuzNote& e : entries) {
-        const char r[4] = {static_cast<char>(e.octave), static_cast<char>(e.pitch_staccato),
-                           static_cast<char>(e.duration & 0xFF),
-                           static_cast<char>(e.duration >> 8)};
-        b.append(r, 4);
-    }
+    b.resize(tune::kHeaderBytes + tune::kEntryBytes * entries.size());
+    tune::EncodeEntries(entries.data(), entries.size(),
+                        reinterpret_cast<uint8_t*>(b.data()) + tune::kHeaderBytes);
     return b;
 }
 
@@ -86,10 +84,9 @@ inline Muz ParseMuz(const std::string& b) {
     Muz m;
     m.header = b.substr(0, 36);
     if (b.size() >= 22) std::memcpy(&m.count, b.data() + 20, 2);
-    for (std::size_t at = 36; at + 4 <= b.size(); at += 4)
-        m.entries.push_back(MuzNote{static_cast<uint8_t>(b[at]), static_cast<uint8_t>(b[at + 1]),
-                                    static_cast<uint16_t>(static_cast<uint8_t>(b[at + 2]) |
-                                                          static_cast<uint8_t>(b[at + 3]) << 8)});
+    m.entries.resize(static_cast<std::size_t>(tune::EntriesInFile(b.size())));
+    tune::DecodeEntries(reinterpret_cast<const uint8_t*>(b.data()) + tune::kHeaderBytes,
+                        m.entries.size(), m.entries.data());
     return m;
 }
 // The header a merge writes: no markers, a FileInfo of zeros but its count.

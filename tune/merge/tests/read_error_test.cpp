@@ -27,16 +27,17 @@ TEST_F(MergeReadError, IsReportedAndLeavesNoOutputBehind) {
     struct Case {
         const char* what;
         void (*merge)();
-        std::size_t good;  // bytes of voice 2's entries that read well
-        bool old_output;   // the output name holds a tune of the user's
+        std::size_t good;   // bytes of voice 2's entries that read well
+        bool old_output;    // the output name holds a tune of the user's
+        std::size_t names;  // files left in the folder
     };
     // Voice 2 holds 6000 bytes of entries: the checks read them all, the
     // write reads them again from the first chunk.
     const Case cases[] = {
-        {"Fugue, in the checks", tune::FugueMerge, 1000, false},
-        {"Fugue, while writing", tune::FugueMerge, 6000 + 2048, true},
-        {"Harmony, in the checks", tune::HarmonyMerge, 4096, true},
-        {"Harmony, while writing", tune::HarmonyMerge, 6000 + 2048, false},
+        {"Fugue, in the checks", tune::FugueMerge, 1000, false, 3},
+        {"Fugue, while writing", tune::FugueMerge, 6000 + 2048, true, 3},
+        {"Harmony, in the checks", tune::HarmonyMerge, 4096, true, 3},
+        {"Harmony, while writing", tune::HarmonyMerge, 6000 + 2048, false, 2},
     };
     const std::string old = MuzBytes(Notes(4, 10, 100));
     for (const Case& c : cases) {
@@ -59,14 +60,15 @@ TEST_F(MergeReadError, IsReportedAndLeavesNoOutputBehind) {
         EXPECT_EQ(OpenFiles(), 0);
         ExpectTuneKept();
         // The user's tune stays whole; a new name keeps only the empty
-        // file the name question made; no temporary is left.
+        // file the name question made, and not even that once the writing
+        // was refused; no temporary is left.
         EXPECT_TRUE(dostest::ReadHostFile(Host("V.MUZ")) == (c.old_output ? old : ""));
         int names = 0;
         if (DIR* d = opendir(dir_.c_str())) {
             while (dirent* e = readdir(d)) names += e->d_name[0] != '.';
             closedir(d);
         }
-        EXPECT_EQ(names, 3);
+        EXPECT_EQ(names, c.names);
         vm::Stop();
         test_support::ClearReadFault();
         std::remove(Host("V.MUZ").c_str());

@@ -2,22 +2,20 @@
 // tune or a block (new file, overwrite or append), and the marker ordering
 // the save and the jump command share.
 //
-// A MUZ file is 4-byte records, little-endian: the marker table (20 bytes),
-// FileInfo (16 bytes), then the entries. The number of entries is taken from
-// the file's length.
+// The file layout is the tune core's (muz_format.h).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/dos/dos.h"
+#include "tune/core/muz_format.h"
 #include "tune/core/tune_data.h"
 #include "tune/dialogs/file_dialogs.h"
 
 namespace tune {
 
-constexpr uint32_t kMarkerRecords = sizeof(marker) / 4;
-constexpr uint32_t kInfoRecords = sizeof(FileInfo) / 4;
-constexpr uint32_t kHeaderBytes = sizeof(marker) + sizeof(FileInfo);  // 36
+constexpr uint32_t kMarkerRecords = kMarkerBytes / kEntryBytes;
+constexpr uint32_t kInfoRecords = kInfoBytes / kEntryBytes;
 
 // Scratch state of the file commands: the marker copy and the marker
 // characters ordered by their position in it.
