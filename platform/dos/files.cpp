@@ -405,6 +405,14 @@ uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position) 
     return kOk;
 }
 
+uint16_t Commit(Handle handle) {
+    OpenFile* f = Lookup(handle);
+    if (!f) return kInvalidHandle;
+    if (f->device || f->mode == kRead) return kOk;
+    if (fdatasync(f->fd) != 0 && errno != EINVAL) return FromErrno(errno, Op::kWrite);
+    return kOk;
+}
+
 uint16_t Close(Handle handle) {
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;

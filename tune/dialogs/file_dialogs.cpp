@@ -305,7 +305,11 @@ bool CheckWriteResult(uint16_t code, OutputFile& out) {
 }
 
 bool FinishOutput(OutputFile& out) {
-    uint16_t rc = dos::Close(out.handle);
+    // On the disk before it takes the old file's name: a crash after the
+    // rename never leaves an empty tune in place of the old one.
+    uint16_t rc = dos::Commit(out.handle);
+    const uint16_t closed = dos::Close(out.handle);
+    if (rc == dos::kOk) rc = closed;
     out.handle = -1;
     if (rc != dos::kOk) {
         ReportAndUndo(rc, out);

@@ -105,6 +105,21 @@ TEST_F(Files, WriteOfZeroBytesCutsAtThePosition) {
     EXPECT_EQ(ReadHostFile(Host("CUT.BIN")), AllBytes().substr(0, 77));
 }
 
+TEST_F(Files, CommitAnswersForEveryKindOfHandle) {
+    dos::Handle h = -1, r = -1, nul = -1;
+    ASSERT_EQ(dos::Create("NEW.BIN", 0, h), dos::kOk);
+    std::size_t done = 0;
+    ASSERT_EQ(dos::Write(h, "tune", 4, done), dos::kOk);
+    EXPECT_EQ(dos::Commit(h), dos::kOk);
+    EXPECT_EQ(ReadHostFile(Host("NEW.BIN")), "tune");
+    ASSERT_EQ(dos::Open("NEW.BIN", dos::kRead, r), dos::kOk);
+    EXPECT_EQ(dos::Commit(r), dos::kOk);
+    ASSERT_EQ(dos::Create("NUL", 0, nul), dos::kOk);
+    EXPECT_EQ(dos::Commit(nul), dos::kOk);
+    for (dos::Handle x : {h, r, nul}) ASSERT_EQ(dos::Close(x), dos::kOk);
+    EXPECT_EQ(dos::Commit(h), dos::kInvalidHandle);
+}
+
 TEST_F(Files, ResultCodesForBadPaths) {
     WriteHostFile(Host("FILE.TXT"), "x");
     ASSERT_EQ(mkdir(Host("SUB").c_str(), 0777), 0);

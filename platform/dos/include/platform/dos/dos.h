@@ -123,6 +123,9 @@ uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t count, std::
 uint16_t CopyData(Handle from, Handle to, void* buffer, std::size_t buffer_size, std::size_t count,
                   std::size_t& got, std::size_t& done);
 uint16_t Seek(Handle handle, int64_t offset, SeekFrom from, uint32_t& position);
+// Commits what was written to the disk (DOS function 68h): a program that
+// replaces a file commits the new one before it takes the old one's name.
+uint16_t Commit(Handle handle);
 uint16_t Close(Handle handle);
 uint16_t Delete(const std::string& path);
 uint16_t Rename(const std::string& from, const std::string& to);
