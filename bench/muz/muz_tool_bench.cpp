@@ -1,9 +1,15 @@
 // The muz commands on the largest inputs they take: a full tune of 63,487
-// entries to WAV and to MIDI, and a 1 MB MIDI file imported. Goal: wav and
+// entries to WAV and to MIDI, a 1 MB MIDI file imported, and the peak memory
+// of the import in a process of its own. Goal: wav and
 // midi each under 100 ms apart from the audio samples themselves, which are
 // measured on their own (seconds of sound rendered and written per second).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <string>
@@ -94,10 +100,10 @@ void BM_MidiFullTune(benchmark::State& state) {
 }
 BENCHMARK(BM_MidiFullTune)->Unit(benchmark::kMillisecond);
 
-// A 1 MB MIDI file of four tracks of chords (the top line stays within a
-// tune's entries), imported and written as a MUZ tune.
-const std::vector<uint8_t>& MegabyteMidi() {
-    static std::vector<uint8_t> bytes = [] {
+// A MIDI file of four tracks of chords of about `bytes` bytes (at 1 MB the
+// top line stays within a tune's entries).
+std::vector<uint8_t> ChordsMidi(size_t bytes) {
+    {
         auto be = [](std::vector<uint8_t>& b, uint32_t v, int n) {
             for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
         };
@@ -109,7 +115,7 @@ const std::vector<uint8_t>& MegabyteMidi() {
         for (int track = 0; track < 4; ++track) {
             std::vector<uint8_t> body;
             if (track == 0) body.insert(body.end(), {0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20});
-            for (int i = 0; body.size() < 250000; ++i) {
+            for (int i = 0; body.size() < bytes / 4; ++i) {
                 const uint8_t key = static_cast<uint8_t>(40 + (i * 5 + track * 7) % 40);
                 body.insert(body.end(), {0, static_cast<uint8_t>(0x90 | track), key, 100});
                 body.insert(body.end(), {0x83, 0x60, static_cast<uint8_t>(0x80 | track), key, 0});
@@ -123,7 +129,11 @@ const std::vector<uint8_t>& MegabyteMidi() {
             b.insert(b.end(), body.begin(), body.end());
         }
         return b;
-    }();
+    }
+}
+
+const std::vector<uint8_t>& MegabyteMidi() {
+    static std::vector<uint8_t> bytes = ChordsMidi(1000000);
     return bytes;
 }
 
@@ -145,6 +155,49 @@ void BM_ImportMegabyte(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(MegabyteMidi().size()));
 }
 BENCHMARK(BM_ImportMegabyte)->Unit(benchmark::kMillisecond);
+
+// The built `muz import` on a file of state.range(0) MB, in a process of
+// its own: its peak resident memory. Goal: under 10 times the file's size
+// plus 20 MB.
+void BM_ImportPeakMemory(benchmark::State& state) {
+    const size_t mb = static_cast<size_t>(state.range(0));
+    const std::string in = Dir() + "/chords" + std::to_string(mb) + ".mid";
+    const std::string out = Dir() + "/PEAK.MUZ";
+    // The muz built beside this bench.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) std::abort();
+    const std::string bench(self, static_cast<size_t>(n));
+    const std::string muz = bench.substr(0, bench.rfind('/')) + "/../bin/muz";
+    {
+        const std::vector<uint8_t> bytes = ChordsMidi(mb << 20);
+        std::string error;
+        if (!muz::WriteWholeFile(in, bytes, error)) std::abort();
+    }
+    long peak_kb = 0;
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(muz.c_str(), muz.c_str(), "import", in.c_str(), out.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) state.SkipWithError("muz did not run");
+        peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    }
+    state.counters["file_MB"] = static_cast<double>(mb);
+    state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
+    state.counters["peak_per_file_byte"] =
+        (static_cast<double>(peak_kb) / 1024.0 - 20.0) / static_cast<double>(mb);
+}
+BENCHMARK(BM_ImportPeakMemory)->Arg(1)->Arg(4)->Arg(16)->Arg(60)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 
