@@ -224,12 +224,15 @@ TEST(Tmux, CrashIsReportedAndTheTerminalRestored) {
     TempDir dir;
     Tmux t;
     ASSERT_TRUE(t.Start(Script(std::string(PROBE_PATH) + " crash", dir)));
-    ASSERT_TRUE(t.ScreenHas("EXIT=216")) << t.Screen();
+    // The handler restores the terminal, reports, then dies of the signal.
+    ASSERT_TRUE(t.ScreenHas("EXIT=139")) << t.Screen();
     EXPECT_FALSE(AltScreen(t));
     std::string screen = t.History();
-    EXPECT_TRUE(Contains(screen, "PROBE CRASH")) << screen;
-    EXPECT_TRUE(Contains(screen, "before the fault\nCritical Error # 00D8 AT ")) << screen;
-    EXPECT_FALSE(Contains(screen, "AT 0000:0000")) << "the fault address is known";
+    EXPECT_TRUE(Contains(screen, "PROBE CRASH\nbefore the fault\n")) << screen;
+    EXPECT_TRUE(Contains(screen, "terminal_probe: run-time error 216 at ")) << screen;
+    EXPECT_TRUE(Contains(screen, "(segmentation fault)")) << screen;
+    EXPECT_FALSE(Contains(screen, "at 0000:0000")) << "the fault address is known";
+    EXPECT_FALSE(Contains(screen, "Critical Error")) << "no exit handler runs in a crash";
     ASSERT_TRUE(WaitFor([&] { return !ReadText(dir / "stty").empty(); }));
     ExpectSaneStty(ReadText(dir / "stty"));
 }

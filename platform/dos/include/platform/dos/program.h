@@ -15,8 +15,9 @@ namespace dos {
 int RunProgram(const std::function<int(const std::vector<std::string>&)>& main,
                const std::vector<std::string>& args);
 
-// For crash signals: sets ExitCode/FaultAddress, runs the exit handlers,
-// calls the finalizer, then ends the process with _exit(code).
+// For a fault found in normal context (an exception nothing caught): sets
+// ExitCode/FaultAddress, runs the exit handlers, calls the finalizer, then
+// ends the process with _exit(code). Never from a signal handler.
 [[noreturn]] void Fault(int code, uint32_t address);
 
 // Called last by Fault (the terminal backend restores the terminal there).
