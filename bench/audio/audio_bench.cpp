@@ -135,36 +135,67 @@ BENCHMARK(BM_StartUntilFirstScreen)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20);
 
-// An idle program with a device: a short tone, then silence; wake-ups per
-// second of the whole process once the silence has lasted.
+// The drivers an idle program may find: 0 whatever SDL picks (on a machine
+// without a sound card, ALSA with no device), 1 ALSA with a device (its
+// null device made the default, as a card would be), 2 SDL's dummy device.
+const char* UseDriver(int64_t which) {
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("ALSA_CONFIG_PATH");
+    if (which == 1) {
+        static const std::string conf = [] {
+            const std::string path =
+                (std::filesystem::temp_directory_path() / "audio-bench-asound.conf").string();
+            std::ofstream(path) << "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n";
+            return path;
+        }();
+        ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+        return "alsa, a device";
+    }
+    if (which == 2) {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        return "dummy";
+    }
+    return "default";
+}
+
+// An idle program: a short tone, then silence; wake-ups a second of the
+// whole process over ten seconds once the silence has lasted.
 void BM_IdleWakeupsPerSecond(benchmark::State& state) {
     ::unsetenv("SPEAKER_WAV");
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    state.SetLabel(UseDriver(state.range(0)));
     audio::Start();
     audio::WaitUntilSettled(audio::State());
     const uint64_t now = audio::NowUs();
     audio::SetTone(440, now);
     audio::SetTone(0, now + 50000);
     std::this_thread::sleep_for(std::chrono::milliseconds(audio::kIdleCloseMs + 500));
-    long woke = 0;
+    constexpr int kSeconds = 10;
+    double woke = 0;
     for (auto _ : state) {
         const long before = Wakeups();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        woke = Wakeups() - before - 1;  // less this thread's own sleep
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+        woke = static_cast<double>(Wakeups() - before - 1) / kSeconds;  // less this sleep
     }
-    state.counters["wakeups_per_s"] = static_cast<double>(woke);
+    state.counters["wakeups_per_s"] = woke;
     state.counters["device_open"] = audio::State().device.id.load() != 0 ? 1 : 0;
+    state.counters["available"] = audio::State().device.available.load() ? 1 : 0;
     audio::Stop();
-    ::unsetenv("SDL_AUDIODRIVER");
+    UseDriver(0);
 }
-BENCHMARK(BM_IdleWakeupsPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleWakeupsPerSecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A key press on an idle program whose device was closed: from the tone
 // change to the first buffer the reopened device renders, against a device
 // buffer (the delay allowed). The tone itself is due one offset later.
 void BM_ToneAfterIdle(benchmark::State& state) {
     ::unsetenv("SPEAKER_WAV");
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    state.SetLabel(UseDriver(state.range(0)));
     audio::Start();
     audio::WaitUntilSettled(audio::State());
     audio::AudioState& s = audio::State();
@@ -190,9 +221,9 @@ void BM_ToneAfterIdle(benchmark::State& state) {
     state.counters["buffer_us"] =
         1e6 * s.device.buffer_samples / static_cast<double>(audio::kSampleRateHz);
     audio::Stop();
-    ::unsetenv("SDL_AUDIODRIVER");
+    UseDriver(0);
 }
-BENCHMARK(BM_ToneAfterIdle)->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ToneAfterIdle)->Arg(2)->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

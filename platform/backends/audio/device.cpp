@@ -5,7 +5,9 @@
 // SDL keeps waking a paused device for every buffer, so a silent speaker
 // closes its device instead: after a second of silence the device thread
 // closes it, and the next tone opens it again. The ring outlives the device,
-// so changes made meanwhile are played by the next one.
+// so changes made meanwhile are played by the next one. The audio subsystem
+// goes with the device: SDL's ALSA driver polls for new cards ten times a
+// second for as long as it is initialised, card or no card.
 #include <SDL.h>
 
 #include <thread>
@@ -87,20 +89,31 @@ void FlushBacklog(DeviceState& d) {
     d.backlog.erase(d.backlog.begin(), d.backlog.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
-// SDL's audio subsystem: the slow part, done once per run.
+// SDL's audio subsystem, brought up with each open of the device. ALSA
+// stays loaded (and quiet) from the first open to the end of the run, so
+// the next bring-up is quick.
 bool InitSubsystem(DeviceState& d) {
+    if (d.subsystem) {
+        return true;
+    }
     // Signals belong to the program (the terminal restores itself on them).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
     QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        RestoreAlsa();
         return false;  // no audio at all: silence
     }
     d.subsystem = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     d.driver = driver != nullptr ? driver : "";
     return true;
+}
+
+void QuitSubsystem(DeviceState& d) {
+    if (d.subsystem) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        d.subsystem = false;
+    }
 }
 
 // Opens the device and starts it where the device would stand had it run
@@ -160,6 +173,9 @@ int DeviceLoop(void* data) {
     DeviceState& d = s->device;
     const bool ok = InitSubsystem(d) && OpenNow(*s);
     if (!ok) {
+        // No device: nothing of SDL's is left running.
+        QuitSubsystem(d);
+        RestoreAlsa();
         d.available.store(false);
     }
     d.settled.store(true);
@@ -181,8 +197,9 @@ int DeviceLoop(void* data) {
         if (!open) {
             if (!wanted) {
                 d.kick.acquire();
-            } else if (!OpenNow(*s)) {
+            } else if (!InitSubsystem(d) || !OpenNow(*s)) {
                 // The card went away: try again with the next change.
+                QuitSubsystem(d);
                 std::lock_guard lock(d.control);
                 d.wanted = false;
             }
@@ -204,10 +221,19 @@ int DeviceLoop(void* data) {
         // Every change sent so far was taken before this silence began, so
         // nothing is lost by closing; a change being sent now waits for the
         // lock and then asks for the device again.
-        std::lock_guard lock(d.control);
-        if (!d.stopping && d.silent_after.load(std::memory_order_acquire) == d.sent + 1 &&
-            d.backlog.empty()) {
-            CloseNow(d);
+        bool closed = false;
+        {
+            std::lock_guard lock(d.control);
+            if (!d.stopping && d.silent_after.load(std::memory_order_acquire) == d.sent + 1 &&
+                d.backlog.empty()) {
+                CloseNow(d);
+                closed = true;
+            }
+        }
+        // Outside the lock: the ALSA driver may take a tenth of a second to
+        // stop its polling, and a tone change must not wait for that.
+        if (closed) {
+            QuitSubsystem(d);
         }
     }
 }
@@ -257,11 +283,8 @@ void StopDevice(AudioState& s) {
     SDL_WaitThread(static_cast<SDL_Thread*>(d.thread), nullptr);
     d.thread = nullptr;
     CloseNow(d);
-    if (d.subsystem) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        d.subsystem = false;
-        RestoreAlsa();
-    }
+    QuitSubsystem(d);
+    RestoreAlsa();
     d.backlog.clear();
 }
 

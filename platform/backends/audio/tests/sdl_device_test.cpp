@@ -2,10 +2,14 @@
 // writes the raw samples the callback renders to a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backends/audio/audio.h"
 #include "platform/backends/audio/tests/tune.h"
@@ -257,6 +261,66 @@ TEST(NoDevice, AlsaWithoutACardSaysNothing) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(open);
     ::unsetenv("SDL_AUDIODRIVER");
+}
+
+// Threads of this process that SDL started ("SDLAudioP2", "SDLHotplugALSA").
+std::vector<std::string> SdlThreads() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.rfind("SDL", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// SDL's ALSA driver polls for new cards ten times a second while its audio
+// subsystem is up, card or no card. An idle speaker leaves nothing of SDL's
+// running: with a device (ALSA's null device as the default, in place of a
+// card) once the silence has closed it, without one at once.
+TEST(IdleSpeaker, LeavesNoThreadOfSdlRunning) {
+    test_support::TempDir dir{"zen-alsa"};
+    struct Case {
+        const char* what;
+        const char* pcm;
+        bool opens;
+    };
+    for (const Case& c :
+         {Case{"a device", "type null", true}, Case{"no device", "type hw card 99", false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string conf = dir.path() + "/asound.conf";
+        std::ofstream(conf) << "</usr/share/alsa/alsa.conf>\npcm.!default { " << c.pcm << " }\n";
+        ::unsetenv("SPEAKER_WAV");
+        ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+        audio::Start();
+        audio::WaitUntilSettled(audio::State());
+        EXPECT_EQ(audio::State().device.id.load() != 0, c.opens);
+        if (c.opens) {
+            // While the device is open the driver polls (the thread names
+            // itself once it runs).
+            auto polling = [] {
+                const auto running = SdlThreads();
+                return std::find(running.begin(), running.end(), "SDLHotplugALSA") != running.end();
+            };
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!polling() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(polling());
+            const uint64_t now = audio::NowUs();
+            audio::SetTone(440, now);
+            audio::SetTone(0, now + 30000);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((audio::State().device.id.load() != 0 || !SdlThreads().empty()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(audio::State().device.id.load(), 0u);
+        EXPECT_EQ(SdlThreads(), std::vector<std::string>{});
+        audio::Stop();
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("ALSA_CONFIG_PATH");
 }
 
 }  // namespace
