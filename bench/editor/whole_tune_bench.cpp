@@ -2,9 +2,12 @@
 // entries (goal: each under 10 ms): the work after the questions.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "platform/dos/dos.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tune_state.h"
+#include "tune/editor/history.h"
 #include "tune/editor/whole_tune.h"
 
 namespace {
@@ -124,5 +127,41 @@ void BM_DeleteBlock(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteBlock)->Unit(benchmark::kMicrosecond);
+
+// Undo and redo of a whole-tune zap and of a 20,000-note block copy on a
+// full tune (goal: each under 2 ms); one iteration is an undo and a redo.
+template <typename Command>
+void UndoRedo(benchmark::State& state, const char* name, uint32_t first, uint32_t end,
+              Command command) {
+    tune::ClearHistory();
+    tune::BeginStep(name);
+    tune::WillChangeEntries(first, end);
+    command();
+    tune::EndStep();
+    std::string done;
+    for (auto _ : state) {
+        tune::UndoStep(done);
+        tune::RedoStep(done);
+    }
+    state.counters["step_bytes"] = static_cast<double>(tune::HistoryBytes());
+}
+
+void BM_UndoRedoZap(benchmark::State& state) {
+    Fill(kFull);
+    UndoRedo(state, "Zap rests", 0, kFull, [] { tune::ZapRestsIn(0, kFull - 1); });
+}
+BENCHMARK(BM_UndoRedoZap)->Unit(benchmark::kMicrosecond);
+
+void BM_UndoRedoCopyBlock(benchmark::State& state) {
+    constexpr int kBlock = 20000;
+    Fill(kFull - kBlock);
+    tune::TuneState& t = tune::Tune();
+    t.block_begin = 10000;
+    t.block_end = 10000 + kBlock - 1;
+    t.block_shown = true;
+    t.current_note = 1;
+    UndoRedo(state, "Copy block", 1, 1, [] { tune::CopyBlock(); });
+}
+BENCHMARK(BM_UndoRedoCopyBlock)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

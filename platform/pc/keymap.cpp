@@ -111,7 +111,11 @@ bool KeystrokeFor(uint8_t scan, Modifiers mods, Keystroke& out) {
     }
     switch (scan) {
         case kScanEsc: out.ch = 27; return true;
-        case kScanBackspace: out.ch = mods.ctrl ? 0x7F : 8; return true;
+        case kScanBackspace:
+            out.ch = mods.alt    ? 0
+                     : mods.ctrl ? 0x7F
+                                 : 8;  // Alt: an extended key, as the BIOS gives
+            return true;
         case kScanTab:
             if (mods.shift) {
                 out.ch = 0;

@@ -21,5 +21,8 @@ void SyncView() {
 void RedrawGrid() {
     if (g_view.redraw) g_view.redraw();
 }
+void WillChange(uint32_t first, uint32_t end) {
+    if (g_view.will_change) g_view.will_change(first, end);
+}
 
 }  // namespace tune

@@ -10,6 +10,7 @@
 #include "tune/core/tune_state.h"
 #include "tune/dialogs/status_line.h"
 #include "tune/editor/grid.h"
+#include "tune/editor/history.h"
 #include "tune/editor/whole_tune.h"
 
 namespace tune {
@@ -176,6 +177,12 @@ void AddMarker() {
                            "0123456789"));
     if (key == 27) return;
     const int m = key - '0';
+    // From the digit's old marker entry (if any) to the current note.
+    const uint32_t cur = t.current_note, old = t.markers.pos[m];
+    if (old == kMarkerUnset)
+        WillChangeEntries(cur, cur);
+    else
+        WillChangeEntries(std::min(cur, old), std::max(cur, old + 1));
     if (t.markers.pos[m] != kMarkerUnset) DeleteNote(t.markers.pos[m]);
     if (t.NoteCount + 1u <= Capacity()) {
         InsertRest();

@@ -1,5 +1,6 @@
 #include "tune/editor/edit_tune.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "dosui/install_block.h"
@@ -13,6 +14,7 @@
 #include "tune/core/tune_state.h"
 #include "tune/dialogs/status_line.h"
 #include "tune/editor/grid.h"
+#include "tune/editor/history.h"
 #include "tune/files/tune_files.h"
 
 namespace tune {
@@ -21,6 +23,8 @@ namespace {
 constexpr int kFramePage = 13;
 constexpr int kMainPage = 12;
 constexpr uint8_t kEsc = 27;
+constexpr uint8_t kCtrlZ = 26, kCtrlY = 25;
+constexpr uint8_t kScanAltBackspace = 14;  // Alt-Backspace gives no character
 
 void RepaintMainScreen() {
     dosui::ShowPage(kMainPage);
@@ -47,12 +51,16 @@ void ConnectView() {
     view.restore_cell = [] { RestoreCell(Editor().cell); };
     view.sync = SyncFromIndex;
     view.redraw = [] { Editor().redraw = true; };
+    view.will_change = WillChangeEntries;
 }
 
 void EnterEditor() {
     EditorState& v = Editor();
     v = EditorState{};
     v.running = true;
+    // Changed on the main screen (recorded, erased, merged): the steps
+    // would put back a tune that is no longer there.
+    if (!FingerprintMatches()) ClearHistory();
     ConnectView();
     dosui::ShowPage(kFramePage);
     if (Tune().block_shown) WriteBlockIndicator();
@@ -65,6 +73,7 @@ void EnterEditor() {
 void LeaveEditor() {
     while (kit::KeyPressed()) kit::ReadKey();
     ResetView();
+    RememberFingerprint();
     Editor().running = false;
     RepaintMainScreen();
 }
@@ -82,6 +91,97 @@ bool TakeStartFile() {
     return true;
 }
 
+// The step a key's command makes: its name, and the entries it may change
+// (first .. end - 1; the entries after only move). Commands that find out
+// where they change only once asked (a load, a marker) say so themselves.
+struct StepPlan {
+    const char* name = nullptr;
+    long first = 0;
+    long end = 0;
+    bool says_itself = false;
+};
+
+StepPlan NoteStep(uint8_t ch) {
+    const long cur = Tune().current_note;
+    switch (ch) {
+        case 'W': return {"Whole note", cur, cur + 1};
+        case 'H': return {"Half note", cur, cur + 1};
+        case 'Q': return {"Quarter note", cur, cur + 1};
+        case 'E': return {"Eighth note", cur, cur + 1};
+        case 'S': return {"Sixteenth note", cur, cur + 1};
+        case '3': return {"Thirty-second note", cur, cur + 1};
+        case '.': return {"Dotted", cur - 1, cur + 1};  // advance mode: the note before
+        case 'T': return {"Triplet", cur - 1, cur + 1};
+        case 'R': return {"Raise", cur, cur + 1};
+        case 'F': return {"Flat", cur, cur + 1};
+        case 'U': return {"Octave up", cur, cur + 1};
+        case 'D': return {"Octave down", cur, cur + 1};
+        case 'M': return {"More staccato", cur, cur + 1};
+        case 'L': return {"Less staccato", cur, cur + 1};
+        case '-': return {"Rest", cur, cur + 1};
+        case 'A': return {"Adjust", cur, cur + 1};
+        default: return {};
+    }
+}
+
+StepPlan ExtendedStep(uint8_t scan) {
+    const TuneState& t = Tune();
+    const EditorState& v = Editor();
+    const long cur = t.current_note;
+    const long first = v.range_first, end = v.range_last + 1L;
+    switch (scan) {
+        case 61:
+        case 19: return {"Load", 0, 0, true};
+        case 30: return {"Add marker", 0, 0, true};
+        case 20: return {"Tempo", first, end};
+        case 37: return {"Pitch", first, end};
+        case 24: return {"Octave", first, end};
+        case 31: return {"Staccato", first, end};
+        case 23: return {"Identicalize", first, end};
+        case 38: return {"Length round-off", first, end};
+        case 36: return {"Join identical", first, end};
+        case 44: return {"Zap rests", first, end};
+        case 46: return {"Copy block", cur, cur};
+        case 50:
+            return {"Move block", std::min<long>(cur, t.block_begin),
+                    std::max<long>(cur, t.block_end + 1L)};
+        case 32: return {"Delete block", t.block_begin, t.block_end + 1L};
+        case 82: return {"Insert rest", cur, cur};
+        case 83: return {"Delete note", cur, cur + 1};
+        default: return {};
+    }
+}
+
+void Begin(const StepPlan& plan) {
+    if (!plan.name) return;
+    BeginStep(plan.name);
+    if (plan.says_itself) return;
+    const long first = std::max(0L, plan.first);
+    WillChangeEntries(static_cast<uint32_t>(first),
+                      static_cast<uint32_t>(std::max(first, plan.end)));
+}
+
+// "Undone: ..." and the like stay on the status line until the next key.
+void StatusNote(const std::string& text) {
+    ClearStatusLine(dosui::Block().HighlightColour);
+    kit::Write(text);
+    Editor().status_note = true;
+}
+
+void UndoOrRedo(bool undo) {
+    std::string name;
+    const bool shown = Tune().block_shown;
+    if (!(undo ? UndoStep(name) : RedoStep(name))) {
+        ErrorTone();
+        StatusNote(undo ? "Nothing to undo." : "Nothing to redo.");
+        return;
+    }
+    RestoreCell(Editor().cell);
+    SyncFromIndex();
+    if (Tune().block_shown != shown) WriteBlockIndicator();
+    StatusNote((undo ? "Undone: " : "Redone: ") + name);
+}
+
 void CommandLoop() {
     EditorState& v = Editor();
     for (;;) {
@@ -92,13 +192,25 @@ void CommandLoop() {
             continue;
         }
         const EditorKey key = ReadEditorKey();
-        if (key.ch == 0) {
+        if (v.status_note) {
+            ClearStatusLine(dosui::Block().NormalColour);
+            v.status_note = false;
+        }
+        if (key.ch == kCtrlZ || key.ch == kCtrlY ||
+            (key.ch == 0 && key.scan == kScanAltBackspace)) {
             v.length_key = false;
+            UndoOrRedo(key.ch != kCtrlY);
+        } else if (key.ch == 0) {
+            v.length_key = false;
+            Begin(ExtendedStep(key.scan));
             ExtendedCommand(key.scan);
+            EndStep();
         } else {
             const auto ch = static_cast<uint8_t>(std::toupper(key.ch));
             if (ch == kEsc) return;
+            Begin(NoteStep(ch));
             NoteCommand(ch);
+            EndStep();
             const int index = v.top + v.cell;
             if (index < Tune().NoteCount && !IsMarkerEntry(EntryAt(static_cast<uint16_t>(index))))
                 DrawCell(v.cell);
@@ -115,12 +227,24 @@ void CommandLoop() {
 
 }  // namespace
 
+void ResetEditorModules() {
+    ResetEditor();
+    ClearHistory();
+}
+
 void EditTune(int mode) {
     switch (mode) {
         case 1: SaveTune(0, static_cast<int>(Tune().NoteCount) - 1); return;
         case 2:
+            // A load from the main screen can be undone in the editor.
+            if (!FingerprintMatches()) ClearHistory();
+            View().will_change = WillChangeEntries;
+            BeginStep("Load");
             Tune().block_shown = false;
             LoadTune(RepaintMainScreen);
+            EndStep();
+            ResetView();
+            RememberFingerprint();
             return;
         default: break;
     }

@@ -21,8 +21,9 @@ struct EditorState {
     // The whole-tune and play commands act on first..last (inclusive).
     int range_first = 0;
     int range_last = 0;
-    bool length_key = false;  // the previous key was W H Q E S or 3
-    bool running = false;     // inside the command loop (the view seam is live)
+    bool length_key = false;   // the previous key was W H Q E S or 3
+    bool running = false;      // inside the command loop (the view seam is live)
+    bool status_note = false;  // a note on the status line, cleared by the next key
 };
 
 EditorState& Editor();

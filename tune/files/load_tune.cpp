@@ -129,6 +129,10 @@ void LoadTune(void (*repaint)(), dos::Handle start_file) {
         }
         adding = key == 'A';
     }
+    if (adding)
+        WillChange(t.NoteCount, t.NoteCount);
+    else
+        WillChange(0, t.NoteCount);
     if (adding) {
         t.current_note = t.NoteCount;
     } else {

@@ -9,6 +9,7 @@ namespace melodeck {
 
 int MelodeckProgram(const std::vector<std::string>& args) {
     piano::Commands() = {tune::EditTune, tune::FugueMerge, tune::HarmonyMerge};
+    tune::ResetEditorModules();
     return piano::MelodeckMain(args);
 }
 

@@ -6,4 +6,7 @@ namespace tune {
 
 void EditTune(int mode);
 
+// The editor as a program's start has it: grid, history.
+void ResetEditorModules();
+
 }  // namespace tune
