@@ -28,6 +28,35 @@ uint16_t ReadExactly(dos::Handle file, void* into, std::size_t bytes) {
     return rc;
 }
 
+// Before a load replaces unsaved changes, as End asks before quitting: Y
+// saves (under the tune's own name, not the one being loaded), N goes on,
+// Esc gives up the load. False when the load is not to go on; the file is
+// then closed. Saving closes the file first, in case it is the one written,
+// and opens it again afterwards.
+bool OfferSave(dos::Handle& file, const std::string& old_name) {
+    TuneState& t = Tune();
+    const dosui::InstallBlock& b = dosui::Block();
+    const uint8_t key = AskKey("Save current tune? [Y]", 1, 1, b.HighlightColour, b.NormalColour,
+                               kit::KeysOf("\r\x1b"
+                                           "YN"));
+    if (key == 'N') return true;
+    dos::Close(file);
+    const std::string load_name = t.file_name;
+    t.file_name = old_name;
+    if (key == 27) return false;
+    SaveTune(0, static_cast<int>(t.NoteCount) - 1);
+    // Given up at the name or refused by the disk: the tune stays.
+    if (!t.saved) return false;
+    const std::string saved_name = t.file_name;
+    t.file_name = load_name;
+    if (const uint16_t rc = dos::Open(load_name, dos::kRead, file); rc != dos::kOk) {
+        AskKey(FileErrorText(rc), 1, 1, b.HighlightColour, b.NormalColour, kit::AnyKey());
+        t.file_name = saved_name;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ReadOutcome ReadTuneFile(dos::Handle file, bool adding) {
@@ -98,6 +127,7 @@ void LoadTune(void (*repaint)(), dos::Handle start_file) {
         if (repaint) repaint();
     };
 
+    const std::string old_name = t.file_name;
     dos::Handle file = start_file;
     if (file < 0 && !OpenInputFile(file, t.file_name, "MUZ", dosui::Monochrome(), "Tune name:")) {
         finish();  // the chooser may have covered the screen
@@ -128,6 +158,10 @@ void LoadTune(void (*repaint)(), dos::Handle start_file) {
             return;
         }
         adding = key == 'A';
+    }
+    if (!adding && !t.saved && start_file < 0 && !OfferSave(file, old_name)) {
+        finish();
+        return;
     }
     if (adding)
         WillChange(t.NoteCount, t.NoteCount);

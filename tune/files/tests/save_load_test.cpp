@@ -402,6 +402,10 @@ TEST_F(SaveLoad, LoadMessagesWaitForAKey) {
             EXPECT_EQ(Status(), "[R]eplace current melody or [A]dd to it? (R)");
             Enter();
             vm::Run();
+            // The tune in memory is unsaved: the replacing load offers its save.
+            EXPECT_EQ(Status(), "Save current tune? [Y]");
+            vm::Type("n");
+            vm::Run();
         }
         EXPECT_FALSE(g_seen.done);
         EXPECT_EQ(Status(), c.message);
