@@ -9,6 +9,7 @@
 #include "note_commands.h"
 #include "platform/dos/dos.h"
 #include "platform/kit/kit.h"
+#include "platform/pc/scan_codes.h"
 #include "tune/core/editor_view.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tune_state.h"
@@ -24,7 +25,6 @@ constexpr int kFramePage = 13;
 constexpr int kMainPage = 12;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCtrlZ = 26, kCtrlY = 25;
-constexpr uint8_t kScanAltBackspace = 14;  // Alt-Backspace gives no character
 
 void RepaintMainScreen() {
     dosui::ShowPage(kMainPage);
@@ -124,30 +124,31 @@ StepPlan NoteStep(uint8_t ch) {
     }
 }
 
+// Alt with a letter gives the letter's scan code and no character.
 StepPlan ExtendedStep(uint8_t scan) {
     const TuneState& t = Tune();
     const EditorState& v = Editor();
     const long cur = t.current_note;
     const long first = v.range_first, end = v.range_last + 1L;
     switch (scan) {
-        case 61:
-        case 19: return {"Load", 0, 0, true};
-        case 30: return {"Add marker", 0, 0, true};
-        case 20: return {"Tempo", first, end};
-        case 37: return {"Pitch", first, end};
-        case 24: return {"Octave", first, end};
-        case 31: return {"Staccato", first, end};
-        case 23: return {"Identicalize", first, end};
-        case 38: return {"Length round-off", first, end};
-        case 36: return {"Join identical", first, end};
-        case 44: return {"Zap rests", first, end};
-        case 46: return {"Copy block", cur, cur};
-        case 50:
+        case pc::kScanF3:
+        case pc::kScanR: return {"Load", 0, 0, true};
+        case pc::kScanA: return {"Add marker", 0, 0, true};
+        case pc::kScanT: return {"Tempo", first, end};
+        case pc::kScanK: return {"Pitch", first, end};
+        case pc::kScanO: return {"Octave", first, end};
+        case pc::kScanS: return {"Staccato", first, end};
+        case pc::kScanI: return {"Identicalize", first, end};
+        case pc::kScanL: return {"Length round-off", first, end};
+        case pc::kScanJ: return {"Join identical", first, end};
+        case pc::kScanZ: return {"Zap rests", first, end};
+        case pc::kScanC: return {"Copy block", cur, cur};
+        case pc::kScanM:
             return {"Move block", std::min<long>(cur, t.block_begin),
                     std::max<long>(cur, t.block_end + 1L)};
-        case 32: return {"Delete block", t.block_begin, t.block_end + 1L};
-        case 82: return {"Insert rest", cur, cur};
-        case 83: return {"Delete note", cur, cur + 1};
+        case pc::kScanD: return {"Delete block", t.block_begin, t.block_end + 1L};
+        case pc::kScanIns: return {"Insert rest", cur, cur};
+        case pc::kScanDel: return {"Delete note", cur, cur + 1};
         default: return {};
     }
 }
@@ -197,7 +198,7 @@ void CommandLoop() {
             v.status_note = false;
         }
         if (key.ch == kCtrlZ || key.ch == kCtrlY ||
-            (key.ch == 0 && key.scan == kScanAltBackspace)) {
+            (key.ch == 0 && key.scan == pc::kScanBackspace)) {
             v.length_key = false;
             UndoOrRedo(key.ch != kCtrlY);
         } else if (key.ch == 0) {
