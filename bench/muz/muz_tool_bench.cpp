@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -188,7 +187,8 @@ void BM_ImportPeakMemory(benchmark::State& state) {
         int status = 0;
         struct rusage usage {};
         wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) state.SkipWithError("muz did not run");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+            state.SkipWithError("muz did not run");
         peak_kb = std::max(peak_kb, usage.ru_maxrss);
     }
     state.counters["file_MB"] = static_cast<double>(mb);
@@ -196,8 +196,13 @@ void BM_ImportPeakMemory(benchmark::State& state) {
     state.counters["peak_per_file_byte"] =
         (static_cast<double>(peak_kb) / 1024.0 - 20.0) / static_cast<double>(mb);
 }
-BENCHMARK(BM_ImportPeakMemory)->Arg(1)->Arg(4)->Arg(16)->Arg(60)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ImportPeakMemory)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(60)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
