@@ -59,7 +59,7 @@ class Mutant:
     occurrence: int = 0  # how many earlier mutants of the same kind the line has
 
     def key(self):
-        return (self.path, self.description, self.original_line.strip(), self.occurrence)
+        return (f"{self.path}:{self.line}", self.description, self.original_line.strip(), self.occurrence)
 
 
 @dataclass
@@ -316,7 +316,9 @@ def apply(text, m):
 
 
 def read_equivalents(path):
-    """Lines of `file<TAB>description<TAB>occurrence<TAB>source line<TAB>why`."""
+    """Lines of `file:line<TAB>change<TAB>occurrence<TAB>source line<TAB>why`. Both the
+    line number and its text must match: once the code moves, the entry no longer
+    applies and the mutant is tried (and looked at) again."""
     known = {}
     if not os.path.exists(path):
         return known

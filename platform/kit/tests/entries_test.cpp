@@ -212,6 +212,16 @@ TEST_F(EntriesTest, LineEntryLaysOutPromptAndPaddedField) {
     EXPECT_EQ(g_out.cursor_after.start_line, 6);
 }
 
+TEST_F(EntriesTest, LineEntryFullFieldShowsAllOfItsText) {
+    StartLineEntry({.prompt = "Name:", .col = 3, .max_length = 8, .start = "SONGBOOK"});
+    EXPECT_EQ(Row1(1, 17), "..Name:SONGBOOK..");
+    EXPECT_EQ(pc::GetCursor().col, 16);  // just after the field
+    vm::Tap(pc::kScanEnter);
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_EQ(g_out.text, "SONGBOOK");
+}
+
 TEST_F(EntriesTest, LineEntryReturnTrimsAndEscKeepsTheOldText) {
     struct Case {
         const char* what;
@@ -287,7 +297,7 @@ void StartNumberEntry(const NumberRun& run) {
 const char* const kQuarter = "Quarter Note Length: (64-8191)";  // 30 + 4 + 1 = 35 cells
 
 TEST_F(EntriesTest, NumberEntryRefusesOutOfRangeWithTheMessageAndKeepsEditing) {
-    for (const char* bad : {"63", "8192", "12A", "-", "99999999999"}) {
+    for (const char* bad : {"63", "8192", "12A", "64/", "-", "99999999999"}) {
         SCOPED_TRACE(bad);
         g_out = Outcome{};
         StartNumberEntry({.prompt = kQuarter, .width = 4, .low = 64, .high = 8191, .start = 360});

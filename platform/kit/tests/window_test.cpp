@@ -76,6 +76,16 @@ TEST_F(WindowTest, WriteWrapsAndScrollsInsideTheWindowOnly) {
     EXPECT_EQ(Changed(), "5:10 5:11 5:12 5:13 6:10 6:11 6:12 6:13 ");
 }
 
+TEST_F(WindowTest, WritingPastTheLastScreenRowScrollsTheWholeScreen) {
+    kit::FullWindow();
+    const std::string row2 = Row(2, 1, 80);
+    kit::GotoXY(1, 25);
+    kit::Write("x\r\n");
+    EXPECT_EQ(Row(1, 1, 80), row2);
+    EXPECT_EQ(Row(24, 1, 1), "x");
+    EXPECT_EQ(Row(25, 1, 80), std::string(80, ' '));
+}
+
 TEST_F(WindowTest, ControlCharactersMoveTheCursor) {
     kit::Window(21, 3, 30, 10);
     kit::Write("abc\bX\rY\nZ");
@@ -113,9 +123,11 @@ TEST_F(WindowTest, GotoXYIsWindowRelativeAndIgnoresPlacesOutside) {
     kit::GotoXY(11, 1);  // one past the right edge
     kit::GotoXY(1, 5);   // one past the bottom
     kit::GotoXY(0, 1);
+    kit::GotoXY(1, 0);
     EXPECT_EQ(pc::GetCursor().row, 7);
     EXPECT_EQ(pc::GetCursor().col, 13);
     kit::Window(0, 1, 80, 25);  // does not fit: ignored
+    kit::Window(1, 1, 80, 26);
     kit::GotoXY(10, 4);
     EXPECT_EQ(pc::GetCursor().row, 9);
     EXPECT_EQ(pc::GetCursor().col, 20);

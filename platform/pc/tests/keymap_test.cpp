@@ -21,16 +21,24 @@ TEST(Keymap, BiosKeystrokesOfTheUsLayout) {
         {0x10, {}, true, 'q', 0x10},
         {0x10, {true, false, false}, true, 'Q', 0x10},
         {0x10, {false, true, false}, true, 17, 0x10},
-        {0x2F, {false, false, true}, true, 0, 0x2F},  // Alt-V
-        {0x02, {false, false, true}, true, 0, 0x78},  // Alt-1
-        {0x3B, {}, true, 0, 0x3B},                    // F1
-        {0x3B, {true, false, false}, true, 0, 0x54},  // Shift-F1
-        {0x58, {}, true, 0, 0x86},                    // F12
-        {0x4F, {}, true, 0, 0x4F},                    // End
-        {0x01, {}, true, 27, 0x01},                   // Esc
-        {0x1C, {}, true, 13, 0x1C},                   // Enter
-        {0x2A, {}, false, 0, 0},                      // Shift alone
-        {0x46, {}, false, 0, 0},                      // Scroll Lock
+        {0x2F, {false, false, true}, true, 0, 0x2F},     // Alt-V
+        {0x02, {false, false, true}, true, 0, 0x78},     // Alt-1
+        {0x3B, {}, true, 0, 0x3B},                       // F1
+        {0x3B, {true, false, false}, true, 0, 0x54},     // Shift-F1
+        {0x58, {}, true, 0, 0x86},                       // F12
+        {0x4F, {}, true, 0, 0x4F},                       // End
+        {0x01, {}, true, 27, 0x01},                      // Esc
+        {0x1C, {}, true, 13, 0x1C},                      // Enter
+        {0x0D, {false, false, true}, true, 0, 0x83},     // Alt-=, the digit row's last
+        {0x1A, {false, true, false}, true, 0x1B, 0x1A},  // Ctrl-[
+        {0x07, {false, true, false}, true, 0x1E, 0x07},  // Ctrl-6
+        {0x0E, {}, true, 8, 0x0E},                       // Backspace
+        {0x0E, {false, true, false}, true, 0x7F, 0x0E},  // Ctrl-Backspace
+        {0x0F, {}, true, 9, 0x0F},                       // Tab
+        {0x0F, {true, false, false}, true, 0, 0x0F},     // Shift-Tab
+        {0x1C, {false, true, false}, true, 10, 0x1C},    // Ctrl-Enter
+        {0x2A, {}, false, 0, 0},                         // Shift alone
+        {0x46, {}, false, 0, 0},                         // Scroll Lock
     };
     for (const Case& c : cases) {
         pc::Keystroke k;
@@ -43,6 +51,15 @@ TEST(Keymap, BiosKeystrokesOfTheUsLayout) {
 }
 
 TEST(Keymap, EveryTypableCharacterRoundTrips) {
+    for (int ch : {8, 9, 13, 27}) {
+        uint8_t scan = 0;
+        bool shift = true;
+        ASSERT_TRUE(pc::ScanForChar(static_cast<uint8_t>(ch), scan, shift)) << ch;
+        EXPECT_FALSE(shift);
+        pc::Keystroke k;
+        ASSERT_TRUE(pc::KeystrokeFor(scan, {}, k));
+        EXPECT_EQ(k.ch, ch);
+    }
     for (int ch = 32; ch < 127; ++ch) {
         uint8_t scan = 0;
         bool shift = false;

@@ -3,6 +3,7 @@
 // at once; past the type-ahead bound keystrokes are dropped and reported.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/pc/machine.h"
@@ -61,7 +62,8 @@ TEST_F(TypeAhead, BeyondTheBoundKeystrokesAreDroppedAndSaidSo) {
         else
             dropped_at = i;
     }
-    ASSERT_GT(dropped_at, 4096) << "a generous bound";
+    // The BIOS buffer's 15, then 8192 of type-ahead.
+    ASSERT_EQ(dropped_at, 15 + 8192);
     EXPECT_EQ(kept, dropped_at);
     // Releases carry no keystroke and are never dropped.
     pc::KeyEvent release;
@@ -76,6 +78,18 @@ TEST_F(TypeAhead, BeyondTheBoundKeystrokesAreDroppedAndSaidSo) {
     for (int i = 0; i < 30; ++i) pc::DeliverKey(Typed('x'));
     pc::Reset();
     EXPECT_FALSE(pc::KeyWaiting());  // a reset empties the backlog too
+}
+
+}  // namespace
+
+namespace {
+
+// A real backend sleeps in BlockFor until its time is up or someone wakes it.
+TEST_F(TypeAhead, BlockForWaitsItsTimeUnlessWoken) {
+    const auto start = std::chrono::steady_clock::now();
+    pc::BlockFor(30000);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_EQ(pc::VideoMode(), 3);  // the PC starts in colour text mode
 }
 
 }  // namespace

@@ -39,10 +39,15 @@ TEST_F(VgaTest, ColourSegmentIsTheUpperHalfOfTheMonoWindow) {
     EXPECT_EQ(vga::ReadMemory(vga::kSegmentB000, 0x8010), 0x77);
     vga::WriteMemory(vga::kSegmentB000, 0x0010, 0x11);
     EXPECT_EQ(vga::ReadMemory(vga::kSegmentB800, 0x0010), 0x77);
-    // Past BFFFF nothing answers.
+    // The window ends at BFFFF: B800:7FFF is its last byte, past it nothing answers.
+    vga::WriteMemory(vga::kSegmentB800, 0x7FFF, 0x66);
+    EXPECT_EQ(vga::ReadMemory(vga::kSegmentB000, 0xFFFF), 0x66);
+    vga::WriteMemory(vga::kSegmentB800, 0x8000, 0x55);
+    EXPECT_EQ(vga::ReadMemory(vga::kSegmentB800, 0x8000), 0xFF);
+    EXPECT_EQ(vga::ReadMemory(vga::kSegmentB000, 0x0000), 0x00);
     EXPECT_EQ(vga::ReadMemory(vga::kSegmentB800, 0x9000), 0xFF);
     EXPECT_EQ(vga::ReadMemory(0xC000, 0), 0xFF);
-    EXPECT_EQ(vga::State().memory_reads, 4u);
+    EXPECT_EQ(vga::State().memory_reads, 7u);
 }
 
 TEST_F(VgaTest, SetModeClearsMemoryUnlessAskedToKeepIt) {
@@ -72,6 +77,41 @@ TEST_F(VgaTest, GetStateReportsSelectedPage) {
     EXPECT_EQ(s.mode, 0x12);
     EXPECT_EQ(s.columns, 80);
     EXPECT_EQ(s.display_page, 3);
+}
+
+TEST_F(VgaTest, GetStateReportsTheColumnsOfEveryMode) {
+    struct Case {
+        uint8_t mode, columns;
+    };
+    const Case cases[] = {{0x00, 40}, {0x01, 40}, {0x02, 80}, {0x03, 80}, {0x04, 40},
+                          {0x05, 40}, {0x06, 80}, {0x07, 80}, {0x0D, 40}, {0x0E, 80},
+                          {0x12, 80}, {0x13, 40}, {0x14, 80}};
+    for (const Case& c : cases) {
+        vga::SetMode(c.mode);
+        EXPECT_EQ(vga::GetState().columns, c.columns) << "mode " << int(c.mode);
+    }
+}
+
+TEST_F(VgaTest, EveryScreenLayoutHasItsSizeAndColours) {
+    struct Case {
+        int id, width, height, colours;
+        uint8_t bios_mode;
+    };
+    const Case cases[] = {{4, 320, 200, 4, 0x06},   {5, 640, 480, 2, 0x11},
+                          {7, 640, 400, 2, 0x40},   {8, 720, 348, 2, 0x07},
+                          {9, 640, 350, 4, 0x0F},   {11, 640, 200, 16, 0x0E},
+                          {13, 640, 350, 16, 0x10}, {14, 640, 480, 16, 0x12}};
+    for (const Case& c : cases) {
+        vga::ScreenLayout l;
+        ASSERT_TRUE(vga::LayoutFor(c.id, l)) << c.id;
+        EXPECT_EQ(l.mode_id, c.id);
+        EXPECT_EQ(l.width, c.width) << c.id;
+        EXPECT_EQ(l.height, c.height) << c.id;
+        EXPECT_EQ(l.colours, c.colours) << c.id;
+        EXPECT_EQ(l.bios_mode, c.bios_mode) << c.id;
+    }
+    vga::ScreenLayout l;
+    for (int id : {0, 3, 6, 10, 12, 15}) EXPECT_FALSE(vga::LayoutFor(id, l)) << id;
 }
 
 // A picture whose pixel values all differ from their neighbours.
@@ -113,6 +153,8 @@ TEST_F(VgaTest, FillPlacesEveryPixelAsTheAdapterHoldsIt) {
         std::string error;
         ASSERT_TRUE(vga::Fill(id, px.data(), l.width, l.height, error)) << error;
         EXPECT_EQ(vga::GetState().mode, l.bios_mode);
+        // A driver leaves every plane writable.
+        EXPECT_EQ(vga::State().sequencer[vga::kMapMaskRegister], 0x0F);
         // Corners, bank boundaries and a few inner points.
         const int pts[][2] = {{0, 0},
                               {l.width - 1, 0},

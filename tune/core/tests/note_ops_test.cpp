@@ -129,6 +129,7 @@ TEST_F(NoteOps, InsertRestPutsAQuarterRestBeforeTheCurrentNote) {
     EXPECT_EQ(tune::Tune().block_begin, 4);  // inside the block: only the end grows
     EXPECT_EQ(tune::Tune().block_end, 8);
     EXPECT_EQ(tune::Tune().markers.pos[0], 7);
+    for (int m = 1; m < 10; ++m) EXPECT_EQ(tune::Tune().markers.pos[m], tune::kMarkerUnset) << m;
     EXPECT_EQ(g_restored, 1);
 
     // Full memory: nothing at all.

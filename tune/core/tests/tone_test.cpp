@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "dosui/install_block.h"
@@ -83,6 +84,9 @@ TEST_F(ToneTest, AllNinetySixNotesAreEqualTempered) {
     for (int o = 1; o <= 8; ++o)
         for (int p = 1; p <= 12; ++p)
             EXPECT_EQ(ToneFrequency(p, o), Tempered(p, o)) << o << " " << p;
+    // Outside the table: silence, not a made-up tone.
+    for (auto [p, o] : {std::pair{0, 3}, {13, 3}, {1, -1}, {1, 9}, {12, 9}})
+        EXPECT_EQ(ToneFrequency(p, o), 0u) << o << " " << p;
     EXPECT_DOUBLE_EQ(Pitches().SemitoneFactor[1], 1.0);
     EXPECT_DOUBLE_EQ(Pitches().OctaveBase[3], 32.70319566 * 8);
 }
