@@ -525,7 +525,10 @@ def main():
         files = []
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, module)):
             rel_dir = os.path.relpath(dirpath, root)
-            dirnames[:] = sorted(d for d in dirnames if d not in ("tests", "fuzz", "include") and
+            # gen/ holds build-time generators: what they make is checked by the
+            # module's tests, and their own choices (how a screen is coded) are not
+            # something a user meets.
+            dirnames[:] = sorted(d for d in dirnames if d not in ("tests", "fuzz", "include", "gen") and
                                  not os.path.exists(os.path.join(dirpath, d, "CMakeLists.txt")))
             for name in sorted(filenames):
                 rel = os.path.join(rel_dir, name)

@@ -219,6 +219,22 @@ TEST_F(ShowPageTest, MainScreenGetsTheNoticeAndAClearedStatusLine) {
     EXPECT_EQ(vm::CharAt(11, 8), 'M');
 }
 
+TEST_F(ShowPageTest, TheMainScreensClearTheStatusLineWhereverTheCursorIs) {
+    for (int page = 1; page <= 14; ++page) {
+        vm::Start([page](const std::vector<std::string>&) {
+            kit::Init();
+            kit::SetTextColour(0x4F);
+            kit::Write("old status text");  // the cursor after it
+            dosui::ShowPage(page);
+            return 0;
+        });
+        vm::Run();
+        const bool cleared = vm::RowText(1).find_first_not_of(' ') == std::string::npos;
+        EXPECT_EQ(cleared, page == 11 || page == 12 || page == 13) << "page " << page;
+        vm::Stop();
+    }
+}
+
 TEST_F(ShowPageTest, MonochromeFlagConvertsEveryPaintedCell) {
     dosui::Block().Monochrome = 1;
     vm::Start([](const std::vector<std::string>&) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "capture_key.h"
 #include "exit_report.h"
 #include "installer/mdsetup.h"
 #include "installer/tests/target_file.h"
@@ -104,6 +105,13 @@ TEST_F(Session, AnswersLandInTheFourFieldsAndNowhereElse) {
     vm::Run();
     EXPECT_EQ(TextAt(9, 51, 13), "Scan code = 1");
     EXPECT_EQ(TextAt(14, 43, 14), "Scan code = 43");
+    // Each key was caught on its own question's row, where the block ran.
+    for (int row : {11, 16}) {
+        int blocks = 0;
+        for (int col = installer::kCaptureFirstCol; col < installer::kCaptureFirstCol + 3; ++col)
+            blocks += vm::CharAt(row, col) == 0xDB;
+        EXPECT_EQ(blocks, 1) << "row " << row;
+    }
     EXPECT_TRUE(ScreenHas("OKAY!")) << vm::ScreenText();
     Finish();
 

@@ -180,6 +180,11 @@ TEST_F(Chooser, ListsDirectoriesFirstThenTheTunesInFiveColumns) {
     EXPECT_EQ(vm::AttrAt(3, 4), kHigh);        // entry 1 highlighted
     EXPECT_EQ(vm::AttrAt(3, 19), kSecondary);  // a directory
     EXPECT_EQ(vm::AttrAt(3, 34), kNormal);     // a file
+    // The list stays inside its frame: the first and last columns are not its own.
+    for (int row = 3; row <= 19; ++row) {
+        EXPECT_EQ(vm::AttrAt(row, 80), vm::AttrAt(row, 1)) << row;
+        EXPECT_EQ(vm::CharAt(row, 80), vm::CharAt(row, 1)) << row;
+    }
     vm::Tap(kRightK);
     vm::Run();
     EXPECT_EQ(vm::AttrAt(3, 4), kSecondary);

@@ -112,6 +112,15 @@ TEST_F(Markers, DropLoadedMarkersDeletesTheAddedFilesMarkerEntries) {
     want.erase(want.begin() + 7);
     EXPECT_EQ(TuneEntries(), want);
     EXPECT_EQ(tune::Tune().markers.pos[5], 12);
+
+    // An added file of nothing but its ten markers leaves the tune as it was.
+    v = DistinctRun(5);
+    for (int d = 0; d < 10; ++d) v.push_back(tune::MakeMarkerEntry(static_cast<char>('0' + d)));
+    SetTune(v);
+    tune::ClearMarkers();
+    for (int d = 0; d < 10; ++d) tune::Files().marker_copy.pos[d] = static_cast<uint16_t>(d);
+    tune::DropLoadedMarkers(5);
+    EXPECT_EQ(TuneEntries(), DistinctRun(5));
 }
 
 TEST_F(Markers, CheckMarkerTableUnsetsWhatDoesNotNameItsEntry) {
@@ -127,6 +136,7 @@ TEST_F(Markers, CheckMarkerTableUnsetsWhatDoesNotNameItsEntry) {
     t.pos[3] = 5;   // a note
     t.pos[7] = 10;  // past the entries
     t.pos[8] = 0xFFFE;
+    t.pos[0] = 9;  // a note, in the first slot
     tune::CheckMarkerTable(t, 0, 10);
     const uint16_t U = tune::kMarkerUnset;
     const uint16_t want[10] = {U, U, 6, U, 4, U, U, U, U, U};

@@ -1,6 +1,7 @@
 // The save and load commands as the user runs them on the status line:
 // names typed, questions answered, files on the host checked byte by byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tune/files/tests/files_support.h"
 
@@ -186,6 +187,25 @@ TEST_F(SaveLoad, TheExistingFileQuestionPicksOverwritesOrGivesUp) {
     ASSERT_TRUE(g_seen.done);
     EXPECT_EQ(File("A.MUZ").entries, DistinctRun(3));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"A.MUZ", "B.MUZ"}));
+}
+
+TEST_F(SaveLoad, AReadOnlyTuneShowsTheErrorAndStaysAsItWas) {
+    const std::string old = MuzBytes(DistinctRun(5, 800));
+    WriteHostFile(Host("RO.MUZ"), old);
+    ASSERT_EQ(chmod(Host("RO.MUZ").c_str(), 0444), 0);
+    Start([] { Save(DistinctRun(3), 0, 2); });
+    TypeLine("ro");
+    vm::Run();
+    Enter();  // overwrite
+    vm::Run();
+    EXPECT_EQ(Status(), "File access denied");
+    vm::Type("z");
+    vm::Run();
+    ASSERT_TRUE(g_seen.done);
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(ReadHostFile(Host("RO.MUZ")), old);
+    EXPECT_FALSE(tune::Tune().saved);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"RO.MUZ"});
 }
 
 TEST_F(SaveLoad, AddingToAFileThatIsNoTuneIsRefused) {

@@ -77,6 +77,32 @@ TEST_F(Fugue, VoicesLongerThanAChunkAndTheSliceRoundedDown) {
     }
 }
 
+TEST_F(Fugue, AMarkerEndingAChunkIsSkippedIntoTheNextChunk) {
+    // Voice 1's first chunk of 512 entries ends with a marker: its notes go on
+    // in the second chunk.
+    std::vector<MuzNote> v1 = Notes(1, 600, 200);
+    v1.insert(v1.begin() + 511, Marker('4'));
+    WriteVoice("V1.MUZ", v1);
+    WriteVoice("V2.MUZ", Notes(2, 600, 200));
+    Merge(2);
+    Finish();
+    const Muz out = Output();
+    ASSERT_EQ(out.entries.size(), 1200u);
+    EXPECT_EQ(out.entries[1022], WithLength(Note(1, 511, 0), 100));
+    EXPECT_EQ(out.entries[1198], WithLength(Note(1, 599, 0), 100));
+}
+
+TEST_F(Fugue, AnOutputOneEntryPastAChunkEndsWithItsLastNote) {
+    // 3 x 171 = 513: a whole chunk and one entry left to write at the end.
+    for (int v = 1; v <= 3; ++v) WriteVoice(VoiceFile(v), Notes(v, 171, 90));
+    Merge(3);
+    Finish();
+    const Muz out = Output();
+    ASSERT_EQ(out.entries.size(), 513u);
+    EXPECT_EQ(out.count, 513);
+    EXPECT_EQ(out.entries[512], WithLength(Note(3, 170, 0), 30));
+}
+
 TEST_F(Fugue, AnOutputOverAllSixteenBitsKeepsItsCountModulo65536) {
     WriteVoice("V1.MUZ", Notes(1, 33000, 200));
     WriteVoice("V2.MUZ", Notes(2, 33000, 200));

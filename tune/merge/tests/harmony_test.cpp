@@ -104,22 +104,37 @@ TEST_F(Harmony, TheGcdAgainstTheSmallestSlice) {
 }
 
 TEST_F(Harmony, UnequalTotalsShowEveryVoicesLength) {
-    // GCD 200; totals 400, 600, 400 ms.
-    Voices({{Note(1, 0, 400)},
-            {Note(2, 0, 200), Marker('4'), Note(2, 1, 200), Note(2, 2, 200)},
-            {Note(3, 0, 200), Note(3, 1, 200)}});
-    Merge(3);
-    EXPECT_NE(vm::RowText(15).find("Tune Length ERROR"), std::string::npos) << vm::ScreenText();
-    const uint64_t totals[] = {400, 600, 400};
-    for (int v = 1; v <= 3; ++v) {
-        EXPECT_EQ(At(15 + v, 46, 1), std::to_string(v));
-        EXPECT_EQ(At(15 + v, 65, 10), Field(totals[v - 1], 10));
-        EXPECT_TRUE(InFigureColour(15 + v, 65, 10));
+    struct Case {
+        std::vector<std::vector<MuzNote>> voices;
+        uint64_t totals[3];
+    };
+    // GCD 200; the odd one out second, then first.
+    const Case cases[] = {
+        {{{Note(1, 0, 400)},
+          {Note(2, 0, 200), Marker('4'), Note(2, 1, 200), Note(2, 2, 200)},
+          {Note(3, 0, 200), Note(3, 1, 200)}},
+         {400, 600, 400}},
+        {{{Note(1, 0, 600)}, {Note(2, 0, 400)}, {Note(3, 0, 200), Note(3, 1, 200)}},
+         {600, 400, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.totals[0]);
+        Voices(c.voices);
+        Merge(3);
+        EXPECT_NE(vm::RowText(15).find("Tune Length ERROR"), std::string::npos) << vm::ScreenText();
+        for (int v = 1; v <= 3; ++v) {
+            EXPECT_EQ(At(15 + v, 46, 1), std::to_string(v));
+            EXPECT_EQ(At(15 + v, 65, 10), Field(c.totals[v - 1], 10));
+            EXPECT_TRUE(InFigureColour(15 + v, 65, 10));
+        }
+        // Voice 4 is not in the merge: its row is empty, in the page's colour.
+        EXPECT_EQ(At(19, 38, 38), std::string(38, ' ')) << vm::ScreenText();
+        for (int col = 39; col < 76; ++col)
+            EXPECT_EQ(vm::AttrAt(19, col), vm::AttrAt(19, 38)) << col;
+        Finish();
+        vm::Stop();
+        std::remove(Host("V.MUZ").c_str());  // the empty file the name question made
     }
-    // Voice 4 is not in the merge: its row is empty, in the page's colour.
-    EXPECT_EQ(At(19, 38, 38), std::string(38, ' ')) << vm::ScreenText();
-    for (int c = 39; c < 76; ++c) EXPECT_EQ(vm::AttrAt(19, c), vm::AttrAt(19, 38)) << c;
-    Finish();
 }
 
 TEST_F(Harmony, TotalsCountFromTheFinalGcd) {

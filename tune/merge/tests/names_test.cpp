@@ -34,6 +34,9 @@ TEST(VoiceNames, NextVoiceAndOutput) {
         // Too short to have a character to change.
         {".MUZ", ".MUZ", ".MUZ"},
         {"ABCDE", "ABCDE", "ABCDE.MUZ"},
+        // The top of the code page has nothing above it; the one below it does.
+        {"SONG\xFF.MUZ", "SONG\xFF.MUZ", "SONG.MUZ"},
+        {"SONG\xFE.MUZ", "SONG\xFF.MUZ", "SONG.MUZ"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tune::NextVoiceName(c.name), c.next) << c.name;

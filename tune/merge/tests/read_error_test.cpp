@@ -27,9 +27,10 @@ TEST_F(MergeReadError, IsReportedAndLeavesNoOutputBehind) {
     struct Case {
         const char* what;
         void (*merge)();
-        std::size_t good;   // bytes of voice 2's entries that read well
-        bool old_output;    // the output name holds a tune of the user's
-        std::size_t names;  // files left in the folder
+        std::size_t good;                // bytes of voice 2's entries that read well
+        bool old_output;                 // the output name holds a tune of the user's
+        std::size_t names;               // files left in the folder
+        bool marker_ends_chunk = false;  // voice 2's first chunk ends with a marker entry
     };
     // Voice 2 holds 6000 bytes of entries: the checks read them all, the
     // write reads them again from the first chunk.
@@ -38,12 +39,16 @@ TEST_F(MergeReadError, IsReportedAndLeavesNoOutputBehind) {
         {"Fugue, while writing", tune::FugueMerge, 6000 + 2048, true, 3},
         {"Harmony, in the checks", tune::HarmonyMerge, 4096, true, 3},
         {"Harmony, while writing", tune::HarmonyMerge, 6000 + 2048, false, 2},
+        // The next chunk is then read when the marker is skipped, not after a note.
+        {"Fugue, after a marker ending a chunk", tune::FugueMerge, 6004 + 2048, false, 2, true},
     };
     const std::string old = MuzBytes(Notes(4, 10, 100));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteVoice("V1.MUZ", Notes(1, 1500, 200));
-        WriteVoice("V2.MUZ", Notes(2, 1500, 200));
+        std::vector<MuzNote> v2 = Notes(2, 1500, 200);
+        if (c.marker_ends_chunk) v2.insert(v2.begin() + 511, Marker('4'));
+        WriteVoice("V2.MUZ", v2);
         if (c.old_output) dostest::WriteHostFile(Host("V.MUZ"), old);
         BadAfter("V2.MUZ", c.good);
         Start(c.merge);
