@@ -2,10 +2,8 @@
 // questions and what they offer, the file afterwards, the messages of every
 // way out, the open-file test and the exit report.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -14,8 +12,8 @@
 #include "installer/mdsetup.h"
 #include "installer/tests/target_file.h"
 #include "platform/backends/virtual/vm.h"
-
-extern char** environ;
+#include "tests/support/pty_child.h"
+#include "tests/support/wait.h"
 
 namespace installer_test {
 namespace {
@@ -474,11 +472,16 @@ TEST_F(Session, ARunningTargetIsReportedAndUnchanged) {
     PutBlock(bytes, at);
     Put(bytes);
     ASSERT_EQ(chmod(Path("MELODECK.EXE").c_str(), 0755), 0);
-    std::string exe = Path("MELODECK.EXE");
-    char arg0[] = "sleep", arg1[] = "30";
-    char* argv[] = {arg0, arg1, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string exe = Path("MELODECK.EXE");
+    test_support::PtyChild running;
+    ASSERT_TRUE(test_support::StartOnPty(
+        running, [&] { execl(exe.c_str(), "sleep", "30", static_cast<char*>(nullptr)); }));
+    // Running once the child is the program, not the fork that starts it.
+    ASSERT_TRUE(test_support::WaitFor([&] {
+        std::error_code ignored;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(running.pid) + "/exe",
+                                             ignored) == std::filesystem::path(exe);
+    }));
 
     Start();
     Answer({});
@@ -489,8 +492,7 @@ TEST_F(Session, ARunningTargetIsReportedAndUnchanged) {
     Key(kSpace);
     vm::Run();
     Finish();
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    test_support::Close(running);
     EXPECT_EQ(row, msg + std::string(80 - msg.size(), ' '));
     EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), bytes);
 }

@@ -3,15 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/shell.h"
 
 namespace fs = std::filesystem;
 
@@ -23,19 +21,12 @@ struct Result {
 };
 
 std::string Binary(const std::string& name) {
-    const char* build = std::getenv("ZEN_BUILD_DIR");
-    return std::string(build ? build : "build") + "/bin/" + name;
+    return test_support::BuiltProgram(name);
 }
 
 Result RunTool(const std::string& command_line) {
     Result r;
-    FILE* pipe = ::popen(("exec 2>&1; " + command_line).c_str(), "r");
-    if (pipe == nullptr) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = test_support::ShellRaw("exec 2>&1; " + command_line, &r.status);
     return r;
 }
 
