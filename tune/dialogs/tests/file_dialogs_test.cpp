@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/support/rename_fault.h"
 #include "tune/files/tests/files_support.h"
 
 namespace files_test {
@@ -324,6 +325,21 @@ TEST_F(OutputUndo, AWriteErrorIsUndoneBeforeItsMessageWaits) {
         ExpectUndone(c);
         vm::Stop();
     }
+}
+
+TEST_F(OutputUndo, AWrittenFileThatCannotTakeTheNameIsAFailureAndTheOldFileStays) {
+    // The old file has stepped aside when the written one fails to take its
+    // name: it comes back, and the save says it failed.
+    const UndoCase& c = kUndoCases[1];
+    ASSERT_TRUE(test_support::FailNextRenameOnto(Host("T.MUZ")));
+    StartWriting(c, [](tune::OutputFile& out) { g_out.ok = tune::FinishOutput(out); });
+    EXPECT_EQ(Status(), "Disk read error");  // EIO, as a bad disk gives it
+    vm::Type("q");
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
+    EXPECT_FALSE(g_out.ok);
+    ExpectUndone(c);
+    test_support::ClearRenameFault();
 }
 
 TEST_F(OutputUndo, ABreakWhileWritingUndoesTheOutput) {
