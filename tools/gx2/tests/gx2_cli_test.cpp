@@ -73,8 +73,8 @@ TEST_F(Gx2Cli, EncodeInfoDecodeRoundTrip) {
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* want :
          {"GX2 version 1", "header length 33", "4 planes", "640 x 480", "video mode id 14",
-          "\"snapit\"", "palette kind 2", "display page 0", "0x82", "planar", "palette form 2",
-          "16 entries", " 7  404040", "1920 coded rows of 80 bytes"}) {
+          "\"snapit\"", "palette kind 2 (table)", "display page 0", "0x82", "planar",
+          "palette form 2", "16 entries", " 7  404040", "1920 coded rows of 80 bytes"}) {
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
     }
 
@@ -105,6 +105,12 @@ TEST_F(Gx2Cli, WindowsTwoChoosesItsOwnPalette) {
         RunGx2("encode --mode 14 --windows 2 --colours 8 " + Path("in.png") + " " + Path("b.gx2"))
             .status,
         0);
+    // The American spelling is the same option.
+    ASSERT_EQ(
+        RunGx2("encode --mode 14 --windows 2 --colors 8 " + Path("in.png") + " " + Path("c.gx2"))
+            .status,
+        0);
+    EXPECT_EQ(test_support::ReadBytes(Raw("c.gx2")), test_support::ReadBytes(Raw("b.gx2")));
     const Result a = RunGx2("info " + Path("a.gx2"));
     const Result b = RunGx2("info " + Path("b.gx2"));
     EXPECT_NE(a.out.find(" 1  800000"), std::string::npos) << a.out;  // 16-colour Windows 2 table
@@ -280,6 +286,9 @@ TEST_F(Gx2Cli, FilesAreCheckedBeforeReadingAndOutputIsChecked) {
     // 2 GB that take no room: refused from the size alone.
     test_support::WriteBytes(Raw("huge.gx2"), test_support::ReadBytes(Raw("shot.gx2")));
     ASSERT_EQ(truncate(Raw("huge.gx2").c_str(), 2ll << 30), 0);
+    // One byte past the largest picture there can be (64 MiB).
+    test_support::WriteBytes(Raw("over.gx2"), test_support::ReadBytes(Raw("shot.gx2")));
+    ASSERT_EQ(truncate(Raw("over.gx2").c_str(), (64ll << 20) + 1), 0);
     ASSERT_EQ(mkfifo(Raw("fifo.gx2").c_str(), 0600), 0);
     struct Case {
         std::string args;
@@ -288,6 +297,7 @@ TEST_F(Gx2Cli, FilesAreCheckedBeforeReadingAndOutputIsChecked) {
     };
     const Case cases[] = {
         {"info " + Path("huge.gx2"), 1, "larger than any GX2 picture"},
+        {"info " + Path("over.gx2"), 1, "larger than any GX2 picture"},
         {"decode " + Path("huge.gx2") + " " + Path("x.png"), 1, "larger than any GX2 picture"},
         {"info " + Path("fifo.gx2"), 1, "not a regular file"},
         {"info " + Path("shot.gx2") + " > /dev/full", 1, "cannot write the description"},
