@@ -269,13 +269,16 @@ std::string Repeat(const std::string& line, int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, WalkRefusalTest,
-    ::testing::Values(Refusal{"NoEndRecord", "11 'a'\n", "file0", 1},
+    ::testing::Values(Refusal{"EmptyScript", "", "file0", 0},
+                      Refusal{"NoEndRecord", "11 'a'\n", "file0", 1},
                       Refusal{"CutShortRecord", "11 'a'\nraw 0102\n", "file0", 2},
                       Refusal{"CodeAbove73", "11 'a'\n74 'b'\nend\n", "file0", 2},
                       Refusal{"TextWithoutNul", "11 'abcdefghijklmnopqrstuvwx'\nend\n", "file0", 1},
                       Refusal{"EmptyProgramCommand", "13 ''\nend\n", "file0", 1},
                       Refusal{"EmptyDosCommand", "18 ''\nend\n", "file0", 1},
                       Refusal{"WildcardProgram", "13 'a*.exe'\nend\n", "file0", 1},
+                      Refusal{"WildcardBatchFile", "18 'a*.bat x'\nend\n", "file0", 1},
+                      Refusal{"BatchFileWithPath", "18 '..\\\\evil.bat'\nend\n", "file0", 1},
                       Refusal{"CommandLineOver21", "13 'p.exe 1234567890123456'\nend\n", "file0",
                               1},
                       Refusal{"ProgramNameOver13", "13 'abcdefghij.exe'\nend\n", "file0", 1},
@@ -318,6 +321,13 @@ TEST_F(WalkTest, TablesThatCannotGrowAreAMemoryAbort) {
     Put("PIC.GX2", "p");
     dos::SetFreeMemory(0);
     EXPECT_EQ(Walk("1 'pic.gx2'\nend\n"), -1);
+    EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"memory"}));
+}
+
+TEST_F(WalkTest, AListThatCannotAddItsNewFileIsAMemoryAbort) {
+    Put("PIC.GX2", "p");
+    dos::SetFreeMemory(0);
+    EXPECT_EQ(Walk("47 '*.gx2'\nend\n"), -1);
     EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"memory"}));
 }
 

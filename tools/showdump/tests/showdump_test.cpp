@@ -31,8 +31,13 @@ TEST(ScriptText, RecordsTextsAndParameters) {
 }
 
 TEST(ScriptText, BadDescriptionsNameTheirLine) {
-    const char* bad[] = {"11 'unclosed\n",     "xx 'a'\n", "11 'abcdefghijklmnopqrstuvwxy'\n",
-                         "11 'a' params=01\n", "raw 0\n",  "11 'a\\q'\n"};
+    const char* bad[] = {"11 'unclosed\n",
+                         "xx 'a'\n",
+                         "11 'abcdefghijklmnopqrstuvwxy'\n",
+                         "11 'a' params=01\n",
+                         "raw 0\n",
+                         "11 'a\\q'\n",
+                         "raw 0g\n"};
     for (const char* d : bad) {
         std::vector<uint8_t> script;
         std::string error;
@@ -57,9 +62,10 @@ TEST(Dump, CompiledScriptListsRecordsAndTexts) {
 // Quoted texts keep their blanks: each ends where the next record's text
 // begins, or after 20 characters and a blank.
 TEST(Dump, QuotedTextsKeepTheirBlanks) {
-    // The last text (20 characters) is followed by one that no record names.
-    const std::string area = ".CLEAR \"a b  \" WORD \"12345 789012345678\" X,CLEAR ";
-    const uint16_t offsets[] = {7, 15, 20};
+    // The third text (20 characters) is followed by one that no record names;
+    // the last, unquoted, ends at its first blank, its backslash shown as a code.
+    const std::string area = ".CLEAR \"a b  \" WORD \"12345 789012345678\" X,CLEAR UN\\Q QUOTED ";
+    const uint16_t offsets[] = {7, 15, 20, 49};
     std::string pr2 = "\xF0\xF0";
     for (uint16_t at : offsets) {
         pr2 += std::string("\x00\x00", 2) + static_cast<char>(at) + '\x00' +
@@ -72,6 +78,7 @@ TEST(Dump, QuotedTextsKeepTheirBlanks) {
     EXPECT_NE(listing.find("   1  '\"a b  \"'\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("   2  'WORD'\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("   3  '\"12345 789012345678\"'\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   4  'UN\\x5CQ'\n"), std::string::npos) << listing;
 }
 
 TEST(Dump, LibraryChecksItsOffsets) {
@@ -150,6 +157,10 @@ TEST(Dump, LibraryFromItsTableAlone) {
     listing = DumpLibraryTable(Bytes(table), 0x40000001u, ok);
     EXPECT_FALSE(ok);
     EXPECT_NE(listing.find("is not the file length"), std::string::npos) << listing;
+    // Less than the table's first entry was read.
+    listing = DumpLibraryTable(Bytes(table.substr(0, 4)), 0x40000000u, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(listing.find("no offset table"), std::string::npos) << listing;
     // A table claimed longer than what was read (past what a library holds).
     listing = DumpLibraryTable(Bytes(table.substr(0, 8)), 0x40000000u, ok);
     EXPECT_FALSE(ok);
