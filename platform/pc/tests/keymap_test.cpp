@@ -30,6 +30,8 @@ TEST(Keymap, BiosKeystrokesOfTheUsLayout) {
         {0x01, {}, true, 27, 0x01},                      // Esc
         {0x1C, {}, true, 13, 0x1C},                      // Enter
         {0x0D, {false, false, true}, true, 0, 0x83},     // Alt-=, the digit row's last
+        {0x1E, {false, true, false}, true, 1, 0x1E},     // Ctrl-A
+        {0x2C, {false, true, false}, true, 26, 0x2C},    // Ctrl-Z
         {0x1A, {false, true, false}, true, 0x1B, 0x1A},  // Ctrl-[
         {0x07, {false, true, false}, true, 0x1E, 0x07},  // Ctrl-6
         {0x0E, {}, true, 8, 0x0E},                       // Backspace
@@ -47,6 +49,25 @@ TEST(Keymap, BiosKeystrokesOfTheUsLayout) {
         if (!gives || !c.gives) continue;
         EXPECT_EQ(k.ch, c.ch) << "scan " << int(c.scan);
         EXPECT_EQ(k.scan, c.out_scan) << "scan " << int(c.scan);
+    }
+}
+
+// The BIOS codes of the function keys, written out: F1-F10 at 3B, Shift at
+// 54, Ctrl at 5E, Alt at 68; F11 and F12 at 85 and up.
+TEST(Keymap, EveryFunctionKeyWithEveryModifier) {
+    const pc::Modifiers plain{}, shift{true, false, false}, ctrl{false, true, false},
+        alt{false, false, true};
+    for (int f = 0; f < 12; ++f) {
+        const uint8_t scan = static_cast<uint8_t>(f < 10 ? 0x3B + f : 0x57 + f - 10);
+        const int want[4] = {f < 10 ? 0x3B + f : 0x85 + f - 10, f < 10 ? 0x54 + f : 0x87 + f - 10,
+                             f < 10 ? 0x5E + f : 0x89 + f - 10, f < 10 ? 0x68 + f : 0x8B + f - 10};
+        const pc::Modifiers mods[4] = {plain, shift, ctrl, alt};
+        for (int m = 0; m < 4; ++m) {
+            pc::Keystroke k;
+            ASSERT_TRUE(pc::KeystrokeFor(scan, mods[m], k)) << "F" << f + 1;
+            EXPECT_EQ(k.ch, 0) << "F" << f + 1 << " modifier " << m;
+            EXPECT_EQ(k.scan, want[m]) << "F" << f + 1 << " modifier " << m;
+        }
     }
 }
 

@@ -70,6 +70,16 @@ TEST_F(VgaTest, SetModeClearsMemoryUnlessAskedToKeepIt) {
     EXPECT_EQ(vga::ReadMemory(vga::kSegmentB800, 7), 0x00);
 }
 
+TEST_F(VgaTest, ResetIsThePowerOnState) {
+    vga::SetMode(0x12);
+    vga::SelectPage(3);
+    vga::Reset();
+    const vga::VideoState s = vga::GetState();
+    EXPECT_EQ(s.mode, 3);  // colour text
+    EXPECT_EQ(s.columns, 80);
+    EXPECT_EQ(s.display_page, 0);
+}
+
 TEST_F(VgaTest, GetStateReportsSelectedPage) {
     vga::SetMode(0x12);
     vga::SelectPage(3);
