@@ -4,9 +4,9 @@
 set -euo pipefail
 # libsmf reads the muz tool's MIDI files. The capture programs: FLTK for
 # their dialogs, Xlib with XInput2 (keys), XFixes (the pointer) and XShm (the
-# screen).
+# screen), XCB (the window tree in a few round trips).
 need=(g++ make cmake pkg-config libsdl2-dev libpng-dev libsmf-dev libfltk1.3-dev
-      libx11-dev libxi-dev libxfixes-dev libxext-dev)
+      libx11-dev libxi-dev libxfixes-dev libxext-dev libxcb1-dev)
 if [ "${1:-run}" = test ]; then
   # tmux, and kitty under Xvfb driven by xdotool, for the end-to-end tests; kitty
   # loads OpenGL (software rendering) and fontconfig at run time without
@@ -17,11 +17,12 @@ if [ "${1:-run}" = test ]; then
   # convert is what the gx2 benchmark measures the picture tool against. xset
   # and setxkbmap set the key repeat and the layout of the test X server. mtools
   # and dosfstools' fsck.fat read the floppy images the drives write, apart
-  # from the code that wrote them.
+  # from the code that wrote them. openbox is the window manager the capture
+  # tests run under.
   need+=(libgtest-dev libgmock-dev libbenchmark-dev tmux kitty xvfb xdotool x11-utils xauth
          x11-xserver-utils x11-xkb-utils
          libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format
-         python3-mido imagemagick ninja-build mtools dosfstools)
+         python3-mido imagemagick ninja-build mtools dosfstools openbox)
 fi
 if [ "${1:-run}" = test ] || [ "${1:-run}" = deb ]; then
   # The Debian package: cpack's dependency list (dpkg-shlibdeps, file), and the

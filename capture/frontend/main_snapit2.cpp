@@ -13,12 +13,17 @@ int main(int argc, char** argv) {
                                "WIN16_DISPLAY chooses the display adapter (default 640x480x16).\n"};
     if (const int status = cli::AnswerStandardOptions(program, argc, argv); status >= 0)
         return status;
+    x11::Program desktop;
+    desktop.name = program.name.c_str();
+    // One front end per display, whichever of the two.
+    desktop.instance_atom = "_ZENTROPE_SNAPIT";
     // The keys the library's hook takes when they complete a trigger: on X
     // the desktop keeps them from the application that has the focus.
-    std::vector<x11::TakenKey> keys = {
+    desktop.taken_keys = {
         {"KP_Subtract", true, true, false},
         {"BackSpace", true, false, true},
     };
     frontend::Prepare(frontend::Build::kSnapit2);
-    return x11::RunProgram(frontend::ModuleOf(frontend::Build::kSnapit2), frontend::WinMain, keys);
+    return x11::RunProgram(frontend::ModuleOf(frontend::Build::kSnapit2), frontend::WinMain,
+                           desktop);
 }

@@ -58,6 +58,17 @@ bool TakesFocus(const Control& c) {
     return (c.style & WS_TABSTOP) && c.enabled;
 }
 
+// The dialog manager moves the focus; an edit field it lands on has its
+// whole text selected, as Windows does.
+void GiveFocus(Dialog* d, int index) {
+    d->focus = index;
+    Control& c = d->controls[static_cast<std::size_t>(index)];
+    if (c.kind != ControlKind::kEdit) return;
+    c.sel_start = 0;
+    c.sel_end = static_cast<int>(c.text.size());
+    Changed(d, c.id);
+}
+
 }  // namespace
 
 void AddDialogResource(HINSTANCE instance, WORD id, const DialogTemplate* tpl) {
@@ -110,7 +121,7 @@ int DialogBox(HINSTANCE instance, WORD template_id, HWND owner, FARPROC dialog_p
     if (take_default && dialog.focus < 0) {
         for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
             if (TakesFocus(dialog.controls[i])) {
-                dialog.focus = static_cast<int>(i);
+                GiveFocus(&dialog, static_cast<int>(i));
                 break;
             }
         }
@@ -147,6 +158,7 @@ void SetDlgItemText(HWND dialog, int id, const char* text) {
     Control* c = FindControl(d, id);
     if (!c) return;
     c->text = text ? text : "";
+    c->sel_start = c->sel_end = 0;  // a new text has the caret at its start
     if (WindowEntry* w = Window(c->hwnd)) w->info.title = c->text;
     Changed(d, id);
     // Windows tells the dialog of every change of an edit field's text.
@@ -257,9 +269,27 @@ void DialogEdit(HWND dialog, int id, const std::string& text) {
         return;
     }
     c->text = kept;
+    c->sel_start = c->sel_end = static_cast<int>(kept.size());
     if (cut) Changed(d, id);  // the backend shows what the field kept
     if (WindowEntry* w = Window(c->hwnd)) w->info.title = c->text;
     Command(d, id, EN_CHANGE, c->hwnd);
+}
+
+void DialogType(HWND dialog, int id, const std::string& chars) {
+    for (char ch : chars) {
+        Dialog* d = OpenDialog(dialog);
+        Control* c = FindControl(d, id);
+        if (!c || c->kind != ControlKind::kEdit) return;
+        const auto size = static_cast<int>(c->text.size());
+        const int from = std::clamp(std::min(c->sel_start, c->sel_end), 0, size);
+        const int to = std::clamp(std::max(c->sel_start, c->sel_end), 0, size);
+        const std::string tail = c->text.substr(static_cast<std::size_t>(to));
+        const std::string head = c->text.substr(0, static_cast<std::size_t>(from)) + ch;
+        DialogEdit(dialog, id, head + tail);
+        // The caret stays behind the character typed, when the field took it.
+        if ((c = FindControl(OpenDialog(dialog), id)) && c->text == head + tail)
+            c->sel_start = c->sel_end = static_cast<int>(head.size());
+    }
 }
 
 void DialogClick(HWND dialog, int id) {
@@ -299,7 +329,7 @@ void DialogTab(HWND dialog, bool backwards) {
     for (int step = 0; step < n; ++step) {
         at = (at + (backwards ? n - 1 : 1)) % n;
         if (TakesFocus(d->controls[static_cast<std::size_t>(at)])) {
-            d->focus = at;
+            GiveFocus(d, at);
             return;
         }
     }

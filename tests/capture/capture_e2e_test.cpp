@@ -1,7 +1,9 @@
 // snapit2 and snapit3 on a real X server (Xvfb), driven with xdotool: the
 // About box, the trigger keys from another program's window, the Save-as
 // dialog, the GX2 file decoded by the gx2 tool, a second front end, an
-// unsupported display.
+// unsupported display; and under a real window manager (openbox): the
+// icon's menu, the keys released in every order, the dialog over the About
+// box, a minimised dialog.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,6 +31,10 @@
 #include "tests/support/wait.h"
 #include "tests/support/x_display.h"
 #include "tools/gx2/png_io.h"
+
+// After GoogleTest: Xlib defines None, a name GoogleTest uses.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 using test_support::Quote;
@@ -106,8 +113,10 @@ class CaptureDesktop : public ::testing::Test {
         return !X("search --onlyvisible --name " + Quote("^" + name + "$")).empty();
     }
     // Shown and holding the keyboard: keys sent now reach it.
-    bool Focused(const std::string& name) {
-        const std::string ids = X("search --onlyvisible --name " + Quote("^" + name + "$"));
+    bool Focused(const std::string& name) { return FocusedBy("--name " + Quote("^" + name + "$")); }
+    // The same for the windows an xdotool search finds ("--class SNAPIT3").
+    bool FocusedBy(const std::string& search) {
+        const std::string ids = X("search --onlyvisible " + search);
         const std::string focus = test_support::Chomp(X("getwindowfocus -f"));
         return !focus.empty() && ("\n" + ids + "\n").find("\n" + focus + "\n") != std::string::npos;
     }
@@ -125,7 +134,9 @@ class CaptureDesktop : public ::testing::Test {
                             "/"
                             "paint.out")
                        .find("ready") != std::string::npos;
-        })) << "the test window did not show";
+        })) << "the test window did not show: "
+            << (painter_.Exited() ? "it ended" : "running") << "; shown:\n"
+            << Shown();
     }
     Child Launch(const char* program, const std::vector<std::string>& env = {}) {
         std::vector<std::string> e = {"DISPLAY=" + x_->display()};
@@ -234,7 +245,9 @@ TEST_F(CaptureDesktop, Snapit3CapturesTheScreenOfAnotherProgram) {
 
     // One front end per display.
     second_ = Launch(SNAPIT3_PATH);
-    EXPECT_TRUE(WaitFor([&] { return Focused("Snapit already active."); }));
+    // A box of its own, with no caption.
+    EXPECT_TRUE(WaitFor([&] { return FocusedBy("--class SNAPIT3"); })) << Shown();
+    EXPECT_EQ(test_support::Chomp(X("getwindowfocus getwindowname")), "");
     X("key Return");
     EXPECT_TRUE(ExitsWith(second_, 0));
     // The first one still runs, and ends when it is told to.
@@ -286,6 +299,259 @@ TEST_F(CaptureDesktop, AnUnsupportedDisplayIsSaidSo) {
         << ReadText(snapit_.out);
     X("key Return");
     EXPECT_TRUE(ExitsWith(snapit_, 0));
+}
+
+// Under openbox, started for these tests: the Debian window manager that
+// iconifies, places, stacks and focuses windows as desktops do.
+class UnderOpenbox : public CaptureDesktop {
+   protected:
+    static void SetUpTestSuite() {
+        CaptureDesktop::SetUpTestSuite();
+        if (!x_ || !test_support::Have("openbox") || !test_support::Have("xprop")) return;
+        // Debian's settings, without the animation of minimising: while it
+        // runs openbox holds the pointer, and a click is lost.
+        config_ = new test_support::TempDir("openbox");
+        const std::string rc = config_->path() + "/rc.xml";
+        test_support::Shell(
+            "sed 's|<animateIconify>yes<|<animateIconify>no<|' "
+            "/etc/xdg/openbox/rc.xml >" +
+            Quote(rc));
+        std::vector<std::string> argv = {"openbox", "--sm-disable"};
+        if (ReadText(rc).find("<animateIconify>no<") != std::string::npos) {
+            argv.push_back("--config-file");
+            argv.push_back(rc);
+        }
+        openbox_ = test_support::Spawn(argv, {"DISPLAY=" + x_->display()});
+        // Its desktop's work area is set once its start-up is over.
+        const bool managed = WaitFor([&] {
+            return test_support::Shell("DISPLAY=" + x_->display() +
+                                       " xprop -root _NET_WORKAREA 2>&1")
+                       .find(" = ") != std::string::npos;
+        });
+        if (!managed) test_support::End(openbox_);
+    }
+    static void TearDownTestSuite() {
+        test_support::End(openbox_);
+        delete config_;
+        config_ = nullptr;
+        CaptureDesktop::TearDownTestSuite();
+    }
+    void SetUp() override {
+        CaptureDesktop::SetUp();
+        if (openbox_ <= 0) GTEST_SKIP() << "needs openbox and xprop";
+    }
+    // The first of the windows of that name, as xdotool numbers them.
+    std::string WindowId(const std::string& name) {
+        std::istringstream ids(X("search --name " + Quote("^" + name + "$")));
+        std::string id;
+        ids >> id;
+        return id;
+    }
+    // Activating the icon (as the window list does) opens its menu.
+    void OpenTheMenu() {
+        X("windowactivate " + WindowId("Snapit"));
+        ASSERT_TRUE(WaitFor([&] { return Focused("Snapit menu"); })) << Shown();
+    }
+    // Cancel, reached with Tab from the name field.
+    void CancelTheDialog() {
+        X("key Tab Tab Tab space");
+        ASSERT_TRUE(WaitFor([&] { return !Visible("Zentrope Windows Capture"); }));
+    }
+    bool DialogUp() { return Visible("Zentrope Windows Capture"); }
+    // A name typed at the dialog as it opens; true once the file is written.
+    bool TypedAndWritten(const std::string& name, const std::string& file) {
+        if (!WaitFor([&] { return Focused("Zentrope Windows Capture"); })) return false;
+        X("type " + Quote(name));
+        X("key Return");
+        // Written when the gx2 tool decodes all of it.
+        return WaitFor([&] {
+            if (DialogUp()) return false;
+            int status = -1;
+            test_support::Shell(std::string(GX2_PATH) + " decode " + Quote(work_ + "/" + file) +
+                                    " " + Quote(work_ + "/written.png") + " >/dev/null 2>&1",
+                                &status);
+            return status == 0;
+        });
+    }
+
+    static inline pid_t openbox_ = -1;
+    static inline test_support::TempDir* config_ = nullptr;
+};
+
+TEST_F(UnderOpenbox, TheIconsMenuNeverHoldsTheTriggers) {
+    Paint(kVga3);
+    snapit_ = Launch(SNAPIT3_PATH);
+    PastTheAboutBox("SNAPIT3");
+    // Escape closes the menu; the trigger works after it.
+    OpenTheMenu();
+    X("key Escape");
+    ASSERT_TRUE(WaitFor([&] { return !Visible("Snapit menu"); })) << "Escape left the menu open";
+    X("key ctrl+alt+KP_Subtract");
+    ASSERT_TRUE(WaitFor([&] { return Focused("Zentrope Windows Capture"); })) << Shown();
+    CancelTheDialog();
+    // A click outside closes it too.
+    OpenTheMenu();
+    X("mousemove 600 460 click 1");
+    ASSERT_TRUE(WaitFor([&] { return !Visible("Snapit menu"); })) << "a click outside left it";
+    // A trigger while it is open closes it and gives a dialog that works;
+    // the name typed at once replaces the proposed one.
+    OpenTheMenu();
+    X("key ctrl+alt+KP_Subtract");
+    EXPECT_TRUE(TypedAndWritten("menu", "MENU.GX2")) << Shown();
+    EXPECT_FALSE(Visible("Snapit menu"));
+    EXPECT_FALSE(test_support::Exists(work_ + "/UNTITLED.GX2"));
+    // The program still answers: its menu's Close ends it.
+    OpenTheMenu();
+    X("key Down Return");  // past the greyed Restore: Close
+    EXPECT_TRUE(ExitsWith(snapit_, 0));
+}
+
+// The releases of a trigger come while the completing key is grabbed:
+// none may be lost, whatever the order, or a later Ctrl+Shift alone opens
+// the dialog again.
+TEST_F(UnderOpenbox, NoKeyStaysDownAfterATrigger) {
+    Paint(kVga3);
+    snapit_ = Launch(SNAPIT3_PATH);
+    PastTheAboutBox("SNAPIT3");
+    const struct {
+        const char* press;
+        const char* release;
+        const char* opens;  // the window the combination opens
+    } orders[] = {
+        {"ctrl shift BackSpace", "BackSpace shift ctrl", "Zentrope Windows Capture"},
+        {"ctrl shift BackSpace", "shift BackSpace ctrl", "Zentrope Windows Capture"},
+        {"ctrl shift BackSpace", "ctrl shift BackSpace", "Zentrope Windows Capture"},
+        {"ctrl shift space", "space shift ctrl", "Dedication"},
+        {"ctrl shift space", "shift ctrl space", "Dedication"},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(std::string(o.press) + " up: " + o.release);
+        X("search --name '^capture_paint$' windowfocus --sync");
+        std::istringstream press(o.press), release(o.release);
+        std::string key, keys;
+        while (press >> key) keys += " keydown " + key;
+        X(keys.substr(1));
+        ASSERT_TRUE(WaitFor([&] { return Focused(o.opens); })) << Shown();
+        keys.clear();
+        while (release >> key) keys += " keyup " + key;
+        X(keys.substr(1));
+        if (std::string(o.opens) == "Dedication") {
+            X("key Return");
+            ASSERT_TRUE(WaitFor([&] { return !Visible("Dedication"); }));
+        } else {
+            CancelTheDialog();
+        }
+        X("search --name '^capture_paint$' windowfocus --sync");
+        X("keydown ctrl keydown shift keyup shift keyup ctrl");
+        // Ctrl+Alt+keypad minus works at once, and Ctrl+Shift did nothing.
+        X("key ctrl+alt+KP_Subtract");
+        ASSERT_TRUE(WaitFor([&] { return Focused("Zentrope Windows Capture"); })) << Shown();
+        EXPECT_FALSE(Visible("Dedication"));
+        CancelTheDialog();
+        EXPECT_FALSE(DialogUp()) << "a second dialog came after Ctrl+Shift alone";
+    }
+}
+
+// The dialog over snapit's own About box: the box is drawn again before
+// the screen is read, so the picture is the screen without the dialog,
+// pixel for pixel as the server shows it afterwards.
+TEST_F(UnderOpenbox, TheDialogIsNotInAPictureOfTheAboutBox) {
+    Paint(kVga3);
+    snapit_ = Launch(SNAPIT3_PATH);
+    ASSERT_TRUE(WaitFor([&] { return Focused("SNAPIT3"); })) << "no About box";
+    X("key ctrl+alt+KP_Subtract");
+    ASSERT_TRUE(WaitFor([&] { return Focused("Zentrope Windows Capture"); })) << Shown();
+    // The dialog covers part of the box.
+    auto geometry = [&](const std::string& name) {
+        std::istringstream out(X("search --onlyvisible --name " + Quote("^" + name + "$") +
+                                 " getwindowgeometry --shell"));
+        std::map<std::string, int> g;
+        for (std::string line; std::getline(out, line);) {
+            const auto eq = line.find('=');
+            if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        }
+        return g;
+    };
+    auto dialog = geometry("Zentrope Windows Capture"), about = geometry("SNAPIT3");
+    ASSERT_LT(dialog["X"], about["X"] + about["WIDTH"]);
+    ASSERT_LT(about["X"], dialog["X"] + dialog["WIDTH"]);
+    ASSERT_LT(dialog["Y"], about["Y"] + about["HEIGHT"]);
+    ASSERT_LT(about["Y"], dialog["Y"] + dialog["HEIGHT"]);
+    ASSERT_TRUE(TypedAndWritten("about", "ABOUT.GX2"));
+    ASSERT_TRUE(Visible("SNAPIT3"));  // the box is still up
+    const std::string png = work_ + "/about.png";
+    int status = -1;
+    test_support::Shell(std::string(GX2_PATH) + " decode " + Quote(work_ + "/ABOUT.GX2") + " " +
+                            Quote(png) + " >/dev/null 2>&1",
+                        &status);
+    ASSERT_EQ(status, 0);
+    gx2::RgbPicture picture;
+    std::string error;
+    ASSERT_TRUE(gx2::ReadPng(png, picture, error)) << error;
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
+    // The screen now, each pixel as the nearest of the driver's colours.
+    Display* d = XOpenDisplay(x_->display().c_str());
+    ASSERT_NE(d, nullptr);
+    XImage* shot = XGetImage(d, DefaultRootWindow(d), 0, 0, 640, 480, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const unsigned long v = XGetPixel(shot, x, y);
+            const long r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            long best = -1;
+            unsigned want = 0;
+            for (const char* c : kVga3) {
+                const unsigned cv = static_cast<unsigned>(std::stoul(c, nullptr, 16));
+                const long dr = r - (cv >> 16), dg = g - ((cv >> 8) & 0xFF), db = b - (cv & 0xFF);
+                const long dist = dr * dr + dg * dg + db * db;
+                if (best < 0 || dist < best) {
+                    best = dist;
+                    want = cv;
+                }
+            }
+            const uint8_t* px = &picture.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+            if (px[0] == (want >> 16) && px[1] == ((want >> 8) & 0xFF) && px[2] == (want & 0xFF))
+                continue;
+            const bool in_dialog = x >= dialog["X"] && x < dialog["X"] + dialog["WIDTH"] &&
+                                   y >= dialog["Y"] && y < dialog["Y"] + dialog["HEIGHT"];
+            ++(in_dialog ? inside : outside);
+        }
+    }
+    XDestroyImage(shot);
+    XCloseDisplay(d);
+    EXPECT_EQ(inside, 0) << "pixels of the dialog in the picture";
+    EXPECT_EQ(outside, 0);
+}
+
+// The window manager offers to minimise any window; the dialog comes back
+// at once, still holding the keyboard, and the capture goes on.
+TEST_F(UnderOpenbox, AMinimisedDialogComesBack) {
+    Paint(kVga3);
+    snapit_ = Launch(SNAPIT3_PATH);
+    PastTheAboutBox("SNAPIT3");
+    X("key ctrl+alt+KP_Subtract");
+    ASSERT_TRUE(WaitFor([&] { return Focused("Zentrope Windows Capture"); })) << Shown();
+    // Watched from a connection of the test's own, so that the minimise is
+    // seen to happen, however soon the dialog is back.
+    Display* d = XOpenDisplay(x_->display().c_str());
+    ASSERT_NE(d, nullptr);
+    const Window dialog = std::stoul(WindowId("Zentrope Windows Capture"));
+    XSelectInput(d, dialog, StructureNotifyMask);
+    XSync(d, False);
+    X("windowminimize " + std::to_string(dialog));
+    bool unmapped = false;
+    EXPECT_TRUE(WaitFor([&] {
+        while (XPending(d)) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type == UnmapNotify) unmapped = true;
+        }
+        return unmapped;
+    })) << "the window manager did not minimise it";
+    XCloseDisplay(d);
+    EXPECT_TRUE(TypedAndWritten("back", "BACK.GX2")) << Shown();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // A test window for the capture tests: covers the screen with vertical bands
-// of the colours given (RRGGBB each), takes the keyboard focus, repaints
+// of the colours given (RRGGBB each), full-screen under a window manager,
+// takes the keyboard focus, repaints
 // whatever is uncovered, prints "ready" once the bands are on the screen and
 // appends the name of every key it receives to the file given first.
 //   capture_paint KEYS_FILE RRGGBB...
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
                                      static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
                                      CopyFromParent, CWEventMask, &a);
     XStoreName(d, win, "capture_paint");
+    // Under a window manager: the whole screen, no frame.
+    const Atom fullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(d, win, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullscreen), 1);
     XMapWindow(d, win);
     const GC gc = XCreateGC(d, win, 0, nullptr);
     bool ready = false;

@@ -116,6 +116,17 @@ TEST_F(SaveDialog, CaptureButtonFollowsTheField) {
     EXPECT_TRUE(fs::is_empty(dir_ / "PICS"));
 }
 
+TEST_F(SaveDialog, ANameTypedAtTheFirstDialogReplacesTheProposedOne) {
+    TriggerDown();
+    vwin::Type(capture::kIdFileName, "shot1");
+    vwin::Enter();
+    TriggerUp();
+    vwin::RunSteps();
+    EXPECT_TRUE(fs::exists(dir_ / "SHOT1.GX2"));
+    EXPECT_FALSE(fs::exists(dir_ / "UNTITLED.GX2"));
+    EXPECT_EQ(std::string(capture::Library().file_name), "shot1.GX2");
+}
+
 TEST_F(SaveDialog, TheFieldKeepsEightyCharacters) {
     TriggerDown();
     vwin::Edit(capture::kIdFileName, std::string(100, 'n'));

@@ -57,21 +57,7 @@ void Take(const Step& s) {
     switch (s.kind) {
         case Step::kKey: DeliverKey(static_cast<WORD>(s.id), KeyDataFor(s.down, 0)); break;
         case Step::kEdit: DialogEdit(NeedDialog(), s.id, s.text); break;
-        case Step::kType: {
-            const HWND d = NeedDialog();
-            std::string text;
-            for (const Control& c : FindDialog(d)->controls) {
-                if (c.id == s.id) text = c.text;
-            }
-            // One character at a time, as keys arrive.
-            for (char ch : s.text) {
-                DialogEdit(d, s.id, text + ch);
-                for (const Control& c : FindDialog(d)->controls) {
-                    if (c.id == s.id) text = c.text;
-                }
-            }
-            break;
-        }
+        case Step::kType: DialogType(NeedDialog(), s.id, s.text); break;
         case Step::kClick: DialogClick(NeedDialog(), s.id); break;
         case Step::kEnter: DialogEnter(NeedDialog()); break;
         case Step::kEscape: DialogEscape(NeedDialog()); break;

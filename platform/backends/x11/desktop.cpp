@@ -1,7 +1,6 @@
 #include "private/desktop.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/XKBlib.h>
@@ -35,17 +34,35 @@ XErrorHandler g_previous_handler = nullptr;
 int OnXError(Display* display, XErrorEvent* e) {
     if (g_quiet_errors) return 0;
     if (e->error_code == BadAccess && e->request_code == 33 /* GrabKey */) {
-        std::fprintf(stderr, "snapit: another program already takes one of the trigger keys\n");
+        std::fprintf(stderr, "%s: another program already takes one of the trigger keys\n",
+                     g_desktop.name.c_str());
         return 0;
     }
     if (e->error_code == BadWindow || e->error_code == BadMatch) return 0;  // gone meanwhile
     return g_previous_handler ? g_previous_handler(display, e) : 0;
 }
 
-void RawKey(int keycode, bool down) {
-    const KeySym ks = XkbKeycodeToKeysym(g_desktop.display, static_cast<KeyCode>(keycode), 0, 0);
+// A key went down or up: the hooks hear of it once, however many ways the
+// server told us (raw events, the events of our own grabs, the key map).
+void Key(int keycode, bool down) {
+    Desktop& d = g_desktop;
+    if (keycode < 8 || keycode > 255 || d.keys_down[static_cast<std::size_t>(keycode)] == down)
+        return;
+    d.keys_down[static_cast<std::size_t>(keycode)] = down;
+    const KeySym ks = XkbKeycodeToKeysym(d.display, static_cast<KeyCode>(keycode), 0, 0);
     win16::DeliverKey(VirtualKey(ks),
                       win16::KeyDataFor(down, static_cast<win16::BYTE>(keycode - 8)));
+}
+
+// While one of our key grabs is active the server gives us the keys as
+// grab events and no raw ones, and a release can come after the grab: the
+// key map says what is down now.
+void CheckKeys() {
+    Desktop& d = g_desktop;
+    d.check_keys = false;
+    char keymap[32];
+    XQueryKeymap(d.display, keymap);
+    for (const KeyChange& c : KeyChanges(d.keys_down, keymap)) Key(c.keycode, c.down);
 }
 
 void OnSignal(int) {
@@ -69,7 +86,9 @@ void SignalReady(int fd, void*) {
 }
 
 void XReady(int, void*) {
-    ProcessX();
+    // Only read: the keys go to the hooks when the stand-in's loop asks
+    // (Wait), not inside whatever loop of the toolkit is running now.
+    XEventsQueued(g_desktop.display, QueuedAfterReading);
 }
 
 // The icon: the window manager shows it; opening it is asked of the
@@ -105,76 +124,37 @@ class IconWindow : public Fl_Window {
         PopUpMenu(w->hwnd_);
     }
     static void PopUpMenu(win16::HWND hwnd) {
-        const auto items = win16::SystemMenuItems(hwnd);
-        std::vector<Fl_Menu_Item> menu;
-        std::vector<std::string> labels;
-        labels.reserve(items.size());
-        for (const auto& item : items) {
-            std::string label;
-            for (char ch : item.text) {
-                if (ch != '&') label += ch;
-            }
-            labels.push_back(label);
+        // While a dialog of ours is up the icon is disabled, as its owner
+        // is: the dialog comes to the front instead.
+        if (const win16::HWND active = win16::ActiveDialog()) {
+            if (Fl_Window* w = DialogWindowOf(active)) Activate(w);
+            return;
         }
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            Fl_Menu_Item m{};
-            m.text = labels[i].c_str();
-            m.user_data_ = reinterpret_cast<void*>(static_cast<intptr_t>(items[i].id));
-            // Restoring is what the icon refuses.
-            if (items[i].id == win16::SC_RESTORE) m.flags = FL_MENU_INACTIVE;
-            menu.push_back(m);
-        }
-        menu.push_back(Fl_Menu_Item{});
         Window root_return, child;
         int x = 0, y = 0, wx, wy;
         unsigned mask;
         XQueryPointer(g_desktop.display, g_desktop.root, &root_return, &child, &x, &y, &wx, &wy,
                       &mask);
-        if (const Fl_Menu_Item* chosen = menu.front().popup(x, y)) {
-            win16::PostMessage(
-                hwnd, win16::WM_SYSCOMMAND,
-                static_cast<win16::WORD>(reinterpret_cast<intptr_t>(chosen->user_data_)), 0);
-        }
+        internal::PopUpMenu(hwnd, x, y);
     }
     win16::HWND hwnd_;
     bool iconic_ = false;
 };
 
-std::vector<win16::NativeWindow> NativeChildren(win16::NativeWindow parent) {
-    std::vector<win16::NativeWindow> out;
-    Window root_return, parent_return, *children = nullptr;
-    unsigned count = 0;
-    g_quiet_errors = true;
-    if (XQueryTree(g_desktop.display, parent ? static_cast<Window>(parent) : g_desktop.root,
-                   &root_return, &parent_return, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) out.push_back(children[i]);
-        if (children) XFree(children);
-    }
-    XSync(g_desktop.display, False);
-    g_quiet_errors = false;
-    return out;
-}
-
-bool NativeVisible(win16::NativeWindow w) {
-    XWindowAttributes a;
-    g_quiet_errors = true;
-    const bool ok = XGetWindowAttributes(g_desktop.display, static_cast<Window>(w), &a) != 0;
-    XSync(g_desktop.display, False);
-    g_quiet_errors = false;
-    return ok && a.map_state == IsViewable;
-}
-
 void SyncDisplay() {
     Desktop& d = g_desktop;
     if (d.adapter.mode_id == 0) return;
+    // Our own windows have drawn (the repaint pass); the server has done
+    // all we asked of it.
     XSync(fl_display, False);
     XSync(d.display, False);
-    // The windows the dialog uncovered draw themselves again on their own
-    // time: read until two pictures agree (or give up waiting).
+    // Other programs' windows that the dialog uncovered draw themselves
+    // again on their own time: read until two pictures agree (or give up
+    // waiting).
     std::string error;
     RgbImage image, again;
     if (!ReadRoot(d.display, image, error)) {
-        std::fprintf(stderr, "snapit: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", d.name.c_str(), error.c_str());
         return;
     }
     for (int i = 0; i < 60; ++i) {
@@ -187,7 +167,7 @@ void SyncDisplay() {
     if (d.pointer_shown) DrawPointer(d.display, image);
     if (!ImageToAdapter(image, d.module.windows_major, d.adapter.colours, d.adapter.mode_id,
                         d.adapter.height, error))
-        std::fprintf(stderr, "snapit: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", d.name.c_str(), error.c_str());
 }
 
 int DeviceCaps(int index) {
@@ -270,6 +250,9 @@ const win16::Backend kBackend = {
     .native_update = nullptr,  // other programs repaint on their own; SyncDisplay waits for it
     .update_window =
         [](win16::HWND hwnd) {
+            // Drawn now: the program is busy until the capture is done, and
+            // the screen is read before its loop would draw.
+            if (RedrawDialog(hwnd)) return;
             auto it = g_desktop.windows.find(hwnd);
             if (it != g_desktop.windows.end()) it->second->redraw();
             Fl::flush();
@@ -296,8 +279,8 @@ bool HasWindowManager(Display* display) {
 }
 
 // True when another front end holds the display; else this one takes it.
-bool AnotherInstance(Desktop& d) {
-    const Atom selection = XInternAtom(d.display, "_ZENTROPE_SNAPIT", False);
+bool AnotherInstance(Desktop& d, const char* atom) {
+    const Atom selection = XInternAtom(d.display, atom, False);
     if (XGetSelectionOwner(d.display, selection) != None) return true;
     d.instance_window = XCreateSimpleWindow(d.display, d.root, 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(d.display, selection, d.instance_window, CurrentTime);
@@ -310,7 +293,7 @@ void TakeKeys(Desktop& d, const std::vector<TakenKey>& keys) {
         const KeySym ks = XStringToKeysym(k.keysym);
         const KeyCode code = ks == NoSymbol ? 0 : XKeysymToKeycode(d.display, ks);
         if (code == 0) {
-            std::fprintf(stderr, "snapit: this keyboard has no %s key\n", k.keysym);
+            std::fprintf(stderr, "%s: this keyboard has no %s key\n", d.name.c_str(), k.keysym);
             continue;
         }
         const unsigned mods =
@@ -346,6 +329,8 @@ bool WatchKeys(Desktop& d, std::string& error) {
     XISetMask(bits, XI_RawKeyRelease);
     XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
     XISelectEvents(d.display, d.root, &mask, 1);
+    // A key held down repeats as presses only, which change nothing here.
+    XkbSetDetectableAutoRepeat(d.display, True, nullptr);
     XSync(d.display, False);
     return true;
 }
@@ -363,6 +348,13 @@ bool ProcessX() {
         any = true;
         XEvent ev;
         XNextEvent(d.display, &ev);
+        if (ev.type == KeyPress || ev.type == KeyRelease) {
+            // One of our grabs is active: these are the keys it costs the
+            // raw events of.
+            Key(static_cast<int>(ev.xkey.keycode), ev.type == KeyPress);
+            if (ev.type == KeyRelease) d.check_keys = true;  // the grab may end here
+            continue;
+        }
         XGenericEventCookie* cookie = &ev.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != d.xi_opcode) continue;
         if (!XGetEventData(d.display, cookie)) continue;
@@ -370,7 +362,11 @@ bool ProcessX() {
         const int keycode = static_cast<XIRawEvent*>(cookie->data)->detail;
         XFreeEventData(d.display, cookie);
         if (type == XI_RawKeyPress || type == XI_RawKeyRelease)
-            RawKey(keycode, type == XI_RawKeyPress);
+            Key(keycode, type == XI_RawKeyPress);
+    }
+    if (d.check_keys) {
+        CheckKeys();
+        any = true;
     }
     return any;
 }
@@ -428,20 +424,20 @@ bool ParseDisplay(const std::string& value, DisplayAdapter& a, std::string& erro
     return true;
 }
 
-int RunProgram(const win16::Module& module, win16::WinMainProc win_main,
-               const std::vector<TakenKey>& taken_keys) {
+int RunProgram(const win16::Module& module, win16::WinMainProc win_main, const Program& program) {
     Desktop& d = g_desktop;
     d.module = module;
+    d.name = program.name;
     if (const char* v = std::getenv("WIN16_DISPLAY")) {
         std::string error;
         if (!ParseDisplay(v, d.adapter, error)) {
-            std::fprintf(stderr, "%s: %s\n", module.name, error.c_str());
+            std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
             return 1;
         }
     }
     d.display = XOpenDisplay(nullptr);
     if (!d.display) {
-        std::fprintf(stderr, "%s: cannot open the X display %s\n", module.name,
+        std::fprintf(stderr, "%s: cannot open the X display %s\n", program.name,
                      std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
         return 1;
     }
@@ -450,13 +446,14 @@ int RunProgram(const win16::Module& module, win16::WinMainProc win_main,
     g_previous_handler = XSetErrorHandler(OnXError);
     std::string error;
     if (!WatchKeys(d, error)) {
-        std::fprintf(stderr, "%s: %s\n", module.name, error.c_str());
+        std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
         XCloseDisplay(d.display);
         return 1;
     }
     d.window_manager = HasWindowManager(d.display);
-    const bool previous = AnotherInstance(d);
-    if (!previous) TakeKeys(d, taken_keys);
+    const bool previous = AnotherInstance(d, program.instance_atom);
+    if (!previous) TakeKeys(d, program.taken_keys);
+    OpenWindowTree();
 
     if (::pipe2(d.signal_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         Fl::add_fd(d.signal_pipe[0], FL_READ, SignalReady);
@@ -470,6 +467,8 @@ int RunProgram(const win16::Module& module, win16::WinMainProc win_main,
     const int code = win16::RunProgram(module, win_main, kBackend, previous);
 
     // Windows the program left are the system's to clean up at its end.
+    CloseMenu();
+    CloseWindowTree();
     for (auto& [hwnd, w] : d.windows) delete w;
     d.windows.clear();
     Fl::flush();

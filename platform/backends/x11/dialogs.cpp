@@ -6,6 +6,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 
 #include <map>
 #include <memory>
@@ -84,6 +85,12 @@ class DialogWindow : public Fl_Double_Window {
     DialogWindow(int x, int y, int w, int h, HWND hwnd)
         : Fl_Double_Window(x, y, w, h), hwnd_(hwnd) {}
     int handle(int event) override {
+        // Only the innermost dialog takes input, and none while a box is up:
+        // the windows under them are disabled, as Windows has it.
+        const bool input = event == FL_PUSH || event == FL_RELEASE || event == FL_DRAG ||
+                           event == FL_KEYBOARD || event == FL_SHORTCUT || event == FL_KEYUP ||
+                           event == FL_MOUSEWHEEL;
+        if (input && (hwnd_ != win16::ActiveDialog() || MessageBoxUp())) return 1;
         if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
             const int key = Fl::event_key();
             if (key == FL_Enter || key == FL_KP_Enter) {
@@ -107,6 +114,7 @@ class DialogWindow : public Fl_Double_Window {
 };
 
 std::map<HWND, DialogWindow*> g_dialogs;
+int g_boxes_up = 0;
 
 void Clicked(Fl_Widget*, void* data) {
     auto* ref = static_cast<ControlRef*>(data);
@@ -213,11 +221,15 @@ void DialogOpened(HWND hwnd) {
     }
     for (const win16::Control& c : d->controls) w->widgets.push_back(MakeControl(w, c));
     w->end();
-    w->set_modal();
     w->callback(EscapeDialog);
     for (std::size_t i = 0; i < d->controls.size(); ++i) Show(w->widgets[i], d->controls[i]);
+    // A menu open now would keep the keyboard from the dialog.
+    CloseMenu();
+    auto owner = g_dialogs.find(d->owner);
     g_dialogs[hwnd] = w;
     w->show();
+    MarkAsDialog(w, (t->style & win16::WS_CAPTION) != 0,
+                 owner == g_dialogs.end() ? nullptr : owner->second);
     Fl::flush();
 }
 
@@ -239,17 +251,97 @@ void DialogClosed(HWND hwnd) {
     w->hide();
     Fl::flush();
     XSync(fl_display, False);
-    Fl::delete_widget(w);  // later: its own callback may be running
+    Fl::delete_widget(w);   // later: its own callback may be running
+    D().check_keys = true;  // what went up while it had the keyboard
+    // The dialog under it is active again, as Windows makes it before the
+    // closing one's procedure goes on: its focus shows when it is redrawn.
+    auto under = g_dialogs.find(win16::ActiveDialog());
+    const win16::Dialog* d = win16::FindDialog(win16::ActiveDialog());
+    if (under != g_dialogs.end() && d && d->focus >= 0) {
+        under->second->widgets[static_cast<std::size_t>(d->focus)]->take_focus();
+        under->second->focused = false;  // and the keyboard, at the next wait
+    }
+}
+
+Fl_Window* DialogWindowOf(HWND hwnd) {
+    auto it = g_dialogs.find(hwnd);
+    return it == g_dialogs.end() ? nullptr : it->second;
+}
+
+bool RedrawDialog(HWND hwnd) {
+    auto it = g_dialogs.find(hwnd);
+    if (it == g_dialogs.end()) return false;
+    it->second->redraw();
+    it->second->flush();
+    XFlush(fl_display);
+    return true;
+}
+
+bool MessageBoxUp() {
+    return g_boxes_up > 0;
+}
+
+void Activate(Fl_Window* w) {
+    w->show();
+    // The window manager brings back a minimised window when asked as a
+    // pager asks (source 2), whatever it thinks of the program's timing.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = fl_xid(w);
+    e.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(fl_display, DefaultRootWindow(fl_display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(fl_display);
+}
+
+void MarkAsDialog(Fl_Window* w, bool border, Fl_Window* owner) {
+    Display* d = fl_display;
+    const Window xid = fl_xid(w);
+    auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
+    const Atom type = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(d, xid, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    // Motif hints: moved and closed only (no minimise, maximise or resize);
+    // the frame as the dialog has it.
+    enum : long { kFunctions = 1, kDecorations = 2, kMove = 4, kClose = 32 };
+    enum : long { kBorder = 2, kTitle = 8, kMenu = 16 };
+    const long hints[5] = {kFunctions | kDecorations, kMove | kClose,
+                           border ? kBorder | kTitle | kMenu : 0, 0, 0};
+    const Atom motif = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(d, xid, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+    // Above the window that had the keyboard when the keys were pressed.
+    const Atom above = atom("_NET_WM_STATE_ABOVE");
+    XChangeProperty(d, xid, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
+    if (owner && owner->shown()) XSetTransientForHint(d, xid, fl_xid(owner));
+    XFlush(d);
 }
 
 void FocusActiveDialog() {
     const HWND active = win16::ActiveDialog();
     auto it = g_dialogs.find(active);
-    if (it == g_dialogs.end() || it->second->focused) return;
+    if (it == g_dialogs.end()) return;
+    if (!it->second->visible() && !MessageBoxUp()) {
+        // Minimised behind our back: the dialog is still running.
+        Activate(it->second);
+        it->second->focused = false;
+    }
+    if (it->second->focused) return;
     DialogWindow* w = it->second;
     w->focused = true;
     const win16::Dialog* d = win16::FindDialog(active);
-    if (d && d->focus >= 0) w->widgets[static_cast<std::size_t>(d->focus)]->take_focus();
+    if (d && d->focus >= 0) {
+        const win16::Control& c = d->controls[static_cast<std::size_t>(d->focus)];
+        Fl_Widget* widget = w->widgets[static_cast<std::size_t>(d->focus)];
+        widget->take_focus();
+        // The text the dialog manager selected, the caret at its end.
+        if (c.kind == ControlKind::kEdit)
+            static_cast<Fl_Input*>(widget)->position(c.sel_end, c.sel_start);
+    }
     FocusWhenShown(w);
 }
 
@@ -266,7 +358,7 @@ void FocusWhenShown(Fl_Window* w) {
     }
 }
 
-int MessageBox(HWND, const std::string& text, const std::string& caption, win16::WORD type) {
+int MessageBox(HWND owner, const std::string& text, const std::string& caption, win16::WORD type) {
     const bool ok_cancel = (type & 0x0F) == win16::MB_OKCANCEL;
     IconKind icon = IconKind::kProgram;
     bool has_icon = true;
@@ -283,8 +375,7 @@ int MessageBox(HWND, const std::string& text, const std::string& caption, win16:
     const int width = std::max(tw + icon_w + 40, ok_cancel ? 200 : 120);
     const int height = std::max(th, 32) + 70;
     Fl_Double_Window w(width, height);
-    // A box without a caption is named by its text on the desktop.
-    w.copy_label(caption.empty() ? text.c_str() : caption.c_str());
+    w.copy_label(caption.c_str());  // empty when the box has no caption
     w.xclass(D().module.name);
     if (has_icon) new Icon(16, 16, 32, 32, icon);
     auto* label = new Fl_Box(16 + icon_w, 16, tw + 8, std::max(th, 32), nullptr);
@@ -303,14 +394,17 @@ int MessageBox(HWND, const std::string& text, const std::string& caption, win16:
         cancel->callback([](Fl_Widget*, void*) { answer = win16::IDCANCEL; });
     }
     w.end();
-    w.set_modal();
     w.callback(
         [](Fl_Widget*, void* ok_cancel_box) {
             // Escape or the frame's close: Cancel where there is one.
             answer = ok_cancel_box ? win16::IDCANCEL : win16::IDOK;
         },
         ok_cancel ? &w : nullptr);
+    CloseMenu();
+    ++g_boxes_up;
     w.show();
+    auto owner_window = g_dialogs.find(owner);
+    MarkAsDialog(&w, true, owner_window == g_dialogs.end() ? nullptr : owner_window->second);
     ok->take_focus();
     FocusWhenShown(&w);
     int mine = 0;
@@ -321,11 +415,14 @@ int MessageBox(HWND, const std::string& text, const std::string& caption, win16:
         }
         mine = answer;
         answer = 0;
+        if (mine == 0 && w.shown() && !w.visible()) Activate(&w);  // minimised: still asking
         if (mine == 0 && !w.shown()) mine = ok_cancel ? win16::IDCANCEL : win16::IDOK;
     }
     w.hide();
+    --g_boxes_up;
     Fl::flush();
     XSync(fl_display, False);
+    D().check_keys = true;
     return mine;
 }
 

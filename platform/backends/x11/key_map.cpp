@@ -1,6 +1,8 @@
 // X keysyms as the Windows 3 virtual keys a hook sees.
 #include <X11/keysym.h>
 
+#include <vector>
+
 #include "platform/backends/x11/x11.h"
 
 namespace x11 {
@@ -39,6 +41,17 @@ win16::WORD VirtualKey(unsigned long ks) {
         case XK_Delete: return 0x2E;
         default: return 0xFF;  // a key Windows 3 had no name for
     }
+}
+
+std::vector<KeyChange> KeyChanges(const std::vector<bool>& told, const char keymap[32]) {
+    std::vector<KeyChange> releases, presses;
+    for (int code = 8; code < 256; ++code) {
+        const bool down = (keymap[code / 8] >> (code % 8)) & 1;
+        const bool was = static_cast<std::size_t>(code) < told.size() && told[code];
+        if (down != was) (down ? presses : releases).push_back({code, down});
+    }
+    releases.insert(releases.end(), presses.begin(), presses.end());
+    return releases;
 }
 
 }  // namespace x11

@@ -80,4 +80,37 @@ TEST(Dialogs, FocusStartsAtTheFirstTabStopAndTabCycles) {
     EXPECT_EQ(focus, (std::vector<int>{10, 11, 12, 13, 10, 13}));
 }
 
+BOOL Naming(HWND d, WORD m, WORD w, LONG) {
+    if (m == WM_INITDIALOG) SetDlgItemText(d, 10, "Old");
+    if (m == WM_COMMAND && w == 13) EndDialog(d, 0);
+    return m == WM_INITDIALOG || m == WM_COMMAND;
+}
+
+// The dialog manager selects an edit field's text when it gives it the
+// focus (first and by Tab), so what is typed replaces it; then typing goes
+// in at the caret.
+TEST(Dialogs, AnEditFieldGivenTheFocusHasItsTextSelected) {
+    vwin::Install({"TEST", "", 3, 0});
+    const HINSTANCE instance = NewInstance();
+    AddDialogResource(instance, 5, &kTemplate);
+    vwin::Snap();
+    vwin::Type(10, "ab");
+    vwin::Snap();
+    for (int i = 0; i < 4; ++i) vwin::Tab();  // round to the field again
+    vwin::Snap();
+    vwin::Type(10, "z");
+    vwin::Snap();
+    vwin::Click(13);
+    DialogBox(instance, 5, 0, reinterpret_cast<FARPROC>(Naming));
+    const auto& snaps = vwin::Snapshots();
+    ASSERT_EQ(snaps.size(), 4u);
+    const Control* first = snaps[0].Find(10);
+    EXPECT_EQ(first->text, "Old");
+    EXPECT_EQ(std::pair(first->sel_start, first->sel_end), std::pair(0, 3));
+    EXPECT_EQ(snaps[1].Find(10)->text, "ab");
+    const Control* tabbed = snaps[2].Find(10);
+    EXPECT_EQ(std::pair(tabbed->sel_start, tabbed->sel_end), std::pair(0, 2));
+    EXPECT_EQ(snaps[3].Find(10)->text, "z");
+}
+
 }  // namespace

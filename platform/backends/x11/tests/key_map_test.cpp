@@ -45,3 +45,30 @@ TEST(KeyMap, KeysWindowsHadNoNameForAreFF) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the hooks were told against the server's key map: every difference
+// comes out once, the releases before the presses, so a combination that
+// was let go during a grab never leaves a key down.
+TEST(KeyMap, TheKeyMapBringsTheHooksUpToDate) {
+    std::vector<bool> told(256);
+    told[22] = told[37] = told[50] = true;  // Backspace, Ctrl, Shift held
+    char keymap[32] = {};
+    keymap[50 / 8] = static_cast<char>(1 << (50 % 8));   // only Shift still down
+    keymap[38 / 8] |= static_cast<char>(1 << (38 % 8));  // and a new key
+    const auto changes = x11::KeyChanges(told, keymap);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].keycode, 22);
+    EXPECT_FALSE(changes[0].down);
+    EXPECT_EQ(changes[1].keycode, 37);
+    EXPECT_FALSE(changes[1].down);
+    EXPECT_EQ(changes[2].keycode, 38);
+    EXPECT_TRUE(changes[2].down);
+    // Told as the map has it: nothing.
+    told = std::vector<bool>(256);
+    told[38] = told[50] = true;
+    EXPECT_TRUE(x11::KeyChanges(told, keymap).empty());
+}
+
+}  // namespace

@@ -95,6 +95,9 @@ struct Control {
     bool enabled = true;
     bool checked = false;
     int limit = 0;  // edit fields: characters kept; 0 = no limit set
+    // Edit fields: the selection, from sel_start up to the caret at sel_end
+    // (equal: nothing selected).
+    int sel_start = 0, sel_end = 0;
 };
 struct Dialog {
     HWND hwnd = 0;
@@ -113,13 +116,18 @@ HWND ActiveDialog();
 
 // What the user did in a dialog.
 // The user changed an edit field to text: it is cut at the field's limit
-// and the procedure hears EN_CHANGE.
+// and the procedure hears EN_CHANGE. The caret is then at the end.
 void DialogEdit(HWND dialog, int id, const std::string& text);
+// The user typed characters into an edit field: each replaces the
+// selection, or goes in at the caret.
+void DialogType(HWND dialog, int id, const std::string& chars);
 // A click on a button: an automatic check box toggles, then the command;
 // nothing for a disabled control.
 void DialogClick(HWND dialog, int id);
 // Enter presses the default push button (when enabled); Escape sends
-// IDCANCEL; Tab moves the focus between tab stops.
+// IDCANCEL; Tab moves the focus between tab stops. An edit field that the
+// dialog manager gives the focus (first, and by Tab) has its whole text
+// selected, so typing replaces it.
 void DialogEnter(HWND dialog);
 void DialogEscape(HWND dialog);
 void DialogTab(HWND dialog, bool backwards);

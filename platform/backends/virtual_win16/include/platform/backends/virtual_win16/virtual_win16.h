@@ -25,7 +25,7 @@ struct Step {
     enum Kind {
         kKey,      // key down or up anywhere on the desktop
         kEdit,     // replace an edit field's text in the open dialog
-        kType,     // type characters at the end of it
+        kType,     // type characters into it (replacing what is selected)
         kClick,    // click a button of the open dialog
         kEnter,    // Return in the open dialog
         kEscape,   // Escape in the open dialog

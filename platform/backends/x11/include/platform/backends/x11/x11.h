@@ -22,11 +22,18 @@ struct TakenKey {
     bool shift = false;
 };
 
+// What the program tells the desktop about itself.
+struct Program {
+    const char* name = "";  // signs its messages on standard error: "snapit3"
+    // The selection that the running copy holds on its display: a copy
+    // started while another holds it gets that one as its previous instance.
+    const char* instance_atom = "";
+    std::vector<TakenKey> taken_keys;
+};
+
 // Connects to $DISPLAY, runs the program on it and returns its exit code.
-// One front end runs per display: a second finds the first (its previous
-// instance). Without a display it says why on standard error and returns 1.
-int RunProgram(const win16::Module& module, win16::WinMainProc win_main,
-               const std::vector<TakenKey>& taken_keys);
+// Without a display it says why on standard error and returns 1.
+int RunProgram(const win16::Module& module, win16::WinMainProc win_main, const Program& program);
 
 // The display adapter the desktop's driver runs, from WIN16_DISPLAY
 // ("640x480x16": width, height, colours; default VGA 640x480 16 colours).
@@ -46,5 +53,14 @@ bool ParseDisplay(const std::string& value, DisplayAdapter& adapter, std::string
 // The Windows virtual-key code of an X keysym as the hooks see it; 0xFF for
 // a key Windows 3 had no name for.
 win16::WORD VirtualKey(unsigned long keysym);
+
+// The keys that went down or up between what the hooks were told (a bit a
+// key code) and the server's key map (XQueryKeymap's 32 bytes): the
+// releases first, then the presses.
+struct KeyChange {
+    int keycode;
+    bool down;
+};
+std::vector<KeyChange> KeyChanges(const std::vector<bool>& told, const char keymap[32]);
 
 }  // namespace x11
