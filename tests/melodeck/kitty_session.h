@@ -21,7 +21,8 @@ class MelodeckInKitty : public ::testing::Test {
     void SetUp() override {
         if (!Have("Xvfb") || !Have("kitty") || !Have("xdotool"))
             GTEST_SKIP() << "needs Xvfb, kitty and xdotool";
-        ASSERT_TRUE(x.Start("1280x1024x24"));
+        // Kept as set when the last client goes (a keyboard layout too).
+        ASSERT_TRUE(x.Start("1280x1024x24", kDeadlineMs, {"-noreset"}));
     }
     void TearDown() override { End(kitty_pid); }
 
@@ -49,6 +50,15 @@ class MelodeckInKitty : public ::testing::Test {
     }
 
     std::string X(const std::string& args) { return x.Xdotool(args); }
+    // The X server's keyboard layout ("fr", "de"), for what starts after.
+    bool SetLayout(const std::string& layout) {
+        int status = -1;
+        const std::string on = "DISPLAY=" + x.display() + " ";
+        Shell(on + "setxkbmap -print -layout " + Quote(layout) + " | " + on + "xkbcomp -w0 - " +
+                  x.display() + " >/dev/null 2>&1",
+              &status);
+        return status == 0;
+    }
     // The window's text; with ansi, with its colours as escape sequences.
     std::string ScreenText(bool ansi = false) {
         return Shell("kitty @ --to " + Quote("unix:" + dir + "/kitty.sock") + " get-text" +

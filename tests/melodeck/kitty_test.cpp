@@ -172,5 +172,64 @@ TEST_F(MelodeckInKitty, ChordsRepeatsAndLegatoAsOnAPc) {
     }
 }
 
+// On a French (AZERTY) or German (QWERTZ) layout the piano's keys are the
+// keys in the US places, as a PC's scan codes follow the key's place: the
+// physical keys (xdotool by keycode) play the notes drawn on the screen,
+// while a file name typed at F2 keeps the layout's letters.
+struct LayoutRow {
+    const char* layout;
+    int keycodes[2];  // X keycodes of the keys held, in turn
+    int octave_pitch[2][2];
+    const char* file;  // the same two keys typed as the name
+};
+
+class MelodeckInKittyLayouts : public MelodeckInKitty,
+                               public ::testing::WithParamInterface<LayoutRow> {};
+
+TEST_P(MelodeckInKittyLayouts, KeysPlayByTheirPlaceAndTypeTheirLetters) {
+    const LayoutRow& row = GetParam();
+    ASSERT_TRUE(SetLayout(row.layout));
+    ASSERT_NO_FATAL_FAILURE(OpenPiano());
+    Key("Home");
+    usleep(100000);
+    for (int code : row.keycodes) {
+        Hold(std::to_string(code), 200);
+        usleep(100000);
+    }
+    Key("Home");
+    Key("F2");
+    ASSERT_TRUE(ScreenHas("What name?")) << ScreenText();
+    X("key " + std::to_string(row.keycodes[0]) + " " + std::to_string(row.keycodes[1]));
+    Key("Return");
+    const std::string path = dir + "/" + row.file;
+    ASSERT_TRUE(WaitFor([&] { return ReadText(path).size() >= 36 + 2 * 4; }, 30000))
+        << row.file << "\n"
+        << ScreenText();
+    std::vector<MuzEntry> notes;
+    for (const MuzEntry& e : MuzEntries(ReadText(path)))
+        if ((e.pitch_byte >> 4) != 13) notes.push_back(e);
+    ASSERT_EQ(notes.size(), 2u) << row.layout;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(notes[i].octave, row.octave_pitch[i][0]) << row.layout << " note " << i;
+        EXPECT_EQ(notes[i].pitch_byte >> 4, row.octave_pitch[i][1]) << row.layout << " note " << i;
+        EXPECT_GE(notes[i].ms, 150) << row.layout << " note " << i;
+    }
+    Key("End");
+    ASSERT_TRUE(ScreenHas("Really quit?"));
+    Key("Return");
+    ASSERT_TRUE(WaitFor([&] { return !ReadText(dir + "/exit").empty(); }, 30000));
+    EXPECT_EQ(ReadText(dir + "/exit"), "0\n");
+}
+
+// Keycodes 24, 25: the places of Q and W (C and D two octaves up), which
+// type a and z in French. 29, 52: the places of Y and Z (A two octaves up,
+// G of the lower row), which type z and y in German.
+INSTANTIATE_TEST_SUITE_P(Layouts, MelodeckInKittyLayouts,
+                         ::testing::Values(LayoutRow{"fr", {24, 25}, {{5, 1}, {5, 3}}, "AZ.MUZ"},
+                                           LayoutRow{"de", {29, 52}, {{5, 10}, {3, 8}}, "ZY.MUZ"}),
+                         [](const ::testing::TestParamInfo<LayoutRow>& info) {
+                             return std::string(info.param.layout);
+                         });
+
 }  // namespace
 }  // namespace melodeck_e2e

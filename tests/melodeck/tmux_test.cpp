@@ -123,6 +123,62 @@ TEST_F(MelodeckInTmux, RepeatedPressesOfOneKeyAreNotesOfTheirOwn) {
     EXPECT_EQ(ExitLine(), "exit=0");
 }
 
+// tmux inside the test's tmux, keys typed into its terminal: its
+// escape-time decides whether Esc followed by M within 100 ms is Esc and M
+// or Alt-M. A long one gets a warning once the program's screen is gone.
+TEST_F(MelodeckInTmux, TmuxEscapeTimeDecidesWhatEscThenAKeyIs) {
+    for (int escape_ms : {500, 10}) {
+        const std::string inner = "zen-inner-" + std::to_string(getpid());
+        const std::string run = "cd " + Quote(dir) + " && env SDL_AUDIODRIVER=dummy " +
+                                Quote(BuiltProgram("melodeck")) +
+                                "; echo exit=$? > exit; exec sleep 600";
+        ASSERT_TRUE(tmux.Start(
+            "env -u TMUX tmux -L " + inner + " -f /dev/null start-server \\; set -sg escape-time " +
+            std::to_string(escape_ms) + " \\; set -g status off \\; new-session " + Quote(run)));
+        ASSERT_TRUE(ScreenHas("bytes free")) << escape_ms << "\n" << tmux.Screen();
+        tmux.Keys("Space");
+        ASSERT_TRUE(ScreenHas("Press <End> to end the program"));
+        tmux.Keys("F1");
+        ASSERT_TRUE(ScreenHas("NOTE EDITING")) << tmux.Screen();
+        tmux.Keys("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a quick typist
+        tmux.Keys("m");
+        if (escape_ms == 500) {
+            // Alt-M: the editor stays, and takes the next key.
+            tmux.Keys("?");
+            ASSERT_TRUE(ScreenHas("GLOBAL EDITING")) << tmux.Screen();
+            tmux.Keys("Escape");
+        }
+        ASSERT_TRUE(ScreenHas("Press <End> to end the program")) << escape_ms << "\n"
+                                                                 << tmux.Screen();
+        tmux.Keys("End");
+        ASSERT_TRUE(ScreenHas("Really quit?"));
+        tmux.Keys("Enter");
+        EXPECT_EQ(ExitLine(), "exit=0");
+        const std::string warning = "tmux's escape-time is 500 ms";
+        if (escape_ms == 500) {
+            EXPECT_TRUE(ScreenHas(warning)) << tmux.Screen();
+            EXPECT_TRUE(ScreenHas("set -sg escape-time 10")) << tmux.Screen();
+        } else {
+            EXPECT_EQ(tmux.Screen().find("escape-time"), std::string::npos) << tmux.Screen();
+        }
+        Shell("tmux -L " + inner + " kill-server >/dev/null 2>&1");
+        Shell("rm -f " + Quote(dir + "/exit"));
+    }
+}
+
+// tmux sends nothing for Pause, so Ctrl+Break cannot come: Ctrl+C is the
+// break there (and everywhere).
+TEST_F(MelodeckInTmux, CtrlCIsABreak) {
+    Start("");
+    ASSERT_TRUE(ScreenHas("bytes free"));
+    tmux.Keys("Space");
+    ASSERT_TRUE(ScreenHas("Press <End> to end the program"));
+    tmux.Keys("C-c");
+    EXPECT_EQ(ExitLine(), "exit=255");
+    EXPECT_TRUE(ScreenHas("USER BREAK")) << tmux.Screen();
+}
+
 // Processor time of a process so far, in clock ticks (user + system).
 long CpuTicks(const std::string& pid) {
     std::string stat = ReadText("/proc/" + pid + "/stat");

@@ -26,9 +26,11 @@ bool Tmux::Start(const std::string& command, int cols, int rows) {
     Stop();
     socket_ = FreshSocketName();
     int status = -1;
-    // No user configuration: the window is exactly cols x rows.
-    Shell(Command("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
-                  std::to_string(rows) + " " + Quote(command) + " >/dev/null 2>&1"),
+    // No user configuration: the window is exactly cols x rows. A short
+    // escape-time, as the programs ask for inside tmux.
+    Shell(Command("-f /dev/null start-server \\; set -sg escape-time 10 \\; new-session -d -x " +
+                  std::to_string(cols) + " -y " + std::to_string(rows) + " " + Quote(command) +
+                  " >/dev/null 2>&1"),
           &status);
     return status == 0;
 }

@@ -127,7 +127,7 @@ void Draw() {
         if (g.down[scan]) held += std::string(" ") + pc::ScanName(static_cast<uint8_t>(scan));
     Put(kHeldRow, 2, held, 0x0F);
     ClearRow(25, kHelp);
-    Put(25, 2, "Esc twice quits.   Ctrl+Break ends the program as a break.", kHelp);
+    Put(25, 2, "Esc twice quits.   Ctrl+Break or Ctrl+C ends the program as a break.", kHelp);
 }
 
 int Main(const std::vector<std::string>& args) {

@@ -21,6 +21,9 @@ namespace {
 constexpr uint8_t kAllKeysUp = 0xFF;
 constexpr uint8_t kScanAltV = 0x2F;  // Alt-V gives no character, V's scan code
 constexpr uint8_t kMainPage = 12;
+// Legato on Space as well: tmux and many terminals send nothing for Scroll
+// Lock, and Space plays no note.
+constexpr uint8_t kScanLegatoToo = pc::kScanSpace;
 
 void ClearStatus(uint8_t colour) {
     tune::ClearStatusLine(colour);
@@ -191,7 +194,7 @@ void HandleScanEvent(uint8_t b) {
         if (s.is_piano_key[b]) {
             PushHeldKey(b);
             if (OldestHeldKey() == b) ChangeNote(b, tune::Tune().current_octave);
-        } else if (b == pc::kScanScrollLock) {
+        } else if (b == pc::kScanScrollLock || b == kScanLegatoToo) {
             if (s.legato) {
                 s.legato = false;
                 ColourKeyLabel(s.current_key, dosui::Block().NormalColour);

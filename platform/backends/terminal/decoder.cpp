@@ -268,6 +268,41 @@ bool KittyCodeKey(uint32_t code, bool num_lock, bool shift, uint8_t& scan, Modif
     return CharKey(code, scan, mods);
 }
 
+// A text key of another layout (kitty's flag 4 gives the key the US layout
+// has in its place): the scan code is the key's place, as a PC keyboard
+// sends it whatever its layout, and the keystroke the character typed, so
+// the piano plays the keys drawn on the screen and a file name keeps the
+// layout's letters. With Ctrl or Alt the letter counts (Alt-M is M's
+// command wherever M is). False for what is not such a key.
+bool LayoutKey(uint32_t code, long shifted, uint32_t base, KeyAction action, Modifiers mods,
+               Lock lock, const InputSink& out) {
+    uint8_t place = 0;
+    Modifiers unused;
+    if (!CharKey(base, place, unused)) return false;
+    uint32_t typed = mods.shift && shifted > 0 && !mods.ctrl && !mods.alt
+                         ? static_cast<uint32_t>(shifted)
+                         : code;
+    uint8_t char_scan = 0;
+    Modifiers char_mods = mods;
+    if (typed == static_cast<uint32_t>(shifted)) char_mods.shift = false;  // the shift is in it
+    Input in;
+    if (CharKey(typed, char_scan, char_mods)) {
+        in = KeyInput(char_scan, action, char_mods, lock);
+    } else {
+        in = KeyInput(place, action, mods, lock);
+        in.has_keystroke = false;
+        int cp = Cp437FromCodePoint(typed);
+        if (action != KeyAction::kRelease && cp >= 0 && !mods.ctrl && !mods.alt) {
+            in.has_keystroke = true;
+            in.keystroke = {static_cast<uint8_t>(cp), place};
+        }
+    }
+    in.scan = place;
+    in.mods = mods;
+    out(in);
+    return true;
+}
+
 // The final byte of CSI 1;mods X and SS3 X forms.
 bool LetterKey(char final, uint8_t& scan) {
     switch (final) {
@@ -428,6 +463,11 @@ void HandleCsi(const std::string& body, char final, const InputSink& out) {
             if (mods.ctrl && action == KeyAction::kPress) out(Simple(Input::kBreak));
             return;
         }
+        long base = p.Get(0, 2);
+        if (base > 0 && base != code)
+            if (LayoutKey(static_cast<uint32_t>(code), p.Get(0, 1), static_cast<uint32_t>(base),
+                          action, mods, lock, out))
+                return;
         int ch = -1;
         if (!KittyCodeKey(static_cast<uint32_t>(code), lock.num, mods.shift, scan, mods, ch))
             return;

@@ -16,6 +16,7 @@
 
 #include "platform/backends/audio/audio.h"
 #include "platform/backends/terminal/decoder.h"
+#include "platform/pc/keymap.h"
 #include "platform/pc/machine.h"
 #include "restore.h"
 #include "tty.h"
@@ -107,7 +108,14 @@ void Break() {
 
 void OnInput(const Input& in) {
     switch (in.type) {
-        case Input::kKey: Apply(g_reader.held, in, g_reader.now_ms, DeliverKey); break;
+        case Input::kKey:
+            Apply(g_reader.held, in, g_reader.now_ms, DeliverKey);
+            // Ctrl+C is a break as well: tmux and most terminals keep Pause
+            // (and so Ctrl+Break) for themselves or send nothing for it.
+            if (in.action == KeyAction::kPress && in.scan == pc::kScanC && in.mods.ctrl &&
+                !in.mods.alt)
+                Break();
+            break;
         case Input::kFocusOut:
             ReleaseAll(g_reader.held, DeliverKey);
             break;  // releases after this go elsewhere

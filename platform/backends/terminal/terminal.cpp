@@ -21,6 +21,7 @@
 #include "restore.h"
 #include "signals.h"
 #include "timeline.h"
+#include "tmux_check.h"
 #include "tty.h"
 
 namespace terminal {
@@ -32,11 +33,13 @@ constexpr char kAltScreenOff[] = "\x1b[?1049l";
 constexpr char kAutowrapOff[] = "\x1b[?7l";  // a cell in the last column must not scroll the screen
 constexpr char kAutowrapOn[] = "\x1b[?7h";
 constexpr char kPenAndCursorBack[] = "\x1b[0m\x1b[0 q\x1b[?25h";
-// Kitty flags 1|2|8: unambiguous keys, press/repeat/release, every key as a
-// sequence. Pushed after entering the alternate screen, which keeps its own
-// stack; then asked back (CSI ? u) and followed by device attributes
-// (CSI c), which every terminal answers, so a missing flags answer is known.
-constexpr char kKittyPush[] = "\x1b[>11u";
+// Kitty flags 1|2|4|8: unambiguous keys, press/repeat/release, the key the
+// US layout has in the same place (a PC's scan codes follow the key's place),
+// every key as a sequence. Pushed after entering the alternate screen, which
+// keeps its own stack; then asked back (CSI ? u) and followed by device
+// attributes (CSI c), which every terminal answers, so a missing flags answer
+// is known.
+constexpr char kKittyPush[] = "\x1b[>15u";
 constexpr char kKittyQuery[] = "\x1b[?u\x1b[c";
 constexpr char kFocusOn[] = "\x1b[?1004h";
 constexpr char kFocusOff[] = "\x1b[?1004l";
@@ -163,6 +166,7 @@ bool Start() {
         return Refuse(("cannot start: " + error).c_str());
     }
     FoundTiming timing = FindRepeatTiming(tty);
+    const std::string tmux_warning = TmuxWarning();
     g_machine.timing_from = timing.from;
     g_machine.renderer = Renderer{};
     InstallSignals();
@@ -181,6 +185,7 @@ bool Start() {
     // Warnings come out after the alternate screen, where they can be read.
     dos::SetWarningSink(HoldWarning);
     if (!timing.warning.empty()) HoldWarning(timing.warning);
+    if (!tmux_warning.empty()) HoldWarning(tmux_warning);
     StartReader(timing.timing, g_machine.rows < pc::kRows || g_machine.cols < pc::kCols);
     WaitForDetection(kDetectTimeoutMs);
 

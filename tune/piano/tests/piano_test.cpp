@@ -182,6 +182,24 @@ TEST_F(Piano, LegatoHoldsTheToneAndTheNoteRunsToTheNextKey) {
     ExpectTones(Since(t1), {{0, 0}});
 }
 
+// Space toggles legato as Scroll Lock does: terminals that keep Scroll
+// Lock (tmux, xterm, VTE) pass Space on.
+TEST_F(Piano, SpaceIsLegatoToo) {
+    StartAtMain();
+    vm::Tap(kSpace);
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(3, 70), kHighlight);
+    uint64_t t0 = Mark();
+    vm::Press(kQ);
+    vm::Wait(100);
+    vm::Release(kQ);  // the tone goes on
+    vm::Wait(100);
+    vm::Tap(kSpace);  // legato off stops it
+    vm::Run();
+    EXPECT_EQ(vm::AttrAt(3, 70), kNormal);
+    ExpectTones(Since(t0), {{0, kC5}, {200, 0}});
+}
+
 TEST_F(Piano, NonPianoKeySplitsTheTimingWhileRecording) {
     StartAtMain();
     vm::Tap(kHome);

@@ -112,6 +112,25 @@ const std::vector<Case> kKittyCases = {
 };
 
 // Legacy terminals: xterm, VTE (GNOME Terminal), tmux, the Linux console.
+// Recorded from kitty 0.26 with flags 1|2|4|8 on the French (AZERTY) and
+// German (QWERTZ) layouts: the scan code is the key's place (the US key in
+// it), the keystroke what the layout types.
+const std::vector<Case> kLayoutCases = {
+    {"fr Q place types a", "\x1b[97::113u", {"press 10 ks 611e"}},
+    {"fr Q place released", "\x1b[97::113;1:3u", {"release 10"}},
+    {"fr shift Q place types A", "\x1b[97:65:113;2u", {"press 10 shift ks 411e"}},
+    {"fr 1 place types ampersand", "\x1b[38::49u", {"press 02 ks 2608"}},
+    {"fr shift 1 place types 1", "\x1b[38:49:49;2u", {"press 02 shift ks 3102"}},
+    {"fr 2 place types e acute", "\x1b[233::50u", {"press 03 ks 8203"}},
+    {"fr alt M is M's command", "\x1b[109::59;3u", {"press 27 alt ks 0032"}},
+    {"de Y place types z", "\x1b[122::121u", {"press 15 ks 7a2c"}},
+    {"de Z place types y", "\x1b[121::122u", {"press 2c ks 7915"}},
+    {"de shift Y place types Z", "\x1b[122:90:121;2u", {"press 15 shift ks 5a2c"}},
+    {"de minus place types sharp s", "\x1b[223::45u", {"press 0c ks e10c"}},
+    {"de bracket place types u umlaut", "\x1b[252::91u", {"press 1a ks 811a"}},
+    {"de ctrl y by its letter", "\x1b[121::122;5u", {"press 2c ctrl ks 1915"}},
+};
+
 const std::vector<Case> kLegacyCases = {
     {"q", "q", {"press 10 ks 7110"}},
     {"Q", "Q", {"press 10 shift ks 5110"}},
@@ -202,6 +221,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Kitty, DecoderTable, testing::ValuesIn(kKittyCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Legacy, DecoderTable, testing::ValuesIn(kLegacyCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Layouts, DecoderTable, testing::ValuesIn(kLayoutCases), CaseName);
 
 TEST(Decoder, KittySequencesAreNotLegacyAndRawBytesAre) {
     Decoder d;
