@@ -224,11 +224,12 @@ bool BeginOutput(const std::string& target, OutputFile& out, std::string& error,
     }
     out.temporary = temporary;
     // The old file's owner where the host lets us (root, or a group we are
-    // in), then its mode: chown may clear the set-id bits.
-    if (exists && fchown(out.fd, st.st_uid, st.st_gid) != 0) {
-        // not ours to give: the file becomes the writer's, as cp's would
-    }
-    if (fchmod(out.fd, exists ? st.st_mode & 07777 : NewFileMode()) != 0) {
+    // in), then its mode: chown may clear the set-id bits. A file that
+    // becomes the writer's loses them, as a file written by another user
+    // does: nobody gets a set-id program of someone else's making.
+    mode_t mode = exists ? st.st_mode & 07777 : NewFileMode();
+    if (exists && fchown(out.fd, st.st_uid, st.st_gid) != 0) mode &= ~mode_t{S_ISUID | S_ISGID};
+    if (fchmod(out.fd, mode) != 0) {
         const int err = errno;
         AbandonOutput(out);
         error = Problem(target, err);

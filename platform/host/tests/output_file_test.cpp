@@ -152,6 +152,25 @@ TEST(OutputFile, KeepsTheOwnerWhereTheHostAllows) {
     EXPECT_EQ(st.st_gid, 65534u);
 }
 
+TEST(OutputFile, AFileThatBecomesTheWritersLosesItsSetIdBits) {
+    if (geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    // Root's program, which everyone may write.
+    WriteText(dir / "OUT", kOld);
+    chmod((dir / "OUT").c_str(), 06777);
+    const host_test::Ending e = InChild([&] {
+        if (!host_test::BecomeOrdinaryUser()) return 3;
+        // Empty, so no write strips the bits as the kernel does on a write.
+        std::string error;
+        return Write(dir / "OUT", "", error) ? 0 : 1;
+    });
+    EXPECT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(ReadText(dir / "OUT"), "");
+    EXPECT_EQ(ModeOf(dir / "OUT"), 0777u);
+}
+
 TEST(OutputFile, TheOutputBeingAnInputIsRefused) {
     TempDir dir;
     WriteText(dir / "IN", kOld);
