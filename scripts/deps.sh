@@ -30,6 +30,16 @@ if [ "${1:-run}" = test ] || [ "${1:-run}" = deb ]; then
   need+=(dpkg-dev file)
   [ "$1" = test ] && need+=(lintian man-db groff-base bash-completion)
 fi
+if [ "${1:-run}" = test ]; then
+  # A headless Wayland desktop for the capture tests: sway with its
+  # background painter, grim (the screenshot the tests compare against),
+  # wtype (keys) and XWayland (the dialogs). sway refuses to run as root, so
+  # as root the tests start it as an unprivileged user of their own.
+  need+=(sway swaybg grim wtype xwayland)
+  if [ "$(id -u)" -eq 0 ] && ! id zen-wayland >/dev/null 2>&1; then
+    useradd --system --no-create-home --shell /usr/sbin/nologin zen-wayland
+  fi
+fi
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
