@@ -8,14 +8,13 @@
 // so changes made meanwhile are played by the next one. The audio subsystem
 // goes with the device: SDL's ALSA driver polls for new cards ten times a
 // second for as long as it is initialised, card or no card.
-#include <SDL.h>
-
 #include <thread>
 
 #include "pacing.h"
 #include "platform/backends/audio/audio.h"
 #include "private/state.h"
 #include "quiet_alsa.h"
+#include "sdl_library.h"
 
 namespace audio {
 
@@ -97,21 +96,21 @@ bool InitSubsystem(DeviceState& d) {
         return true;
     }
     // Signals belong to the program (the terminal restores itself on them).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "PC speaker");
     QuietAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return false;  // no audio at all: silence
     }
     d.subsystem = true;
-    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* driver = Sdl().GetCurrentAudioDriver();
     d.driver = driver != nullptr ? driver : "";
     return true;
 }
 
 void QuitSubsystem(DeviceState& d) {
     if (d.subsystem) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         d.subsystem = false;
     }
 }
@@ -129,7 +128,7 @@ bool OpenNow(AudioState& s) {
     want.userdata = &s;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts, the callback always sees 48 kHz mono.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const SDL_AudioDeviceID id = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
         return false;
     }
@@ -154,7 +153,7 @@ bool OpenNow(AudioState& s) {
         d.wanted = false;
     }
     d.opens.fetch_add(1);
-    SDL_PauseAudioDevice(id, 0);
+    Sdl().PauseAudioDevice(id, 0);
     return true;
 }
 
@@ -164,7 +163,7 @@ void CloseNow(DeviceState& d) {
         return;
     }
     d.closing.store(true);
-    SDL_CloseAudioDevice(id);  // waits for a callback under way
+    Sdl().CloseAudioDevice(id);  // waits for a callback under way
     d.id.store(0);
 }
 
@@ -263,15 +262,27 @@ void StartDevice(AudioState& s) {
     d.opens.store(0);
     while (d.kick.try_acquire()) {
     }
-    d.thread = SDL_CreateThread(DeviceLoop, "speaker", &s);
-    if (d.thread == nullptr) {
-        d.available.store(false);
-        d.settled.store(true);
-    }
+    // SDL is loaded off the program thread, which goes on to its first
+    // screen. The device loop runs on a thread SDL makes: SDL keeps data of
+    // its own per thread, freed only for the threads it made.
+    d.thread = nullptr;
+    d.starter = std::thread([&s] {
+        DeviceState& d = s.device;
+        if (LoadSdl()) {
+            d.thread = Sdl().CreateThread(DeviceLoop, "speaker", &s);
+        }
+        if (d.thread == nullptr) {
+            d.available.store(false);
+            d.settled.store(true);
+        }
+    });
 }
 
 void StopDevice(AudioState& s) {
     DeviceState& d = s.device;
+    if (d.starter.joinable()) {
+        d.starter.join();
+    }
     if (d.thread == nullptr) {
         return;
     }
@@ -280,7 +291,7 @@ void StopDevice(AudioState& s) {
         d.stopping = true;
     }
     d.kick.release();
-    SDL_WaitThread(static_cast<SDL_Thread*>(d.thread), nullptr);
+    Sdl().WaitThread(static_cast<SDL_Thread*>(d.thread), nullptr);
     d.thread = nullptr;
     CloseNow(d);
     QuitSubsystem(d);

@@ -48,8 +48,9 @@ struct DeviceState {
     // never on the program thread), closes it once silence has lasted,
     // and opens it again when a tone comes.
     // An SDL thread: SDL keeps data of its own per thread, freed only for
-    // the threads it made.
+    // the threads it made. The starter loads SDL and makes it.
     void* thread = nullptr;
+    std::thread starter;
     std::mutex control;
     std::counting_semaphore<> kick{0};
     bool stopping = false;              // under control
