@@ -250,6 +250,7 @@ void WakeFromSignal(int sig) {
 }
 
 bool ReleasesReported() {
+    WaitForDetection(kDetectTimeoutMs);
     return g_reader.releases_reported.load();
 }
 const RepeatTiming& Timing() {

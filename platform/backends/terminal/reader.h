@@ -18,6 +18,8 @@ bool OpenWakePipe(std::string& error);
 void StartReader(const RepeatTiming& timing, bool too_small);
 // Waits up to ms for the answer to the start-up query; false when none came.
 bool WaitForDetection(int ms);
+// How long a terminal that does not answer can hold anything up.
+constexpr int kDetectTimeoutMs = 1000;
 // Ends the thread and closes the pipe.
 void StopReader();
 // From a signal handler: hands the signal to the reader. Async-signal-safe.

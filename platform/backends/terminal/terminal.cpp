@@ -44,8 +44,6 @@ constexpr char kKittyQuery[] = "\x1b[?u\x1b[c";
 constexpr char kFocusOn[] = "\x1b[?1004h";
 constexpr char kFocusOff[] = "\x1b[?1004l";
 
-constexpr int kDetectTimeoutMs = 1000;
-
 // Run-time error numbers of the DOS run time for an exception nothing
 // caught: out of memory, anything else.
 constexpr int kFaultHeapOverflow = 203;
@@ -187,7 +185,9 @@ bool Start() {
     if (!timing.warning.empty()) HoldWarning(timing.warning);
     if (!tmux_warning.empty()) HoldWarning(tmux_warning);
     StartReader(timing.timing, g_machine.rows < pc::kRows || g_machine.cols < pc::kCols);
-    WaitForDetection(kDetectTimeoutMs);
+    // The answer to the start-up query is not waited for here: the first
+    // screen does not depend on it, and the reader takes it before any key
+    // typed after it. What needs it (the restore, ReleasesReported) waits.
 
     audio::Start();
     Restart(g_machine.timeline, TimelineNow());
@@ -203,6 +203,8 @@ void Stop(int exit_code) {
     g_machine.started = false;
     audio::SetTone(0, audio::NowUs());
     audio::Stop();
+    // The kitty flags are popped only when the terminal said it took them.
+    WaitForDetection(kDetectTimeoutMs);
     StopReader();
     Uninstall();
     RestoreTerminal();
