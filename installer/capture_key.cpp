@@ -3,6 +3,7 @@
 #include "installer/installer_state.h"
 #include "platform/kit/kit.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/scan_codes.h"
 
 namespace installer {
 
@@ -16,7 +17,7 @@ void KeyboardHook() {
     // A press not yet taken stays: the capture looks only once a step, and
     // a quick tap's release (or a second key) must not wipe out the press.
     uint8_t current = g_last_scan.load();
-    while (current >= 0x80 && !g_last_scan.compare_exchange_weak(current, byte)) {
+    while ((current & pc::kScanRelease) && !g_last_scan.compare_exchange_weak(current, byte)) {
     }
 }
 
@@ -33,7 +34,7 @@ uint8_t CaptureKey(int row) {
     for (;;) {
         uint8_t scan = g_last_scan.exchange(kNoScan);
         PaintCaptureStep(row, phase);
-        if (scan < 0x80) return scan;
+        if (!(scan & pc::kScanRelease)) return scan;  // a press (kNoScan has the bit too)
         phase = (phase + 1) % kPhases;
         // The delay paces the block and lets the machine idle between steps.
         kit::Delay(kCaptureStepMs);

@@ -7,11 +7,13 @@
 #include "platform/backends/virtual/vm.h"
 #include "platform/kit/kit.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/scan_codes.h"
 
 namespace installer_test {
 namespace {
 
-constexpr uint8_t kSpace = 0x39, kA = 0x1E, kBackquote = 0x29, kLeftShift = 0x2A, kBackslash = 0x2B;
+constexpr uint8_t kSpace = pc::kScanSpace, kA = pc::kScanA, kBackquote = pc::kScanBackquote,
+                  kLeftShift = pc::kScanLeftShift, kBackslash = pc::kScanBackslash;
 constexpr int kRow = 11;
 
 struct Captured {

@@ -12,14 +12,16 @@
 #include "installer/mdsetup.h"
 #include "installer/tests/target_file.h"
 #include "platform/backends/virtual/vm.h"
+#include "platform/pc/scan_codes.h"
 #include "tests/support/pty_child.h"
 #include "tests/support/wait.h"
 
 namespace installer_test {
 namespace {
 
-constexpr uint8_t kEsc = 0x01, kY = 0x15, kEnter = 0x1C, kLeftShift = 0x2A, kBackquote = 0x29,
-                  kBackslash = 0x2B, kN = 0x31, kSpace = 0x39;
+constexpr uint8_t kEsc = pc::kScanEsc, kY = pc::kScanY, kEnter = pc::kScanEnter,
+                  kLeftShift = pc::kScanLeftShift, kBackquote = pc::kScanBackquote,
+                  kBackslash = pc::kScanBackslash, kN = pc::kScanN, kSpace = pc::kScanSpace;
 // Longer than a step of the key capture, so each key arrives on its own.
 constexpr uint32_t kGapMs = 500;
 
@@ -51,7 +53,7 @@ BlockValues DefaultAnswersBlock() {
     b.monochrome = 1;
     b.quarter_note_length = 60;
     b.key_left_of_one = 1;
-    b.key_left_of_z = 0x2B;
+    b.key_left_of_z = pc::kScanBackslash;
     return b;
 }
 
@@ -179,8 +181,8 @@ TEST_F(Session, QuestionsOfferTheValuesInTheFile) {
     EXPECT_EQ(TextAt(14, 43, 14), "Scan code = 41");
     Finish();
     BlockValues after = v;
-    after.key_left_of_one = 0x2A;
-    after.key_left_of_z = 0x29;
+    after.key_left_of_one = pc::kScanLeftShift;
+    after.key_left_of_z = pc::kScanBackquote;
     std::vector<uint8_t> expected = before;
     PutBlock(expected, 500, after);
     EXPECT_EQ(Differences(expected, ReadFile(Path("MELODECK.EXE"))), std::vector<std::size_t>{});

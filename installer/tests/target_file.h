@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/scan_codes.h"
 #include "tests/support/drive_folder.h"
 #include "tests/support/files.h"
 
@@ -20,8 +21,8 @@ struct BlockValues {
     uint8_t monochrome = 0;
     uint8_t reserved = 0x5A;  // not zero, so a write to it shows
     uint16_t quarter_note_length = 777;
-    uint16_t key_left_of_one = 0x29;
-    uint16_t key_left_of_z = 0x2A;
+    uint16_t key_left_of_one = pc::kScanBackquote;
+    uint16_t key_left_of_z = pc::kScanLeftShift;
 };
 
 // Filler whose neighbouring bytes always differ (the notice has "ee").

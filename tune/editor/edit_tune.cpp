@@ -233,10 +233,10 @@ void ResetEditorModules() {
     ClearHistory();
 }
 
-void EditTune(int mode) {
+void EditTune(EditMode mode) {
     switch (mode) {
-        case 1: SaveTune(0, static_cast<int>(Tune().NoteCount) - 1); return;
-        case 2:
+        case EditMode::kSaveWhole: SaveTune(0, static_cast<int>(Tune().NoteCount) - 1); return;
+        case EditMode::kLoad:
             // A load from the main screen can be undone in the editor.
             if (!FingerprintMatches()) ClearHistory();
             View().will_change = WillChangeEntries;
@@ -247,7 +247,7 @@ void EditTune(int mode) {
             ResetView();
             RememberFingerprint();
             return;
-        default: break;
+        case EditMode::kEdit: break;
     }
     EnterEditor();
     CommandLoop();

@@ -8,6 +8,7 @@
 #include "editor_state.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
+#include "platform/pc/scan_codes.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/note_ops.h"
 #include "tune/core/tone.h"
@@ -219,80 +220,82 @@ void NoteCommand(uint8_t ch) {
     }
 }
 
+// Keys without a character, by scan code; Alt with a letter gives the
+// letter's scan code (pc::kScanF here is Alt-F).
 void ExtendedCommand(uint8_t scan) {
     TuneState& t = Tune();
     EditorState& v = Editor();
     switch (scan) {
-        case 59: ShowHelpDetail(); break;
-        case 60:
-        case 33:
+        case pc::kScanF1: ShowHelpDetail(); break;
+        case pc::kScanF2:
+        case pc::kScanF:
             if (t.block_shown)
                 SaveTune(t.block_begin, t.block_end);
             else
                 SaveTune(0, static_cast<int>(t.NoteCount) - 1);
             v.redraw = true;
             break;
-        case 61:
-        case 19: Load(); break;
-        case 67:
-        case 49:
+        case pc::kScanF3:
+        case pc::kScanR: Load(); break;
+        case pc::kScanF9:
+        case pc::kScanN:
             if (OnNote()) {
                 const MuzNote& e = CurrentNote();
                 PlayEntry(e.octave, e.pitch_staccato, static_cast<int32_t>(e.duration));
             }
             OneRight();
             break;
-        case 68:
-        case 25: Play(); break;
-        case 16: SetQuarterLength(); break;
-        case 20: ChangeTempo(); break;
-        case 37: TransposeRange(); break;
-        case 24: ChangeOctave(); break;
-        case 31: ChangeStaccato(); break;
-        case 23: SetAllLengths(); break;
-        case 38: RoundLengths(); break;
-        case 36: JoinIdentical(); break;
-        case 44: ZapRests(); break;
-        case 65:
-        case 48: MarkBlockBegin(); break;
-        case 66:
-        case 18: MarkBlockEnd(); break;
-        case 22: ToggleBlock(); break;
-        case 46: CopyBlock(); break;
-        case 50: MoveBlock(); break;
-        case 32: DeleteBlock(); break;
-        case 30: AddMarker(); break;
-        case 34: GoTo(); break;
-        case 45: ExamineTune(); break;
-        case 35: NextHelpPage(); break;
-        case 47:
+        case pc::kScanF10:
+        case pc::kScanP: Play(); break;
+        case pc::kScanQ: SetQuarterLength(); break;
+        case pc::kScanT: ChangeTempo(); break;
+        case pc::kScanK: TransposeRange(); break;
+        case pc::kScanO: ChangeOctave(); break;
+        case pc::kScanS: ChangeStaccato(); break;
+        case pc::kScanI: SetAllLengths(); break;
+        case pc::kScanL: RoundLengths(); break;
+        case pc::kScanJ: JoinIdentical(); break;
+        case pc::kScanZ: ZapRests(); break;
+        case pc::kScanF7:
+        case pc::kScanB: MarkBlockBegin(); break;
+        case pc::kScanF8:
+        case pc::kScanE: MarkBlockEnd(); break;
+        case pc::kScanU: ToggleBlock(); break;
+        case pc::kScanC: CopyBlock(); break;
+        case pc::kScanM: MoveBlock(); break;
+        case pc::kScanD: DeleteBlock(); break;
+        case pc::kScanA: AddMarker(); break;
+        case pc::kScanG: GoTo(); break;
+        case pc::kScanX: ExamineTune(); break;
+        case pc::kScanH: NextHelpPage(); break;
+        case pc::kScanV:
             t.advance_mode = !t.advance_mode;
             WriteAdvanceIndicator();
             break;
-        case 82: {
+        case pc::kScanIns: {
             const uint16_t before = t.NoteCount;
             InsertRest();
             if (t.NoteCount != before) Changed();
             break;
         }
-        case 83:
+        case pc::kScanDel:
             RestoreCell(v.cell);
             DeleteNote(static_cast<uint32_t>(Current()));
             break;
-        case 72: OneUp(); break;
-        case 80: OneDown(); break;
-        case 75: OneLeft(); break;
-        case 77: OneRight(); break;
-        case 73: ScreenUp(); break;
-        case 81: ScreenDown(); break;
-        case 71:
-        case 115: LineStart(); break;
-        case 79:
-        case 116: LineEnd(); break;
-        case 119: ScreenTop(); break;
-        case 117: ScreenBottom(); break;
-        case 132: TuneTop(); break;
-        case 118: TuneBottom(); break;
+        case pc::kScanUp: OneUp(); break;
+        case pc::kScanDown: OneDown(); break;
+        case pc::kScanLeft: OneLeft(); break;
+        case pc::kScanRight: OneRight(); break;
+        case pc::kScanPgUp: ScreenUp(); break;
+        case pc::kScanPgDn: ScreenDown(); break;
+        case pc::kScanHome:
+        case pc::kKeyCtrlLeft: LineStart(); break;
+        case pc::kScanEnd:
+        case pc::kKeyCtrlRight: LineEnd(); break;
+        case pc::kKeyCtrlHome: ScreenTop(); break;
+        case pc::kKeyCtrlEnd: ScreenBottom(); break;
+        case pc::kKeyCtrlPgUp: TuneTop(); break;
+        case pc::kKeyCtrlPgDn: TuneBottom(); break;
         default: break;
     }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/pc/pc.h"
+#include "platform/pc/scan_codes.h"
 
 namespace piano {
 namespace {
@@ -19,21 +20,49 @@ enum : uint8_t { C = 1, Cs, D, Ds, E, F, Fs, G, Gs, A, As, B };
 // of Z. Backspace is held like a piano key but sounds nothing; its label lies
 // off the screen.
 constexpr ShippedRow kShipped[] = {
-    {0x01, {4, 3, 1, As}},     {0x03, {12, 3, 2, Cs}}, {0x04, {16, 3, 2, Ds}},
-    {0x06, {24, 3, 2, Fs}},    {0x07, {28, 3, 2, Gs}}, {0x08, {32, 3, 2, As}},
-    {0x0A, {40, 3, 3, Cs}},    {0x0B, {44, 3, 3, Ds}}, {0x0D, {52, 3, 3, Fs}},
-    {0x0E, {96, 61, 255, 32}}, {0x0F, {5, 5, 1, B}},   {0x10, {9, 5, 2, C}},
-    {0x11, {13, 5, 2, D}},     {0x12, {17, 5, 2, E}},  {0x13, {21, 5, 2, F}},
-    {0x14, {25, 5, 2, G}},     {0x15, {29, 5, 2, A}},  {0x16, {33, 5, 2, B}},
-    {0x17, {37, 5, 3, C}},     {0x18, {41, 5, 3, D}},  {0x19, {45, 5, 3, E}},
-    {0x1A, {49, 5, 3, F}},     {0x1B, {53, 5, 3, G}},  {0x1E, {10, 7, 0, Fs}},
-    {0x1F, {14, 7, 0, Gs}},    {0x20, {18, 7, 0, As}}, {0x22, {26, 7, 1, Cs}},
-    {0x23, {30, 7, 1, Ds}},    {0x25, {38, 7, 1, Fs}}, {0x26, {42, 7, 1, Gs}},
-    {0x27, {46, 7, 1, As}},    {0x2B, {9, 9, 0, F}},   {0x2C, {13, 9, 0, G}},
-    {0x2D, {17, 9, 0, A}},     {0x2E, {21, 9, 0, B}},  {0x2F, {25, 9, 1, C}},
-    {0x30, {29, 9, 1, D}},     {0x31, {33, 9, 1, E}},  {0x32, {37, 9, 1, F}},
-    {0x33, {41, 9, 1, G}},     {0x34, {45, 9, 1, A}},  {0x35, {49, 9, 1, B}},
-    {0x36, {53, 9, 2, C}},
+    {pc::kScanEsc, {4, 3, 1, As}},
+    {pc::kScan2, {12, 3, 2, Cs}},
+    {pc::kScan3, {16, 3, 2, Ds}},
+    {pc::kScan5, {24, 3, 2, Fs}},
+    {pc::kScan6, {28, 3, 2, Gs}},
+    {pc::kScan7, {32, 3, 2, As}},
+    {pc::kScan9, {40, 3, 3, Cs}},
+    {pc::kScan0, {44, 3, 3, Ds}},
+    {pc::kScanEquals, {52, 3, 3, Fs}},
+    {pc::kScanBackspace, {96, 61, 255, 32}},
+    {pc::kScanTab, {5, 5, 1, B}},
+    {pc::kScanQ, {9, 5, 2, C}},
+    {pc::kScanW, {13, 5, 2, D}},
+    {pc::kScanE, {17, 5, 2, E}},
+    {pc::kScanR, {21, 5, 2, F}},
+    {pc::kScanT, {25, 5, 2, G}},
+    {pc::kScanY, {29, 5, 2, A}},
+    {pc::kScanU, {33, 5, 2, B}},
+    {pc::kScanI, {37, 5, 3, C}},
+    {pc::kScanO, {41, 5, 3, D}},
+    {pc::kScanP, {45, 5, 3, E}},
+    {pc::kScanLeftBracket, {49, 5, 3, F}},
+    {pc::kScanRightBracket, {53, 5, 3, G}},
+    {pc::kScanA, {10, 7, 0, Fs}},
+    {pc::kScanS, {14, 7, 0, Gs}},
+    {pc::kScanD, {18, 7, 0, As}},
+    {pc::kScanG, {26, 7, 1, Cs}},
+    {pc::kScanH, {30, 7, 1, Ds}},
+    {pc::kScanK, {38, 7, 1, Fs}},
+    {pc::kScanL, {42, 7, 1, Gs}},
+    {pc::kScanSemicolon, {46, 7, 1, As}},
+    {pc::kScanBackslash, {9, 9, 0, F}},
+    {pc::kScanZ, {13, 9, 0, G}},
+    {pc::kScanX, {17, 9, 0, A}},
+    {pc::kScanC, {21, 9, 0, B}},
+    {pc::kScanV, {25, 9, 1, C}},
+    {pc::kScanB, {29, 9, 1, D}},
+    {pc::kScanN, {33, 9, 1, E}},
+    {pc::kScanM, {37, 9, 1, F}},
+    {pc::kScanComma, {41, 9, 1, G}},
+    {pc::kScanPeriod, {45, 9, 1, A}},
+    {pc::kScanSlash, {49, 9, 1, B}},
+    {pc::kScanRightShift, {53, 9, 2, C}},
 };
 
 }  // namespace

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "piano_state.h"
+#include "platform/pc/scan_codes.h"
 
 namespace piano {
 
 // Scan codes the piano handles by name.
 enum : uint8_t {
-    kScanEscRow = 0x01,        // the key left of 1 on the old keyboard
-    kScanBackslashRow = 0x2B,  // the key left of Z on the old keyboard
+    kScanEscRow = pc::kScanEsc,              // the key left of 1 on the old keyboard
+    kScanBackslashRow = pc::kScanBackslash,  // the key left of Z on the old keyboard
 };
 
 // The shipped row of a scan code (all zero for codes that are no piano key).

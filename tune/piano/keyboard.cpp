@@ -2,18 +2,19 @@
 
 #include "piano_state.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/scan_codes.h"
 
 namespace piano {
 
 void KeyboardHook() {
     State& s = S();
     uint8_t byte = pc::ReadKeyboardPort();
-    uint8_t k = byte & 0x7F;
+    uint8_t k = static_cast<uint8_t>(byte & ~pc::kScanRelease);
     uint8_t event;
-    if (byte & 0x80) {
+    if (byte & pc::kScanRelease) {
         if (!s.key_down[k]) return;
         s.key_down[k] = false;
-        event = static_cast<uint8_t>(k | 0x80);
+        event = static_cast<uint8_t>(k | pc::kScanRelease);
     } else {
         if (s.key_down[k]) return;
         s.key_down[k] = true;

@@ -18,8 +18,8 @@
 namespace piano {
 namespace {
 
-constexpr uint8_t kAllKeysUp = 0xFF;
-constexpr uint8_t kScanAltV = 0x2F;  // Alt-V gives no character, V's scan code
+constexpr uint8_t kAllKeysUp = 0xFF;       // the queue's "every key up", no scan code
+constexpr uint8_t kScanAltV = pc::kScanV;  // Alt-V gives no character, V's scan code
 constexpr uint8_t kMainPage = 12;
 // Legato on Space as well: tmux and many terminals send nothing for Scroll
 // Lock, and Space plays no note.
@@ -63,8 +63,16 @@ void AfterMerge() {
     ResetKeys();
 }
 
-void EditTune(int mode) {
+void EditTune(tune::EditMode mode) {
     if (Commands().edit_tune) Commands().edit_tune(mode);
+}
+
+// The editor in one of its modes: the note sounding ends first, and the
+// keys typed meanwhile are forgotten after.
+void RunEditor(tune::EditMode mode) {
+    EndHeldNote();
+    EditTune(mode);
+    ResetKeys();
 }
 
 void RunMerge(void (*merge)()) {
@@ -95,7 +103,7 @@ bool AskQuit() {
         return false;
     }
     if (!tune::Tune().saved && Ask("Save current tune?", 'Y')) {
-        EditTune(1);  // as F2 does
+        EditTune(tune::EditMode::kSaveWhole);  // as F2 does
         // Given up at the name or refused by the disk: quitting now would
         // lose the tune, so the main screen comes back instead.
         if (!tune::Tune().saved) {
@@ -157,15 +165,11 @@ void ShowVersionLine() {
 
 bool HandleCommandKey(uint8_t scan) {
     switch (scan) {
-        case pc::kScanF1:      // the editor
-        case pc::kScanF1 + 1:  // save
-        case pc::kScanF1 + 2:  // load
-            EndHeldNote();
-            EditTune(scan - pc::kScanF1);
-            ResetKeys();
-            break;
-        case pc::kScanF1 + 4: RunMerge(Commands().fugue_merge); break;
-        case pc::kScanF1 + 5: RunMerge(Commands().harmony_merge); break;
+        case pc::kScanF1: RunEditor(tune::EditMode::kEdit); break;
+        case pc::kScanF2: RunEditor(tune::EditMode::kSaveWhole); break;
+        case pc::kScanF3: RunEditor(tune::EditMode::kLoad); break;
+        case pc::kScanF5: RunMerge(Commands().fugue_merge); break;
+        case pc::kScanF6: RunMerge(Commands().harmony_merge); break;
         case pc::kScanEnd: return AskQuit();
         case pc::kScanUp:
             if (tune::Tune().current_octave < 8) ShowOctave(+1);
@@ -190,7 +194,7 @@ void HandleScanEvent(uint8_t b) {
         ChangeNote(0, tune::Tune().current_octave);
         return;
     }
-    if (b < 0x80) {
+    if (!(b & pc::kScanRelease)) {
         if (s.is_piano_key[b]) {
             PushHeldKey(b);
             if (OldestHeldKey() == b) ChangeNote(b, tune::Tune().current_octave);
@@ -209,7 +213,7 @@ void HandleScanEvent(uint8_t b) {
         }
         return;
     }
-    uint8_t k = b & 0x7F;
+    uint8_t k = static_cast<uint8_t>(b & ~pc::kScanRelease);
     if (!s.is_piano_key[k]) return;
     RemoveHeldKey(k);
     if (k != s.current_key) return;

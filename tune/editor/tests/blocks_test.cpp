@@ -373,7 +373,7 @@ TEST_F(Editor, GoToMovesByDistanceNumberAndMarker) {
         ASSERT_EQ(Current(), c.from);
         Key(kAltG);
         Chars(c.keys);
-        Key(0x85);  // one more pass of the loop
+        Key(pc::kKeyF11);  // one more pass of the loop
         EXPECT_EQ(Current(), c.to);
         EXPECT_EQ(HighlightCell(), c.to % 60);
         EXPECT_EQ(StatusText(), "");

@@ -106,7 +106,7 @@ TEST_F(Editor, TheCellShowsTheChangedNote) {
 
 TEST_F(Editor, AdvanceModeLengthKeysMoveOnAndDotFinishesTheNoteBefore) {
     EditWith({MakeNote(4, 1, 0, 100), MakeNote(4, 3, 0, 100), MakeNote(4, 5, 0, 100)});
-    Key(47);  // Alt-V
+    Key(pc::kScanV);  // Alt-V
     EXPECT_EQ(Text(2, 77, 2), "\xCD\x10");
     Chars("q");
     EXPECT_EQ(Current(), 1);
@@ -121,7 +121,7 @@ TEST_F(Editor, AdvanceModeLengthKeysMoveOnAndDotFinishesTheNoteBefore) {
     EXPECT_EQ(Notes()[1].duration, 120);
     EXPECT_EQ(Notes()[2].duration, 100);
     EXPECT_EQ(Current(), 2);
-    Key(47);
+    Key(pc::kScanV);
     EXPECT_EQ(Text(2, 77, 2), "  ");
     Chars("q");
     EXPECT_EQ(Current(), 2);
@@ -129,7 +129,7 @@ TEST_F(Editor, AdvanceModeLengthKeysMoveOnAndDotFinishesTheNoteBefore) {
 
 TEST_F(Editor, AdvanceModeDotAfterALengthKeyOnTheLastNoteActsOnIt) {
     EditWith({MakeNote(4, 1, 0, 100)});
-    Key(47);
+    Key(pc::kScanV);
     Chars("h.");  // h moves to the position after the last note
     EXPECT_EQ(Current(), 1);
     EXPECT_EQ(Notes()[0].duration, 1080);
@@ -292,8 +292,8 @@ TEST_F(Editor, NotePlaySoundsTheNoteAndMovesOn) {
     EXPECT_EQ(vm::Tones()[0].hz, 440u);
     EXPECT_EQ(vm::Tones()[1].at_ms - vm::Tones()[0].at_ms, 250u);
     EXPECT_EQ(Current(), 1);
-    Key(49);  // Alt-N
-    Key(49);  // after the last note: nothing to play, nothing to move to
+    Key(pc::kScanN);  // Alt-N
+    Key(pc::kScanN);  // after the last note: nothing to play, nothing to move to
     EXPECT_EQ(Current(), 2);
 }
 

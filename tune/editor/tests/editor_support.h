@@ -11,40 +11,41 @@
 #include <vector>
 
 #include "platform/backends/virtual/vm.h"
+#include "platform/pc/scan_codes.h"
 #include "tune/core/tests/muz_note_compare.h"
 #include "tune/core/tune_data.h"
 
 namespace editor_test {
 
 enum : uint8_t {
-    kScanEsc = 0x01,
-    kScanSpace = 0x39,
-    kScanEnter = 0x1C,
-    kScanY = 0x15,
-    kScanN = 0x31,
-    kF1 = 59,
-    kF2 = 60,
-    kF3 = 61,
-    kF7 = 65,
-    kF8 = 66,
-    kF9 = 67,
-    kF10 = 68,
-    kHome = 71,
-    kUp = 72,
-    kPgUp = 73,
-    kLeft = 75,
-    kRight = 77,
-    kEnd = 79,
-    kDown = 80,
-    kPgDn = 81,
-    kIns = 82,
-    kDel = 83,
-    kCtrlLeft = 115,
-    kCtrlRight = 116,
-    kCtrlEnd = 117,
-    kCtrlPgDn = 118,
-    kCtrlHome = 119,
-    kCtrlPgUp = 132,
+    kScanEsc = pc::kScanEsc,
+    kScanSpace = pc::kScanSpace,
+    kScanEnter = pc::kScanEnter,
+    kScanY = pc::kScanY,
+    kScanN = pc::kScanN,
+    kF1 = pc::kScanF1,
+    kF2 = pc::kScanF2,
+    kF3 = pc::kScanF3,
+    kF7 = pc::kScanF7,
+    kF8 = pc::kScanF8,
+    kF9 = pc::kScanF9,
+    kF10 = pc::kScanF10,
+    kHome = pc::kScanHome,
+    kUp = pc::kScanUp,
+    kPgUp = pc::kScanPgUp,
+    kLeft = pc::kScanLeft,
+    kRight = pc::kScanRight,
+    kEnd = pc::kScanEnd,
+    kDown = pc::kScanDown,
+    kPgDn = pc::kScanPgDn,
+    kIns = pc::kScanIns,
+    kDel = pc::kScanDel,
+    kCtrlLeft = pc::kKeyCtrlLeft,
+    kCtrlRight = pc::kKeyCtrlRight,
+    kCtrlEnd = pc::kKeyCtrlEnd,
+    kCtrlPgDn = pc::kKeyCtrlPgDn,
+    kCtrlHome = pc::kKeyCtrlHome,
+    kCtrlPgUp = pc::kKeyCtrlPgUp,
 };
 
 constexpr uint8_t kNormal = 0x1E, kHighlight = 0x71, kHidden = 0x11;

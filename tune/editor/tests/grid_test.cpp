@@ -127,7 +127,7 @@ TEST_F(Editor, MovementsFollowTheirRules) {
         SCOPED_TRACE(c.name);
         EditWith(DistinctRun(static_cast<uint32_t>(c.notes)));
         for (uint8_t k : c.keys) Key(k);
-        Key(0x85);  // an unused key: the loop passes its refresh again
+        Key(pc::kKeyF11);  // an unused key: the loop passes its refresh again
         EXPECT_EQ(Current(), c.index);
         EXPECT_EQ(HighlightCell(), c.index % 60);
         EXPECT_EQ(Label(0), [&] {
@@ -155,7 +155,7 @@ TEST_F(Editor, HelpPanelsCycleAndTheDetailPageComesBack) {
     Chars("?");
     const std::string panel2 = Text(21, 1, 80) + Text(22, 1, 80);
     EXPECT_NE(panel1, panel2);
-    for (int i = 0; i < 4; ++i) Key(35);  // Alt-H, four more: panel 1 again
+    for (int i = 0; i < 4; ++i) Key(pc::kScanH);  // Alt-H, four more: panel 1 again
     EXPECT_EQ(Text(21, 1, 80) + Text(22, 1, 80), panel1);
     const std::string grid = Cell(1);
     Key(kF1);

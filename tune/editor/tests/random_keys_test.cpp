@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/pc/scan_codes.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tune_state.h"
 #include "tune/editor/tests/editor_support.h"
@@ -14,8 +15,15 @@ namespace {
 // Every editor key but the file commands and Esc (which leaves the editor),
 // with the answers the questions take.
 const std::vector<uint8_t> kScans = {
-    59, 65, 66, 67, 68, 16, 20, 37, 24, 31, 23, 38, 36, 44, 22, 46,  50,  32,  30,  34,  45, 35,
-    47, 48, 18, 49, 25, 82, 83, 72, 80, 75, 77, 73, 81, 71, 79, 115, 116, 119, 117, 132, 118};
+    pc::kScanF1,     pc::kScanF7,      pc::kScanF8,      pc::kScanF9,       pc::kScanF10,
+    pc::kScanQ,      pc::kScanT,       pc::kScanK,       pc::kScanO,        pc::kScanS,
+    pc::kScanI,      pc::kScanL,       pc::kScanJ,       pc::kScanZ,        pc::kScanU,
+    pc::kScanC,      pc::kScanM,       pc::kScanD,       pc::kScanA,        pc::kScanG,
+    pc::kScanX,      pc::kScanH,       pc::kScanV,       pc::kScanB,        pc::kScanE,
+    pc::kScanN,      pc::kScanP,       pc::kScanIns,     pc::kScanDel,      pc::kScanUp,
+    pc::kScanDown,   pc::kScanLeft,    pc::kScanRight,   pc::kScanPgUp,     pc::kScanPgDn,
+    pc::kScanHome,   pc::kScanEnd,     pc::kKeyCtrlLeft, pc::kKeyCtrlRight, pc::kKeyCtrlHome,
+    pc::kKeyCtrlEnd, pc::kKeyCtrlPgUp, pc::kKeyCtrlPgDn};
 const std::string kChars = "WHQES3.TRFUDML-A?YNPM+-0123456789\r\r\r\b";
 
 std::string Broken() {

@@ -301,8 +301,8 @@ class UndoWithFiles : public dostest::DosTest {
         vm::Start(melodeck::MelodeckProgram, {"song"});
         vm::Run();
         // The block indicator written once, as a load writes it.
-        Editor::Key(22);
-        Editor::Key(22);
+        Editor::Key(pc::kScanU);
+        Editor::Key(pc::kScanU);
     }
     static void Type(const std::string& text) {
         vm::Type(text);

@@ -169,7 +169,7 @@ TEST_F(Editor, TransformsAskWithTheirOwnPrompts) {
     Key(kAltO);
     Chars("u");
     EXPECT_EQ(StatusText(), "Up by how many octaves? (1-8)");
-    Key(132);  // Ctrl-PgUp, a scan code past 127, at the digit: ignored
+    Key(pc::kKeyCtrlPgUp);  // Ctrl-PgUp, a scan code past 127, at the digit: ignored
     EXPECT_EQ(StatusText(), "Up by how many octaves? (1-8)");
     Chars("3");
     EXPECT_EQ(Notes()[0].octave, 7);
@@ -211,8 +211,8 @@ TEST_F(Editor, TransformsWithABlockShownChangeOnlyTheBlock) {
                                              MakeNote(4, 1, 0, 100)}));
     // An empty block (its end marked before its begin, then shown): nothing changes.
     Key(kCtrlPgUp);
-    Key(18);  // Alt-E
-    Key(22);  // Alt-U
+    Key(pc::kScanE);  // Alt-E
+    Key(pc::kScanU);  // Alt-U
     ASSERT_TRUE(tune::Tune().block_shown);
     Key(kAltT);
     Chars("s\r");

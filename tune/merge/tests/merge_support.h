@@ -20,6 +20,7 @@
 #include "platform/dos/tests/dos_fixture.h"
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
+#include "platform/pc/scan_codes.h"
 #include "tune/core/muz_format.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tests/muz_note_compare.h"
@@ -32,7 +33,7 @@ namespace merge_test {
 
 using tune::MuzNote;
 
-constexpr uint8_t kScanEnter = 0x1C, kScanEsc = 0x01;
+constexpr uint8_t kScanEnter = pc::kScanEnter, kScanEsc = pc::kScanEsc;
 
 // A note of voice v (1..4), number i, of the given length: octave and
 // pitch tell voice and number apart in the output.

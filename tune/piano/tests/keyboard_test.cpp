@@ -10,6 +10,7 @@
 #include "piano_state.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/scan_codes.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(KeyboardTest, FullQueueKeeps127EventsAndDropsTheRest) {
 
 TEST_F(KeyboardTest, ResetKeysForgetsQueueAndStackButNotWhatIsDown) {
     Send(0x10);
-    piano::PushHeldKey(0x10);
+    piano::PushHeldKey(pc::kScanQ);
     Send(0x11);
     piano::ResetKeys();
     EXPECT_FALSE(piano::ScanEventWaiting());
@@ -91,12 +92,12 @@ TEST_F(KeyboardTest, ResetKeysForgetsQueueAndStackButNotWhatIsDown) {
 
 TEST_F(KeyboardTest, HeldStackRemovesLowestSlotAndDropsOldestWhenFull) {
     for (uint8_t k : {0x10, 0x11, 0x12, 0x11}) piano::PushHeldKey(k);
-    piano::RemoveHeldKey(0x11);  // the lower of the two
+    piano::RemoveHeldKey(pc::kScanW);  // the lower of the two
     ASSERT_EQ(piano::HeldKeyCount(), 3);
     EXPECT_EQ(piano::S().held[1], 0x10);
     EXPECT_EQ(piano::S().held[2], 0x12);
     EXPECT_EQ(piano::S().held[3], 0x11);
-    piano::RemoveHeldKey(0x2C);  // not held: nothing changes
+    piano::RemoveHeldKey(pc::kScanZ);  // not held: nothing changes
     EXPECT_EQ(piano::HeldKeyCount(), 3);
 
     piano::ResetPianoState();

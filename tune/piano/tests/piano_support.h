@@ -9,36 +9,37 @@
 #include <vector>
 
 #include "platform/backends/virtual/vm.h"
+#include "platform/pc/scan_codes.h"
 
 namespace piano_test {
 
 // Scan codes of the keys the tests play.
 enum : uint8_t {
-    kQ = 0x10,
-    kW = 0x11,
-    kE = 0x12,
-    kY = 0x15,
-    kN = 0x31,
-    kV = 0x2F,
-    kSpace = 0x39,
-    kEnter = 0x1C,
-    kAlt = 0x38,
-    kBackspace = 0x0E,
-    kBackquote = 0x29,
-    kEsc = 0x01,
-    kScrollLock = 0x46,
-    kHome = 0x47,
-    kUp = 0x48,
-    kEnd = 0x4F,
-    kDown = 0x50,
-    kIns = 0x52,
-    kDel = 0x53,
-    kF1 = 0x3B,
-    kF2 = 0x3C,
-    kF3 = 0x3D,
-    kF4 = 0x3E,
-    kF5 = 0x3F,
-    kF6 = 0x40,
+    kQ = pc::kScanQ,
+    kW = pc::kScanW,
+    kE = pc::kScanE,
+    kY = pc::kScanY,
+    kN = pc::kScanN,
+    kV = pc::kScanV,
+    kSpace = pc::kScanSpace,
+    kEnter = pc::kScanEnter,
+    kAlt = pc::kScanAlt,
+    kBackspace = pc::kScanBackspace,
+    kBackquote = pc::kScanBackquote,
+    kEsc = pc::kScanEsc,
+    kScrollLock = pc::kScanScrollLock,
+    kHome = pc::kScanHome,
+    kUp = pc::kScanUp,
+    kEnd = pc::kScanEnd,
+    kDown = pc::kScanDown,
+    kIns = pc::kScanIns,
+    kDel = pc::kScanDel,
+    kF1 = pc::kScanF1,
+    kF2 = pc::kScanF2,
+    kF3 = pc::kScanF3,
+    kF4 = pc::kScanF4,
+    kF5 = pc::kScanF5,
+    kF6 = pc::kScanF6,
 };
 
 // Pitch codes.

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc/scan_codes.h"
+
 namespace kit {
 
 // One key as the kit reads it: a character, or character 0 and a scan code.
@@ -27,20 +29,20 @@ Key ReadWholeKey();
 
 // Scan codes of the extended keys the editor knows.
 enum : uint8_t {
-    kScanHome = 0x47,
-    kScanUp = 0x48,
-    kScanPgUp = 0x49,
-    kScanLeft = 0x4B,
-    kScanRight = 0x4D,
-    kScanEnd = 0x4F,
-    kScanDown = 0x50,
-    kScanPgDn = 0x51,
-    kScanIns = 0x52,
-    kScanDel = 0x53,
-    kScanCtrlLeft = 0x73,
-    kScanCtrlRight = 0x74,
-    kScanCtrlEnd = 0x75,
-    kScanCtrlHome = 0x77,
+    kScanHome = pc::kScanHome,
+    kScanUp = pc::kScanUp,
+    kScanPgUp = pc::kScanPgUp,
+    kScanLeft = pc::kScanLeft,
+    kScanRight = pc::kScanRight,
+    kScanEnd = pc::kScanEnd,
+    kScanDown = pc::kScanDown,
+    kScanPgDn = pc::kScanPgDn,
+    kScanIns = pc::kScanIns,
+    kScanDel = pc::kScanDel,
+    kScanCtrlLeft = pc::kKeyCtrlLeft,
+    kScanCtrlRight = pc::kKeyCtrlRight,
+    kScanCtrlEnd = pc::kKeyCtrlEnd,
+    kScanCtrlHome = pc::kKeyCtrlHome,
 };
 // Characters with a meaning.
 enum : uint8_t {

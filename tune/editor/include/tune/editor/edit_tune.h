@@ -1,10 +1,11 @@
-// The tune editor reached from the main screen: mode 0 edits the tune, mode
-// 1 saves the whole tune, mode 2 loads a tune.
+// The tune editor reached from the main screen, in one of its modes.
 #pragma once
+
+#include "tune/core/edit_mode.h"
 
 namespace tune {
 
-void EditTune(int mode);
+void EditTune(EditMode mode);
 
 // The editor as a program's start has it: grid, history.
 void ResetEditorModules();

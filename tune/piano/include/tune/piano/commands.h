@@ -3,10 +3,12 @@
 // an empty entry does nothing.
 #pragma once
 
+#include "tune/core/edit_mode.h"
+
 namespace piano {
 
 struct CommandTable {
-    void (*edit_tune)(int mode) = nullptr;  // 0 edit, 1 save, 2 load
+    void (*edit_tune)(tune::EditMode mode) = nullptr;
     void (*fugue_merge)() = nullptr;
     void (*harmony_merge)() = nullptr;
 };
