@@ -45,6 +45,7 @@ struct State {
     std::deque<Keystroke> bios;
     std::deque<Keystroke> backlog;  // only while bios is full
     uint64_t seen_interrupts = 0;   // the program's view, for WaitForInterrupt
+    void (*idle)() = nullptr;       // run before each wait for input
 
     const Machine* machine = &kNullMachine;
 };
@@ -146,9 +147,14 @@ Keystroke ReadKeystroke() {
                 return k;
             }
         }
+        if (g_state.idle) g_state.idle();
         g_state.machine->present();
         g_state.machine->wait_for_interrupt(seen);
     }
+}
+
+void SetIdleHook(void (*hook)()) {
+    g_state.idle = hook;
 }
 
 void WaitForInterrupt() {
@@ -159,6 +165,7 @@ void WaitForInterrupt() {
             std::lock_guard<std::recursive_mutex> lock(g_irq);
             if (!g_state.bios.empty()) return;
         }
+        if (g_state.idle) g_state.idle();
         g_state.machine->present();
         g_state.machine->wait_for_interrupt(now);
         CheckBreak();

@@ -226,24 +226,6 @@ std::size_t HistoryBytes() {
     return g_history.bytes;
 }
 
-uint64_t TuneFingerprint() {
-    const TuneState& t = Tune();
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    auto mix = [&h](const void* data, std::size_t n) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    };
-    mix(&t.NoteCount, sizeof t.NoteCount);
-    mix(&t.markers, sizeof t.markers);
-    mix(&t.block_begin, sizeof t.block_begin);
-    mix(&t.block_end, sizeof t.block_end);
-    for (uint32_t i = 0; i < t.NoteCount; i += kPageEntries) {
-        const uint32_t n = std::min<uint32_t>(kPageEntries, t.NoteCount - i);
-        mix(&EntryAt(static_cast<uint16_t>(i)), n * sizeof(MuzNote));
-    }
-    return h;
-}
-
 void RememberFingerprint() {
     g_history.fingerprint = TuneFingerprint();
     g_history.fingerprint_known = true;

@@ -12,6 +12,7 @@
 #include "platform/kit/entries.h"
 #include "platform/kit/kit.h"
 #include "platform/pc/pc.h"
+#include "recovery.h"
 #include "start_screen.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tone.h"
@@ -50,6 +51,7 @@ int MelodeckMain(const std::vector<std::string>& args) {
     tune::AllocateNoteMemory();
     pc::InstallKeyboardHook(KeyboardHook);
     dos::AddExitHandler(KeyboardExitHandler);
+    StartRecovery();
     kit::SetLineEntryUpperCase(true);
 
     StartScreen(args);

@@ -9,6 +9,7 @@
 #include "platform/kit/kit.h"
 #include "platform/pc/keymap.h"
 #include "platform/pc/pc.h"
+#include "recovery.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
@@ -98,6 +99,8 @@ void WaitForInput() {
 
 bool AskQuit() {
     EndHeldNote();
+    // The window may be closed at the question.
+    WriteRecoveryNow();
     if (!Ask("Really quit?", 'Y')) {
         ResetKeys();
         return false;

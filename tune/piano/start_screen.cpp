@@ -10,6 +10,7 @@
 #include "platform/kit/kit.h"
 #include "platform/kit/strings.h"
 #include "platform/pc/pc.h"
+#include "recovery.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tone.h"
 #include "tune/core/tune_state.h"
@@ -84,7 +85,14 @@ void StartScreen(const std::vector<std::string>& args) {
         dosui::UseMonochromeColours();
     if (!line.file.empty()) OpenStartFile(line.file);
 
-    if (!tune::Tune().start_with_file) {
+    tune::TuneState& t = tune::Tune();
+    if (t.start_with_file && OfferLeftCopies()) {
+        // The recovered tune, not the file named: the editor is not entered.
+        dos::Close(t.start_file);
+        t.start_file = -1;
+        t.start_with_file = false;
+        dosui::ShowPage(kMainPage);
+    } else if (!t.start_with_file) {
         kit::ClearScreen();
         DiscardWaitingKeys();
         dosui::ShowPage(kTitlePage);
@@ -95,6 +103,7 @@ void StartScreen(const std::vector<std::string>& args) {
         kit::WriteAt(14, 19, dosui::Block().NormalColour, dosui::ShownVersionText());
         ReadOneKey();
         dosui::ShowPage(kMainPage);
+        OfferLeftCopies();
     }
     tune::SetDialogColours(dosui::Block().HighlightColour, dosui::Block().NormalColour,
                            dosui::Block().SecondaryColour);

@@ -1,7 +1,10 @@
 #include "platform/backends/virtual/vm.h"
 
+#include <stdlib.h>
+
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -167,10 +170,41 @@ void ScheduleKey(uint8_t scan_byte, bool with_keystroke, pc::Modifiers mods = {}
     Schedule(e);
 }
 
+// The user's state folder the program sees (XDG_STATE_HOME): the test's,
+// or a fresh empty one for each start, gone at the stop, so that no run
+// finds what an earlier one left and nothing reaches the real home.
+struct StateHome {
+    std::string chosen;
+    std::string fresh;
+};
+StateHome g_state_home;
+
+void PickStateHome() {
+    std::string folder = g_state_home.chosen;
+    if (folder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vm-state-XXXXXX";
+        if (mkdtemp(pattern.data())) g_state_home.fresh = folder = pattern;
+    }
+    if (!folder.empty()) setenv("XDG_STATE_HOME", folder.c_str(), 1);
+}
+
+void DropStateHome() {
+    if (g_state_home.fresh.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(g_state_home.fresh, ignored);
+    g_state_home.fresh.clear();
+}
+
 }  // namespace
+
+void SetStateHome(const std::string& folder) {
+    g_state_home.chosen = folder;
+}
 
 void Start(const Program& program, const std::vector<std::string>& args) {
     Stop();
+    PickStateHome();
     pc::Reset();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -211,6 +245,7 @@ void Stop() {
     }
     pc::SetMachine(nullptr);
     dos::SetConsole(nullptr);
+    DropStateHome();
 }
 
 void Press(uint8_t scan) {

@@ -85,6 +85,9 @@ Keystroke ReadKeystroke();
 // wait) or a waiting keystroke, without using the processor. Programs with
 // their own event queue idle here.
 void WaitForInterrupt();
+// Runs each time the program is about to wait for input (ReadKeystroke,
+// WaitForInterrupt): for work done while the user is thinking. nullptr: none.
+void SetIdleHook(void (*hook)());
 
 // ---- speaker and time ----------------------------------------------------------
 

@@ -40,5 +40,8 @@ void ClearMarkers();
 void ResetTuneInfo();
 // An erased tune: count, current note and block back to 0.
 void ResetPositions();
+// A fingerprint of the entries, the count, the markers and the block: equal
+// fingerprints, the same tune (as far as a 64-bit hash tells).
+uint64_t TuneFingerprint();
 
 }  // namespace tune

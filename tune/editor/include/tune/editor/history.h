@@ -39,10 +39,7 @@ void ClearHistory();
 std::size_t HistorySteps();
 std::size_t HistoryBytes();
 
-// A fingerprint of the tune and what points into it, to tell whether the
-// tune changed outside the editor since the history was last used.
-uint64_t TuneFingerprint();
-// The fingerprint the history stands on; the editor forgets the history
+// The fingerprint (TuneFingerprint) the history stands on; the editor forgets the history
 // when the tune it comes back to has another one.
 void RememberFingerprint();
 bool FingerprintMatches();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "tune/core/muz_format.h"
@@ -59,6 +60,14 @@ struct ReadOutcome {
 // takes the file's marker table and FileInfo, adding drops the file's
 // markers. No questions and no messages; LoadTune shows them.
 ReadOutcome ReadTuneFile(dos::Handle file, bool adding);
+
+// The whole tune as the bytes of a MUZ file (header with the count, then
+// every entry).
+std::vector<uint8_t> WholeTuneBytes();
+// Such bytes as the tune, replacing it (positions back to the start,
+// markers checked), unsaved; entries past the memory's capacity are left
+// out. False (and nothing changed) when they are no tune.
+bool TakeTuneBytes(const std::vector<uint8_t>& bytes);
 
 // The load command. start_file is the tune opened at start-up (or -1): it is
 // loaded without asking. repaint draws the caller's screen again at the end.

@@ -19,6 +19,9 @@ using Program = std::function<int(const std::vector<std::string>& args)>;
 void Start(const Program& program, const std::vector<std::string>& args = {});
 // Ends a program that still runs (as a break) and uninstalls the machine.
 void Stop();
+// The user's state folder (XDG_STATE_HOME) of the programs started from now
+// on; "" (the default) gives each start a fresh empty one, removed at Stop.
+void SetStateHome(const std::string& folder);
 
 // ---- scheduling (at the script time, which starts at the clock's now) ----
 void Press(uint8_t scan);                  // make code plus the keystroke the US layout gives

@@ -1,0 +1,132 @@
+// The recovery store on real files: a copy written a moment after it is
+// kept, whole; removed on request and at a normal end; and a copy left by a
+// run killed outright offered to the next one, but never one whose run
+// still goes.
+#include "platform/state/recovery.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using namespace test_support;
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+class Recovery : public ::testing::Test {
+   protected:
+    void SetUp() override { setenv("XDG_STATE_HOME", (home / "state").c_str(), 1); }
+    void TearDown() override {
+        state::CloseRecovery(false);
+        unsetenv("XDG_STATE_HOME");
+    }
+    std::string Folder() const { return home / "state/melodeck"; }
+    // Names in the folder ending in ext.
+    int Count(const std::string& ext) const {
+        return std::atoi(Output("ls -A " + Folder() + " | grep -c '" + ext + "$'").c_str());
+    }
+    TempDir home{"state-test"};
+};
+
+TEST_F(Recovery, ACopyIsWrittenSoonAndGoesWithTheRun) {
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    EXPECT_EQ(state::RecoveryFolder(), Folder());
+    struct stat st;
+    ASSERT_EQ(stat(Folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(Count(".lock"), 1);
+
+    state::KeepCopy({1, 2, 3, 4}, "SONG.MUZ");
+    state::KeepCopy({5, 6, 7}, "OTHER.MUZ");  // the newest one wins, a second later at most
+    ASSERT_TRUE(WaitFor([&] { return Output("cat " + Folder() + "/*.txt") == "OTHER.MUZ"; }));
+    EXPECT_EQ(Output("cat " + Folder() + "/*.MUZ"), std::string("\x05\x06\x07"));
+    EXPECT_EQ(Count(".MUZ"), 1);
+
+    state::DropCopy();
+    EXPECT_EQ(Count(".MUZ"), 0);
+    EXPECT_EQ(Count(".txt"), 0);
+    state::KeepCopy({9}, "X");
+    state::WriteCopyNow();
+    EXPECT_EQ(Count(".MUZ"), 1);
+    state::CloseRecovery(false);
+    EXPECT_EQ(Output("ls -A " + Folder()), "");
+}
+
+TEST_F(Recovery, OnlyACopyWhoseRunEndedIsOffered) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        if (!state::OpenRecovery("melodeck", error)) _exit(1);
+        state::KeepCopy({'M', 'U', 'Z'}, "LEFT.MUZ");
+        state::WriteCopyNow();
+        if (write(ready[1], "x", 1) != 1) _exit(1);
+        for (;;) pause();  // until killed outright
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    EXPECT_TRUE(state::FindLeftCopies().empty()) << "its run still goes";
+
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    std::vector<state::LeftCopy> left = state::FindLeftCopies();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::string(left[0].data.begin(), left[0].data.end()), "MUZ");
+    EXPECT_EQ(left[0].note, "LEFT.MUZ");
+    EXPECT_GE(left[0].year, 2024);
+    EXPECT_TRUE(state::FindLeftCopies().empty()) << "held by this run now";
+
+    state::RemoveLeftCopy(left[0]);
+    EXPECT_EQ(Count(".MUZ"), 0);
+    EXPECT_EQ(Count(".lock"), 1);  // this run's own
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// A run that ended before it wrote anything leaves only its lock, which
+// the next run clears.
+TEST_F(Recovery, ALockWithoutACopyIsCleared) {
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    WriteText(Folder() + "/1-1.lock", "");
+    EXPECT_TRUE(state::FindLeftCopies().empty());
+    EXPECT_EQ(Count(".lock"), 1);
+}
+
+TEST_F(Recovery, NoStateFolderIsSaid) {
+    unsetenv("XDG_STATE_HOME");
+    const std::string home_was = getenv("HOME") ? getenv("HOME") : "";
+    unsetenv("HOME");
+    std::string error;
+    EXPECT_FALSE(state::OpenRecovery("melodeck", error));
+    EXPECT_NE(error.find("XDG_STATE_HOME"), std::string::npos) << error;
+    state::KeepCopy({1}, "x");  // does nothing
+    EXPECT_TRUE(state::FindLeftCopies().empty());
+    if (!home_was.empty()) setenv("HOME", home_was.c_str(), 1);
+}
+
+}  // namespace
