@@ -2,13 +2,17 @@
 // entries (goal: each under 10 ms): the work after the questions.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/state/recovery.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tune_state.h"
 #include "tune/editor/history.h"
 #include "tune/editor/whole_tune.h"
+#include "tune/files/tune_files.h"
 
 namespace {
 
@@ -163,5 +167,29 @@ void BM_UndoRedoCopyBlock(benchmark::State& state) {
     UndoRedo(state, "Copy block", 1, 1, [] { tune::CopyBlock(); });
 }
 BENCHMARK(BM_UndoRedoCopyBlock)->Unit(benchmark::kMicrosecond);
+
+// The recovery copy of a full tune: the bytes made and written whole
+// (temporary, sync, rename) in a state folder of its own (goal: under 5 ms).
+void BM_RecoveryCopy(benchmark::State& state) {
+    Fill(kFull);
+    char folder[] = "/tmp/recovery-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    setenv("XDG_STATE_HOME", folder, 1);
+    std::string error;
+    if (!state::OpenRecovery("melodeck", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state::KeepCopy(tune::WholeTuneBytes(), "SONG.MUZ");
+        state::WriteCopyNow();
+    }
+    state::CloseRecovery(false);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_RecoveryCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

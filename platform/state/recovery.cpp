@@ -41,7 +41,9 @@ struct Store {
     std::vector<uint8_t> data;
     std::string note;
     std::chrono::steady_clock::time_point last_write{};
-    std::mutex disk;  // one write or removal at a time
+    std::mutex disk;           // one write or removal at a time
+    std::string note_on_disk;  // under `disk`; a note that stays is not written again
+    bool note_written = false;
 
     std::vector<Held> held;  // left copies this run has locked
 };
@@ -75,7 +77,10 @@ void WriteFiles(const std::vector<uint8_t>& data, const std::string& note) {
     std::string error;
     if (!host::WriteWholeFile(PathOf(g_store.key, ".MUZ"), data.data(), data.size(), error))
         return;  // the copy before this one stays
-    host::WriteWholeFile(PathOf(g_store.key, ".txt"), note.data(), note.size(), error);
+    if (g_store.note_written && note == g_store.note_on_disk) return;
+    g_store.note_written =
+        host::WriteWholeFile(PathOf(g_store.key, ".txt"), note.data(), note.size(), error);
+    g_store.note_on_disk = note;
 }
 
 void RemoveFiles(const std::string& key) {
@@ -156,6 +161,7 @@ bool OpenRecovery(const std::string& program, std::string& error) {
     s.stop = false;
     s.pending = false;
     s.last_write = {};
+    s.note_written = false;
     s.writer = std::thread(WriterLoop);
     return true;
 }
@@ -202,6 +208,7 @@ void DropCopy() {
     // After a write under way, not before it.
     std::lock_guard<std::mutex> disk(s.disk);
     RemoveFiles(s.key);
+    s.note_written = false;
 }
 
 void CloseRecovery(bool keep) {
