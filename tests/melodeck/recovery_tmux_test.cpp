@@ -26,9 +26,10 @@ class RecoveryInTmux : public ::testing::Test {
     // keeps its pid and, at the end, its exit status.
     void Start() {
         std::remove((dir + "/exit").c_str());
-        const std::string run = "echo $$ > pid; exec env SDL_AUDIODRIVER=dummy KEY_REPEAT_DELAY_MS=250 "
-                                "XDG_STATE_HOME=" +
-                                Quote(dir + "/state") + " " + Quote(BuiltProgram("melodeck"));
+        const std::string run =
+            "echo $$ > pid; exec env SDL_AUDIODRIVER=dummy KEY_REPEAT_DELAY_MS=250 "
+            "XDG_STATE_HOME=" +
+            Quote(dir + "/state") + " " + Quote(BuiltProgram("melodeck"));
         ASSERT_TRUE(tmux.Start("cd " + Quote(dir) + " && sh -c " + Quote(run) +
                                "; echo \"exit=$?\" > exit; exec sleep 600"));
         ASSERT_TRUE(tmux.ScreenHas("bytes free")) << tmux.Screen();

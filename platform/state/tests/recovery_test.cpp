@@ -58,7 +58,8 @@ TEST_F(Recovery, ACopyIsWrittenSoonAndGoesWithTheRun) {
 
     state::KeepCopy({1, 2, 3, 4}, "SONG.MUZ");
     state::KeepCopy({5, 6, 7}, "OTHER.MUZ");  // the newest one wins, a second later at most
-    ASSERT_TRUE(WaitFor([&] { return Output("cat " + Folder() + "/*.txt 2>/dev/null") == "OTHER.MUZ"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Output("cat " + Folder() + "/*.txt 2>/dev/null") == "OTHER.MUZ"; }));
     EXPECT_EQ(Output("cat " + Folder() + "/*.MUZ 2>/dev/null"), std::string("\x05\x06\x07"));
     EXPECT_EQ(Count(".MUZ"), 1);
 
