@@ -7,6 +7,7 @@
 #include "tune/core/tune_state.h"
 #include "tune/dialogs/file_dialogs.h"
 #include "tune/dialogs/status_line.h"
+#include "tune/merge/merge.h"
 
 namespace tune {
 
@@ -22,6 +23,10 @@ void ResetMerge() {
     CloseVoices();
     if (g_merge.output.handle >= 0) dos::Close(g_merge.output.handle);
     g_merge = MergeState{};
+}
+
+void ResetMergeModules() {
+    ResetMerge();
 }
 
 uint16_t Gcd(uint16_t a, uint16_t b) {

@@ -33,10 +33,14 @@ bool SettingsStep() {
     return dosui::NoticeIntact();
 }
 
-int MelodeckMain(const std::vector<std::string>& args) {
+void ResetPianoModules() {
     ResetPianoState();
+    ResetRecovery();
+}
+
+// Every module's state was reset before (tune/program's ResetForStart).
+int MelodeckMain(const std::vector<std::string>& args) {
     kit::Init();
-    kit::ResetEntries();
 
     tune::ResetTuneState();
     tune::NoteMemory().reset_note_start = [] { S().start_time = 0; };

@@ -74,8 +74,11 @@ std::string RecoverQuestion(const state::LeftCopy& c) {
            " notes, " + (c.note.empty() ? std::string("no name") : c.note) + ")? (Y/N)";
 }
 
-void StartRecovery() {
+void ResetRecovery() {
     g_recovery = RecoveryState{};
+}
+
+void StartRecovery() {
     std::string error;
     if (!state::OpenRecovery("melodeck", error)) {
         dos::Warn("melodeck: " + error + "; no recovery copy is kept\n");

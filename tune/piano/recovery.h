@@ -10,6 +10,8 @@
 
 namespace piano {
 
+// Back to the start value: no copy open.
+void ResetRecovery();
 // This run's copy: opened, kept up while the program waits for keys, and
 // put away by its exit handler (gone after a normal end, kept after a break).
 void StartRecovery();

@@ -4,12 +4,13 @@
 #include "tune/merge/merge.h"
 #include "tune/piano/commands.h"
 #include "tune/piano/melodeck.h"
+#include "tune/program/start_state.h"
 
 namespace melodeck {
 
 int MelodeckProgram(const std::vector<std::string>& args) {
+    ResetForStart();
     piano::Commands() = {tune::EditTune, tune::FugueMerge, tune::HarmonyMerge};
-    tune::ResetEditorModules();
     return piano::MelodeckMain(args);
 }
 

@@ -10,4 +10,7 @@ void FugueMerge();
 // Every voice the same total length: slices of the greatest common divisor.
 void HarmonyMerge();
 
+// The merge as a program's start has it: no voice open.
+void ResetMergeModules();
+
 }  // namespace tune

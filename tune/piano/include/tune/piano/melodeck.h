@@ -15,4 +15,8 @@ int MelodeckMain(const std::vector<std::string>& args);
 // caller then ends the run).
 bool SettingsStep();
 
+// The piano as a program's start has it: the key table empty, nothing held,
+// no recovery copy open.
+void ResetPianoModules();
+
 }  // namespace piano
