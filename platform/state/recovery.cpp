@@ -130,7 +130,9 @@ bool ReadWhole(const std::string& path, std::string& out) {
 
 bool OpenRecovery(const std::string& program, std::string& error) {
     Store& s = g_store;
-    if (!s.folder.empty()) return true;
+    // A run in this process that ended by a fault never closed its store:
+    // what it wrote stays, its writer stops.
+    if (!s.folder.empty()) CloseRecovery(true);
     std::string base;
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') {
         base = xdg;
