@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,19 @@ TEST_F(MuzProgram, CommandsOnRealFilesAndTheirRefusals) {
         {"midi",
          "midi SONG out.mid --quarter 500",
          0,
-         {"6 notes, 1 markers written to out.mid", "1 notes of staccato 10"}},
+         {"6 notes, 1 markers written to out.mid", "1 note sounds no time as MELODECK plays it"}},
         {"import gives the notes back", "import out.mid BACK", 0, {"wrote BACK.MUZ"}},
         {"wav", "wav SONG.MUZ out.wav --rate 44100", 0, {}},
+        {"wav of part of the tune", "wav SONG part.wav --from 2 --to 3", 0, {}},
+        {"wav past the end", "wav SONG p.wav --to 10", 2, {"entries are 0 to 9"}},
+        {"an import with nothing to hear",
+         "import short.mid S",
+         1,
+         {"short.mid: nothing to import: all 2 notes read are shorter than a millisecond"}},
+        {"an import with a tempo of 0",
+         "import zero.mid Z",
+         0,
+         {"1 tempo change of 0 left out", "wrote Z.MUZ"}},
         {"roll", "roll SONG roll.png", 0, {}},
         {"voices need two tracks", "import out.mid V --voices", 1, {"two tracks"}},
         {"a missing tune", "info NOSUCH", 1, {"cannot open NOSUCH: No such file"}},
@@ -123,6 +134,14 @@ TEST_F(MuzProgram, CommandsOnRealFilesAndTheirRefusals) {
         {"an unknown command", "sing SONG", 2, {"unknown command sing", "usage:"}},
     };
     ASSERT_TRUE(WriteText(dir + "/short.bin", "short"));
+    using muztest::Track;
+    ASSERT_TRUE(WriteBytes(
+        dir + "/short.mid",
+        muztest::Smf(0, 96,
+                     {Track().Tempo(0, 1).On(0, 60).Off(96, 60).On(0, 62).Off(96, 62).End()})));
+    ASSERT_TRUE(
+        WriteBytes(dir + "/zero.mid",
+                   muztest::Smf(0, 480, {Track().Tempo(0, 0).On(0, 60).Off(480, 60).End()})));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int status = -1;
@@ -144,6 +163,16 @@ TEST_F(MuzProgram, CommandsOnRealFilesAndTheirRefusals) {
     ASSERT_TRUE(ReadWav(dir + "/out.wav", wav));
     EXPECT_EQ(wav.rate_hz, 44100u);
     EXPECT_EQ(wav.samples.size(), 1770u * 441 / 10);
+    // Entries 2 and 3: 360 ms of staccato 3 and a rest of 120 ms.
+    Wav part;
+    ASSERT_TRUE(ReadWav(dir + "/part.wav", part));
+    EXPECT_EQ(part.samples.size(), 480u * 48);
+    EXPECT_FALSE(Exists(dir + "/p.wav"));
+    EXPECT_FALSE(Exists(dir + "/S.MUZ"));
+    muz::Tune zero;
+    ASSERT_TRUE(muz::ReadMuzFile(dir + "/Z.MUZ", zero, error)) << error;
+    ASSERT_EQ(zero.entries.size(), 1u);
+    EXPECT_EQ(zero.entries[0].duration, 500);  // 120 beats a minute
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/roll.png").c_str()))
@@ -353,6 +382,24 @@ TEST_F(MuzProgram, ImportedVoicesMergeInHarmonyStyleAtOnce) {
                        Track().On(0, 64).Off(33, 64).On(4, 65).Off(91, 65).End(),
                        Track().On(11, 67).Off(101, 67).End()}),
          "30 ms grid", 30},
+        // 125 ms divides by neither 3 nor 4 voices: a grid of 10 ms a
+        // voice, so the merge's slice is whole and the merged tune as long
+        // as its voices (0 below: the GCD the voices came out with).
+        {"notes on a 125 ms grid, three voices",
+         muztest::Smf(
+             1, 480,
+             {Track().On(0, 60).Off(120, 60).On(0, 62).Off(240, 62).On(0, 64).Off(360, 64).End(),
+              Track().On(0, 55).Off(360, 55).On(0, 57).Off(120, 57).End(),
+              Track().On(120, 48).Off(600, 48).End()}),
+         "30 ms grid", 0},
+        {"notes on a 125 ms grid, four voices",
+         muztest::Smf(
+             1, 480,
+             {Track().On(0, 60).Off(120, 60).On(0, 62).Off(240, 62).On(0, 64).Off(360, 64).End(),
+              Track().On(0, 55).Off(360, 55).On(0, 57).Off(120, 57).End(),
+              Track().On(120, 48).Off(600, 48).End(),
+              Track().On(240, 43).Off(120, 43).On(120, 45).Off(240, 45).End()}),
+         "40 ms grid", 0},
     };
     const std::string run = "exec env SDL_AUDIODRIVER=dummy " + Quote(BuiltProgram("melodeck"));
     auto answer = [&](const std::string& question, const std::string& keys) {
@@ -382,6 +429,13 @@ TEST_F(MuzProgram, ImportedVoicesMergeInHarmonyStyleAtOnce) {
         const int n = static_cast<int>(voices.size());
         uint32_t total = 0;
         for (const auto& e : voices[0].entries) total += e.duration;
+        uint32_t want_gcd = c.gcd;
+        if (want_gcd == 0)
+            for (const muz::Tune& v : voices)
+                for (const auto& e : v.entries)
+                    if (!tune::IsMarkerEntry(e))
+                        want_gcd = std::gcd(want_gcd, uint32_t{e.duration});
+        ASSERT_EQ(want_gcd % n, 0u) << want_gcd;
 
         ASSERT_TRUE(tmux.Start("cd " + Quote(dir) + " && sh -c " + Quote(run) +
                                "; echo \"exit=$?\" > " + Quote(dir + "/exit") +
@@ -398,9 +452,9 @@ TEST_F(MuzProgram, ImportedVoicesMergeInHarmonyStyleAtOnce) {
         }
         ASSERT_TRUE(answer("OUTPUT file name:PART.MUZ", "")) << tmux.Screen();
         char gcd[64];
-        std::snprintf(gcd, sizeof gcd, "Greatest Common Divisor = %5u", c.gcd);
+        std::snprintf(gcd, sizeof gcd, "Greatest Common Divisor = %5u", want_gcd);
         ASSERT_TRUE(ScreenHas(gcd)) << tmux.Screen();
-        ASSERT_TRUE(answer("Enter new divisor, <Return> to accept " + std::to_string(c.gcd), ""))
+        ASSERT_TRUE(answer("Enter new divisor, <Return> to accept " + std::to_string(want_gcd), ""))
             << tmux.Screen();
         ASSERT_TRUE(ScreenHas("Successfully created \"PART.MUZ\"")) << tmux.Screen();
         tmux.Keys("Space");
@@ -415,19 +469,23 @@ TEST_F(MuzProgram, ImportedVoicesMergeInHarmonyStyleAtOnce) {
         muz::Tune merged;
         std::string error;
         ASSERT_TRUE(muz::ReadMuzFile(dir + "/PART.MUZ", merged, error)) << error;
-        const uint32_t turns = total / c.gcd;
+        const uint32_t turns = total / want_gcd;
         ASSERT_EQ(merged.entries.size(), static_cast<size_t>(turns) * static_cast<size_t>(n));
+        // The merged tune lasts as long as each of its voices.
+        uint32_t merged_total = 0;
+        for (const auto& e : merged.entries) merged_total += e.duration;
+        EXPECT_EQ(merged_total, total);
         for (uint32_t turn = 0; turn < turns; ++turn)
             for (int v = 0; v < n; ++v) {
                 uint32_t at = 0;
                 size_t i = 0;
-                while (at + voices[v].entries[i].duration <= turn * c.gcd)
+                while (at + voices[v].entries[i].duration <= turn * want_gcd)
                     at += voices[v].entries[i++].duration;
                 const tune::MuzNote& got = merged.entries[turn * n + v];
                 ASSERT_EQ(got.octave, voices[v].entries[i].octave) << turn << " " << v;
                 ASSERT_EQ(got.pitch_staccato, voices[v].entries[i].pitch_staccato)
                     << turn << " " << v;
-                ASSERT_EQ(got.duration, c.gcd / n) << turn << " " << v;
+                ASSERT_EQ(got.duration, want_gcd / n) << turn << " " << v;
             }
         tmux.Stop();
     }

@@ -30,7 +30,7 @@ const char kUsage[] =
     "usage:\n"
     "  muz info TUNE[.MUZ]\n"
     "  muz play TUNE [--from N] [--to N]\n"
-    "  muz wav TUNE OUT.wav [--rate HZ]\n"
+    "  muz wav TUNE OUT.wav [--rate HZ] [--from N] [--to N]\n"
     "  muz midi TUNE OUT.mid [--quarter MS] [--program N]\n"
     "  muz import IN.mid OUT.MUZ [--track N] [--channel N] [--quarter MS]\n"
     "  muz import IN.mid OUT --voices [--quarter MS]\n"
@@ -119,18 +119,28 @@ int Info(const Args& a) {
     return 0;
 }
 
+// --from and --to within the tune's entries; 0 when they are, else the
+// status to end with (the message said).
+int EntryRange(const Args& a, const muz::Tune& t, long& from, long& to) {
+    std::string error;
+    from = 0;
+    to = t.entries.empty() ? 0 : static_cast<long>(t.entries.size() - 1);
+    const long top = to;
+    if (!InRange(a, "--from", 0, top, from, error) || !InRange(a, "--to", 0, top, to, error))
+        return Usage(error + " (the tune's entries are 0 to " + std::to_string(top) + ")");
+    if (from > to)
+        return Usage("--from " + std::to_string(from) + " lies after --to " + std::to_string(to));
+    return 0;
+}
+
 int Play(const Args& a) {
     if (a.files.size() != 1) return Usage("play takes one tune");
     muz::Tune t;
     std::string path, error;
     if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
     if (t.entries.empty()) return Fail(path + " holds no entries");
-    long from = 0, to = static_cast<long>(t.entries.size() - 1);
-    const long top = to;
-    if (!InRange(a, "--from", 0, top, from, error) || !InRange(a, "--to", 0, top, to, error))
-        return Usage(error + " (the tune's entries are 0 to " + std::to_string(top) + ")");
-    if (from > to)
-        return Usage("--from " + std::to_string(from) + " lies after --to " + std::to_string(to));
+    long from = 0, to = 0;
+    if (const int status = EntryRange(a, t, from, to)) return status;
     std::FILE* progress = ::isatty(STDOUT_FILENO) ? stdout : nullptr;
     const muz::PlayOutcome o =
         muz::PlayTune(t, static_cast<uint32_t>(from), static_cast<uint32_t>(to), progress);
@@ -149,7 +159,11 @@ int Wav(const Args& a) {
     muz::Tune t;
     std::string path;
     if (!LoadTune(a.files[0], t, path, error)) return Fail(error);
-    const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
+    long from = 0, to = 0;
+    if (const int status = EntryRange(a, t, from, to)) return status;
+    // An empty tune gives an empty WAV file, as before.
+    const muz::Timeline tl =
+        muz::BuildTimeline(t, static_cast<uint32_t>(from), static_cast<uint32_t>(to));
     if (!muz::WriteTimelineWav(tl, static_cast<uint32_t>(rate), a.files[1], error, {path}))
         return Fail(error);
     return 0;
@@ -187,9 +201,12 @@ int Midi(const Args& a) {
     std::FILE* said = SummaryStream(a.files[1]);
     std::fprintf(said, "%u notes, %u markers written to %s\n", r.notes, r.markers,
                  a.files[1].c_str());
-    if (r.clicks)
-        std::fprintf(said, "%u notes of staccato 10 have no sounding part and are silent in MIDI\n",
-                     r.clicks);
+    if (r.silent_notes)
+        std::fprintf(said,
+                     "%u %s no time as MELODECK plays %s (staccato 10, a length of 0 ms or of "
+                     "32,768 ms or more): no MIDI note\n",
+                     r.silent_notes, r.silent_notes == 1 ? "note sounds" : "notes sound",
+                     r.silent_notes == 1 ? "it" : "them");
     if (r.moved_down)
         std::fprintf(said, "%u notes above MIDI's highest G were written an octave lower\n",
                      r.moved_down);
@@ -243,6 +260,12 @@ int Import(const Args& a) {
     if (!host::FinishOutputs(outs, error)) return Fail(error);
     std::FILE* said = names.size() == 1 ? SummaryStream(names[0]) : stdout;
     std::fputs(muz::SummaryText(r).c_str(), said);
+    if (r.summary.zero_tempos)
+        std::fprintf(stderr,
+                     "muz: %s: %u tempo %s of 0 left out: the tempo before goes on (120 beats a "
+                     "minute before the first)\n",
+                     a.files[0].c_str(), r.summary.zero_tempos,
+                     r.summary.zero_tempos == 1 ? "change" : "changes");
     for (size_t i = 0; i < names.size(); ++i)
         std::fprintf(said, "wrote %s (%zu entries)\n", names[i].c_str(), r.tunes[i].entries.size());
     if (a.voices) {
@@ -289,7 +312,7 @@ int main(int argc, char** argv) {
     const Command commands[] = {
         {"info", {}, Info, false},
         {"play", {"--from", "--to"}, Play, false},
-        {"wav", {"--rate"}, Wav, false},
+        {"wav", {"--rate", "--from", "--to"}, Wav, false},
         {"midi", {"--quarter", "--program"}, Midi, false},
         {"import", {"--track", "--channel", "--quarter"}, Import, true},
         {"roll", {}, Roll, false},

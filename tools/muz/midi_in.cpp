@@ -222,7 +222,10 @@ std::string LoadSong(const std::vector<uint8_t>& bytes, Tempos tempos, const Imp
     c.map.push_back(Clock::Tempo{0, o.quarter_ms ? o.quarter_ms * 1000ull : 500000, 0});
     if (!o.quarter_ms) {
         for (const auto& [pulse, tempo] : tempos) {
-            if (tempo == 0) continue;
+            if (tempo == 0) {
+                ++sum.zero_tempos;
+                continue;
+            }
             Clock::Tempo& back = c.map.back();
             if (pulse == back.pulse) {
                 back.us_per_quarter = tempo;
@@ -240,7 +243,10 @@ struct Segment {
     int key;              // -1 = rest
 };
 
-// The highest line through the notes, rests in the gaps, from pulse 0.
+// The highest line through the notes, rests in the gaps, from pulse 0. An
+// entry ends where the highest sounding key changes or that key is struck
+// again; a copy of the key (another track or channel) that ends while
+// another still sounds ends nothing.
 std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& sum) {
     struct Edge {
         uint64_t at;
@@ -263,14 +269,16 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
     std::vector<uint8_t> was_top(notes.size(), 0), lost_top(notes.size(), 0);
     uint64_t seg_start = 0;
     int seg_key = -1;
-    size_t seg_note = SIZE_MAX;
+    std::vector<int> struck;  // keys struck at this tick
     for (size_t i = 0; i < edges.size();) {
         const uint64_t at = edges[i].at;
+        struck.clear();
         for (; i < edges.size() && edges[i].at == at; ++i) {
             const Edge& e = edges[i];
             const int key = notes[e.note].key;
             if (e.on) {
                 sounding.emplace(key, e.note);
+                struck.push_back(key);
                 continue;
             }
             auto range = sounding.equal_range(key);
@@ -280,23 +288,22 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
                     break;
                 }
         }
-        int top = -1;
-        size_t top_note = SIZE_MAX;
-        if (!sounding.empty()) {
-            top = std::prev(sounding.end())->first;
-            // Of several notes of the top key, the one struck last is heard.
+        const int top = sounding.empty() ? -1 : std::prev(sounding.end())->first;
+        if (top >= 0) {
             auto range = sounding.equal_range(top);
-            top_note = range.first->second;
-            for (auto r = range.first; r != range.second; ++r)
-                if (notes[r->second].start >= notes[top_note].start) top_note = r->second;
+            for (auto r = range.first; r != range.second; ++r) was_top[r->second] = 1;
         }
-        if (top_note == seg_note) continue;
+        const bool again = top >= 0 && top == seg_key &&
+                           std::find(struck.begin(), struck.end(), top) != struck.end();
+        if (top == seg_key && !again) continue;
         if (at > seg_start) line.push_back(Segment{seg_start, at, seg_key});
-        if (seg_note != SIZE_MAX && notes[seg_note].end > at) lost_top[seg_note] = 1;
+        // A key that goes on under a higher one is cut by it.
+        if (seg_key >= 0 && top > seg_key) {
+            auto range = sounding.equal_range(seg_key);
+            for (auto r = range.first; r != range.second; ++r) lost_top[r->second] = 1;
+        }
         seg_start = at;
         seg_key = top;
-        seg_note = top_note;
-        if (top_note != SIZE_MAX) was_top[top_note] = 1;
     }
     // Trailing silence is no part of the tune.
     for (size_t i = 0; i < notes.size(); ++i) {
@@ -311,19 +318,23 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
     return line;
 }
 
-// Appends e for ms, in pieces of at most `piece`. wanted counts the
+// Appends e for ms from `from`, in pieces of at most `piece`; before each
+// piece, `before(start, end)` may put marker entries. wanted counts the
 // entries the tune needs; past what a tune holds nothing more is stored
 // (the import is refused), so a file of huge times cannot fill the memory.
-void AppendSplit(std::vector<tune::MuzNote>& out, const tune::MuzNote& e, uint64_t ms,
-                 uint64_t piece, ImportSummary& sum, uint64_t& wanted) {
+template <typename Before>
+void AppendSplit(std::vector<tune::MuzNote>& out, const tune::MuzNote& e, uint64_t from,
+                 uint64_t ms, uint64_t piece, ImportSummary& sum, uint64_t& wanted, Before before) {
     if (ms > tune::kMaxDuration) ++sum.split;
     wanted += (ms + piece - 1) / piece;
     if (wanted > kMaxEntries) return;
     while (ms > 0) {
         const uint64_t d = std::min(ms, piece);
+        before(from + d);
         tune::MuzNote part = e;
         part.duration = static_cast<uint16_t>(d);
         out.push_back(part);
+        from += d;
         ms -= d;
     }
 }
@@ -365,6 +376,8 @@ std::vector<MsSegment> ToMs(const std::vector<Segment>& line, const Clock& c, ui
     return out;
 }
 
+// A marker goes in front of the entry whose time it falls in (or that
+// starts at its time): a note is never cut for it.
 Tune Build(const std::vector<MsSegment>& segs,
            const std::vector<std::pair<uint64_t, char>>& markers, uint64_t pad_to, uint64_t piece,
            ImportSummary& sum, uint64_t& wanted) {
@@ -372,8 +385,9 @@ Tune Build(const std::vector<MsSegment>& segs,
     for (int m = 0; m < 10; ++m) t.markers.pos[m] = tune::kMarkerUnset;
     t.info.field2 = 1;
     size_t mk = 0;
-    auto put_markers = [&](uint64_t ms, bool all) {
-        for (; mk < markers.size() && (all || markers[mk].first <= ms); ++mk) {
+    // The markers before `end`: those inside the entry about to be added.
+    auto put_markers = [&](uint64_t end) {
+        for (; mk < markers.size() && markers[mk].first < end; ++mk) {
             const int digit = markers[mk].second - '0';
             if (t.markers.pos[digit] != tune::kMarkerUnset) continue;
             t.markers.pos[digit] =
@@ -383,14 +397,16 @@ Tune Build(const std::vector<MsSegment>& segs,
     };
     uint64_t at = 0;
     for (const MsSegment& s : segs) {
-        put_markers(s.start, false);
         if (s.start > at)
-            AppendSplit(t.entries, tune::MakeRest(0), s.start - at, piece, sum, wanted);
-        AppendSplit(t.entries, EntryForKey(s.key, sum), s.end - s.start, piece, sum, wanted);
+            AppendSplit(t.entries, tune::MakeRest(0), at, s.start - at, piece, sum, wanted,
+                        put_markers);
+        AppendSplit(t.entries, EntryForKey(s.key, sum), s.start, s.end - s.start, piece, sum,
+                    wanted, put_markers);
         at = s.end;
     }
-    if (pad_to > at) AppendSplit(t.entries, tune::MakeRest(0), pad_to - at, piece, sum, wanted);
-    put_markers(0, true);
+    if (pad_to > at)
+        AppendSplit(t.entries, tune::MakeRest(0), at, pad_to - at, piece, sum, wanted, put_markers);
+    put_markers(UINT64_MAX);  // at or past the end
     t.info.count = static_cast<uint16_t>(t.entries.size());
     return t;
 }
@@ -585,19 +601,22 @@ ImportResult ImportMidi(const std::vector<uint8_t>& bytes, const ImportOptions& 
             if (end > at) g = Gcd(g, end - at);
         }
         // Entries are at most 8,191 ms, so the slice must be too: the
-        // largest divisor of the GCD that fits (at most 8,191 tries).
+        // largest divisor of the GCD that fits (at most 8,191 tries). The
+        // merge gives each voice GCD / voices ms of every slice, a whole
+        // millisecond only when the voices divide it.
         const uint64_t least = static_cast<uint64_t>(10 * voices);
+        const uint64_t n = static_cast<uint64_t>(voices);
         if (g > tune::kMaxDuration) {
             uint64_t fit = 0;
             for (uint64_t k = (g + tune::kMaxDuration - 1) / tune::kMaxDuration; g / k >= least;
                  ++k)
-                if (g % k == 0) {
+                if (g % k == 0 && g / k % n == 0) {
                     fit = g / k;
                     break;
                 }
             g = fit;
         }
-        if (g < least) {
+        if (g < least || g % n != 0) {
             grid = static_cast<uint32_t>(10 * voices);
             after = convert();
             end = (end + grid / 2) / grid * grid;
@@ -610,6 +629,19 @@ ImportResult ImportMidi(const std::vector<uint8_t>& bytes, const ImportOptions& 
     }
     sum = after;
     sum.grid_ms = grid;
+    bool any_note = false;
+    for (const auto& l : ms_lines)
+        for (const MsSegment& seg : l) any_note = any_note || seg.key >= 0;
+    if (!any_note) {
+        r.error =
+            "nothing to import: " +
+            (sum.notes_read == 1 ? std::string("the one note read is")
+                                 : "all " + std::to_string(sum.notes_read) + " notes read are") +
+            " shorter than a millisecond at the file's tempo" +
+            (grid ? " (or than a step of the " + std::to_string(grid) + " ms grid)" : "") +
+            "; a note never switched off ends with its track";
+        return r;
+    }
     const uint64_t piece = tune::kMaxDuration / unit * unit;
     for (size_t v = 0; v < ms_lines.size(); ++v) {
         uint64_t wanted = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/muz/muz_tune.h"
+#include "tune/core/tone.h"
 
 namespace muz {
 
@@ -91,7 +92,6 @@ struct Writer {
     void Off(uint32_t ms) {
         if (pending >= 0 && pending_ms == ms) {
             // On and off at one tick: a click without a sounding part.
-            ++out->clicks;
             pending = -1;
             return;
         }
@@ -151,6 +151,15 @@ MidiOutcome WriteTimelineMidi(const Tune& t, const Timeline& tl, const MidiOptio
     }
     markers_before(UINT32_MAX);
     w.Off(static_cast<uint32_t>(tl.end_ms));
+    // Counted by entry, as the editor sounds each: several in a row of one
+    // pitch make one tone change only.
+    for (const EntrySpan& s : tl.spans) {
+        const tune::MuzNote& e = t.entries[s.index];
+        const int pitch = tune::Pitch(e);
+        if (pitch < 1 || pitch > 12) continue;
+        if (tune::StaccatoSplit(tune::Staccato(e), static_cast<int16_t>(e.duration)).sound_ms == 0)
+            ++out.silent_notes;
+    }
     track.Event(static_cast<uint32_t>(tl.end_ms), {0xFF, 0x2F, 0x00});  // end of track
     WriteWholeFile(path, FormatZeroFile(track, o.quarter_ms), out.error, inputs);
     return out;

@@ -47,11 +47,6 @@ void MergeProblems(const Tune& t, TuneFacts& f) {
                              "length");
         break;
     }
-    if (t.info.count != t.entries.size()) {
-        f.problems.push_back("the header counts " + std::to_string(t.info.count) +
-                             " entries but the file holds " + std::to_string(t.entries.size()) +
-                             " (entries were added to it); the Fugue merge goes by the header");
-    }
     // Harmony: slices of the GCD, at least 10 ms per voice.
     for (uint32_t i = 0; i < t.entries.size(); ++i) {
         const tune::MuzNote& e = t.entries[i];
@@ -137,6 +132,22 @@ TuneFacts DescribeTune(const Tune& t) {
             f.notices.push_back("marker " + std::to_string(m) + " of the header names entry " +
                                 std::to_string(pos) +
                                 ", which is not its marker entry; MELODECK takes it as not set");
+    }
+    if (t.info.count != t.entries.size()) {
+        f.notices.push_back("the header counts " + std::to_string(t.info.count) +
+                            " entries but the file holds " + std::to_string(t.entries.size()) +
+                            " (entries were added to it); MELODECK and both merges go by the "
+                            "entries");
+    }
+    // The note routine takes a length as a signed 16-bit number.
+    uint32_t timeless = 0;
+    for (const tune::MuzNote& e : t.entries)
+        if (!tune::IsMarkerEntry(e) && e.duration >= 0x8000) ++timeless;
+    if (timeless) {
+        f.notices.push_back(std::to_string(timeless) + (timeless == 1 ? " entry" : " entries") +
+                            " of 32,768 ms or more: MELODECK plays each as no time, and so do "
+                            "muz play, wav and midi; the figures above count them at the "
+                            "length stored, as Examine does");
     }
     MergeProblems(t, f);
     return f;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "tools/muz/tests/midi_bytes.h"
 
 namespace {
@@ -137,6 +140,87 @@ TEST(MidiImport, OneLineFromTheNotes) {
     }
 }
 
+// A key that sounds in two tracks (or channels) at once is one key: an
+// entry ends where the highest key changes or that key is struck again,
+// never where one copy ends while another goes on, whichever track holds
+// the longer copy.
+TEST(MidiImport, AKeySharedByTwoTracksIsOneEntry) {
+    const int q = 480;  // 500 ms
+    const std::vector<Case> cases = {
+        {"the longer copy in the first track",
+         Smf(1, q,
+             {Track().On(0, 60).Off(2 * q, 60).End(), Track().On(0, 60).Off(q / 2, 60).End()}),
+         {},
+         {{3, 1, 1000}}},
+        {"the longer copy in the second track",
+         Smf(1, q,
+             {Track().On(0, 60).Off(q / 2, 60).End(), Track().On(0, 60).Off(2 * q, 60).End()}),
+         {},
+         {{3, 1, 1000}}},
+        {"two channels of one track",
+         Smf(0, q,
+             {Track().On(0, 60, 1).On(0, 60, 2).Off(q / 2, 60, 2).Off(3 * q / 2, 60, 1).End()}),
+         {},
+         {{3, 1, 1000}}},
+        {"struck again while a copy sounds: a new entry there, none where it ends",
+         Smf(1, q,
+             {Track().On(0, 60).Off(2 * q, 60).End(), Track().On(q, 60).Off(q / 2, 60).End()}),
+         {},
+         {{3, 1, 500}, {3, 1, 500}}},
+        {"a higher note over both copies, the key again after it",
+         Smf(1, q,
+             {Track().On(0, 60).Off(3 * q, 60).End(),
+              Track().On(0, 60).Off(q / 2, 60).On(q / 2, 67).Off(q, 67).End()}),
+         {},
+         {{3, 1, 500}, {3, 8, 500}, {3, 1, 500}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const muz::ImportResult r = muz::ImportMidi(c.file, c.options);
+        ASSERT_EQ(r.error, "");
+        ASSERT_EQ(r.tunes.size(), 1u);
+        EXPECT_EQ(Entries(r.tunes[0]), c.expected);
+        EXPECT_EQ(r.summary.hidden, 0u);
+    }
+}
+
+// A marker that falls inside an entry goes in front of it: no note is cut
+// for a marker, and none is late by a whole note.
+TEST(MidiImport, AMarkerInsideANoteGoesBeforeIt) {
+    const int q = 480;
+    const std::vector<Case> cases = {
+        {"inside a note",
+         Smf(0, q,
+             {Track().On(0, 69).Off(q, 69).On(0, 71).Marker(q / 4, "3").Off(3 * q / 4, 71).End()}),
+         {},
+         {{3, 10, 500}, {'3', 15, 0}, {3, 12, 500}}},
+        {"inside a rest",
+         Smf(0, q,
+             {Track().On(0, 69).Off(q, 69).Marker(q / 2, "1").On(q / 2, 71).Off(q, 71).End()}),
+         {},
+         {{3, 10, 500}, {'1', 15, 0}, Rest(500), {3, 12, 500}}},
+        {"at a boundary: before the entry that starts there",
+         Smf(0, q, {Track().On(0, 69).Off(q, 69).Marker(0, "2").On(0, 71).Off(q, 71).End()}),
+         {},
+         {{3, 10, 500}, {'2', 15, 0}, {3, 12, 500}}},
+        {"inside the second piece of a split note",
+         Smf(0, q, {Track().On(0, 69).Marker(18 * q, "4").Off(2 * q, 69).End()}),
+         {},
+         {{3, 10, 8191}, {'4', 15, 0}, {3, 10, 1809}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const muz::ImportResult r = muz::ImportMidi(c.file, c.options);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(Entries(r.tunes[0]), c.expected);
+        const int digit = std::find_if(c.expected.begin(), c.expected.end(),
+                                       [](const E& e) { return e.pitch == 15; })
+                              ->octave -
+                          '0';
+        EXPECT_TRUE(muz::MarkerValid(r.tunes[0], digit));
+    }
+}
+
 TEST(MidiImport, TempoChangesGiveExactBoundariesWithoutDrift) {
     // 3 ticks a quarter at 100,000 us: a tick is 33 1/3 ms. Each boundary is
     // rounded from its exact time: lengths 33, 34, 33, ... add up exactly.
@@ -182,6 +266,14 @@ TEST(MidiImport, RefusalsSayWhy) {
     } cases[] = {
         {"drums only", Smf(0, 96, {Track().On(0, 36, 10).Off(96, 36, 10).End()}), {}, "channel 10"},
         {"no notes at all", Smf(0, 96, {Track().Tempo(0, 500000).End()}), {}, "hold no notes"},
+        {"notes shorter than a millisecond at a tempo of 1 us a quarter",
+         Smf(0, 96, {Track().Tempo(0, 1).On(0, 60).Off(96, 60).On(0, 62).Off(96, 62).End()}),
+         {},
+         "all 2 notes read are shorter than a millisecond"},
+        {"a note never switched off, the last event of its track",
+         Smf(0, 96, {Track().On(0, 60).End()}),
+         {},
+         "the one note read is shorter than a millisecond"},
         {"a track the file lacks",
          Smf(0, 96, {Track().On(0, 60).Off(9, 60).End()}),
          {.track = 3},
@@ -341,6 +433,41 @@ TEST(MidiImport, VoicesGoToAGridTheHarmonyMergeCanSlice) {
         }
     EXPECT_EQ(totals[0], totals[1]);
     EXPECT_EQ(Entries(r.tunes[0]), (std::vector<E>{{3, 1, 20}, {3, 3, 60}}));
+}
+
+// Voices whose common length does not divide by their number would give the
+// Harmony merge a slice of part of a millisecond (4 voices on a 125 ms grid:
+// 31.25), cut to 31, and a merged tune shorter than its voices. Such times
+// go to a grid of 10 ms a voice, so the slice is whole.
+TEST(MidiImport, VoicesGiveTheHarmonyMergeAWholeSlice) {
+    const int q = 480;  // 500 ms; 120 ticks are 125 ms
+    for (int voices : {2, 3, 4}) {
+        SCOPED_TRACE(voices);
+        std::vector<Track> tracks;
+        for (int v = 0; v < voices; ++v) {
+            Track t;
+            for (int n = 0; n < 8; ++n)
+                t.On(0, 60 + v + n % 3).Off(120 * (1 + (n + v) % 3), 60 + v + n % 3);
+            tracks.push_back(t.End());
+        }
+        const muz::ImportResult r = muz::ImportMidi(Smf(1, q, tracks), {.voices = 4});
+        ASSERT_EQ(r.error, "");
+        ASSERT_EQ(r.tunes.size(), static_cast<size_t>(voices));
+        // 125 ms divides by none of 2, 3 and 4: every count here needs the grid.
+        EXPECT_EQ(r.summary.grid_ms, 10u * voices);
+        uint64_t gcd = 0, first_total = 0;
+        for (int v = 0; v < voices; ++v) {
+            uint64_t total = 0;
+            for (const auto& e : r.tunes[v].entries) {
+                gcd = std::gcd(gcd, uint64_t{e.duration});
+                total += e.duration;
+            }
+            if (v == 0) first_total = total;
+            EXPECT_EQ(total, first_total);
+        }
+        EXPECT_EQ(gcd % voices, 0u) << gcd;
+        EXPECT_GE(gcd / voices, 10u) << gcd;
+    }
 }
 
 }  // namespace

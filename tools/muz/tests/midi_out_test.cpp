@@ -113,10 +113,24 @@ TEST_F(MidiOut, TheOutcomeCountsWhatWasWritten) {
                                  MakeMarkerEntry('5'), MakeNote(2, 2, 2, 20)}),
               o, &r);
     EXPECT_EQ(r.notes, 2u);
-    EXPECT_EQ(r.clicks, 1u);
+    EXPECT_EQ(r.silent_notes, 1u);
     EXPECT_EQ(r.moved_down, 1u);
     EXPECT_EQ(r.markers, 1u);
     EXPECT_NE(out.find("0 program 19\n"), std::string::npos) << out;
+}
+
+// Notes the editor plays for no time are counted one by one, whatever
+// makes them silent: ten of 0 ms in a row are one tone change but ten notes.
+TEST_F(MidiOut, NotesOfNoTimeAreCountedByEntry) {
+    std::vector<tune::MuzNote> entries(10, MakeNote(3, 1, 0, 0));
+    entries.push_back(MakeRest(100));
+    entries.push_back(MakeNote(3, 5, 10, 200));   // staccato 10
+    entries.push_back(MakeNote(3, 5, 0, 40000));  // past 32,767 ms: no time
+    entries.push_back(MakeNote(3, 8, 9, 100));    // sounds 10 ms
+    muz::MidiOutcome r;
+    Write(muztest::MakeTune(entries), {}, &r);
+    EXPECT_EQ(r.silent_notes, 12u);
+    EXPECT_EQ(r.notes, 1u);
 }
 
 TEST_F(MidiOut, ATuneOfStaccatoZeroComesBackFromItsMidiFile) {

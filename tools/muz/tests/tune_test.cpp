@@ -112,8 +112,22 @@ TEST(MuzFile, InfoNamesTheFactsAndTheFirstMergeProblems) {
     appended.info.count = 1;
     appended.markers.pos[5] = 1;
     const std::string text = muz::InfoText("A.MUZ", appended);
-    EXPECT_NE(text.find("header counts 1 entries but the file holds 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("note: the header counts 1 entries but the file holds 2"),
+              std::string::npos)
+        << text;
+    // The merges count the entries: a stale header is no merge problem.
+    EXPECT_NE(text.find("both merges go by the entries"), std::string::npos) << text;
+    EXPECT_EQ(text.find("goes by the header"), std::string::npos) << text;
+    EXPECT_NE(text.find("merge: no problems found"), std::string::npos) << text;
     EXPECT_NE(text.find("marker 5 of the header names entry 1"), std::string::npos) << text;
+
+    // Entries the editor plays for no time: one rule, said once.
+    const std::string longs =
+        muz::InfoText("L.MUZ", muztest::MakeTune({MakeNote(3, 1, 0, 100), MakeNote(3, 1, 0, 40000),
+                                                  MakeRest(32768), MakeNote(3, 1, 0, 32767)}));
+    EXPECT_NE(longs.find("note: 2 entries of 32,768 ms or more: MELODECK plays each as no time"),
+              std::string::npos)
+        << longs;
 }
 
 TEST(MuzTimeline, TheEditorsPlayEntryGivesTheTimes) {

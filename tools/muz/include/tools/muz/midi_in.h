@@ -32,6 +32,7 @@ struct ImportSummary {
     uint32_t markers = 0;     // digit markers taken over
     uint32_t voices_left_out = 0;
     uint32_t grid_ms = 0;            // boundaries moved to this grid (voices), 0 = none
+    uint32_t zero_tempos = 0;        // tempo events of 0 us a quarter, left out
     std::vector<std::string> lines;  // further remarks
 };
 

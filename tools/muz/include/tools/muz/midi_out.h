@@ -20,8 +20,8 @@ struct MidiOptions {
 struct MidiOutcome {
     uint32_t notes = 0;
     uint32_t markers = 0;
-    uint32_t clicks = 0;      // notes with no sounding part (staccato 10)
-    uint32_t moved_down = 0;  // notes above MIDI's highest note, an octave lower
+    uint32_t silent_notes = 0;  // notes the editor plays for no time: no MIDI note
+    uint32_t moved_down = 0;    // notes above MIDI's highest note, an octave lower
     std::string error;
 };
 
