@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "private/image_drive.h"
 
 namespace dos::internal {
 namespace {
@@ -166,6 +167,10 @@ Reach ReachByPaths(const std::string& root, const std::string& rel) {
 
 }  // namespace
 
+bool FoldersHeld() {
+    return g_beneath.holds > 0;
+}
+
 void ReleaseRoots() {
     for (HeldRoot& h : g_beneath.roots) close(h.fd);
     g_beneath.roots.clear();
@@ -180,7 +185,11 @@ DriveFolderHold::DriveFolderHold() {
 }
 
 DriveFolderHold::~DriveFolderHold() {
-    if (--internal::g_beneath.holds == 0) internal::ReleaseRoots();
+    if (--internal::g_beneath.holds == 0) {
+        internal::ReleaseRoots();
+        // What a failed flush leaves is answered at the next write or close.
+        internal::SyncDiskImages();
+    }
 }
 
 }  // namespace dos

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "platform/dos/console.h"
+#include "private/beneath.h"
 #include "private/errors.h"
 #include "private/names.h"
 #include "private/paths.h"
@@ -107,14 +108,79 @@ void EmptyAgain(int fd) {
     }
 }
 
+// Makes an empty file a formatted disk, every block of it taken from the
+// host now, so no write to it can later find the host disk full. Host
+// errno, with ENOSPC for a host disk without room.
+int FormatFile(int fd, const fat::FloppyFormat& format) {
+    const off_t bytes = static_cast<off_t>(format.sectors) * fat::kSectorBytes;
+    if (int e = posix_fallocate(fd, 0, bytes)) return e == EDQUOT ? ENOSPC : e;
+    std::random_device random;
+    if (int e = fat::Format(fd, format, static_cast<uint32_t>(random()))) return e;
+    return fdatasync(fd) == 0 ? 0 : errno;
+}
+
+std::string MakeFailure(const std::string& file, const fat::FloppyFormat& format, int e) {
+    if (e == ENOSPC)
+        return "no room on the host for " + file + " (" + std::to_string(format.kib) + " KB)";
+    return "cannot make " + file + ": " + std::strerror(e);
+}
+
+// A new image, made whole under no name and then given its name at once,
+// locked: a crash on the way leaves nothing behind. -1 with EEXIST when the
+// name was taken meanwhile (or is a link that leads nowhere); -1 with
+// EOPNOTSUPP where the host has no unnamed files.
+int CreateImage(const std::string& file, const fat::FloppyFormat& format, std::string& error) {
+    const std::string dir = fs::path(file).parent_path().string();
+    const int fd = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EISDIR || errno == EINVAL) errno = EOPNOTSUPP;
+        if (errno != EOPNOTSUPP) error = "cannot make " + file + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (int e = flock(fd, LOCK_EX) != 0 ? errno : FormatFile(fd, format)) {
+        close(fd);
+        error = MakeFailure(file, format, e);
+        errno = e;
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int e = errno;
+        close(fd);
+        if (e != EEXIST) error = "cannot make " + file + ": " + std::strerror(e);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
 // Opens, locks and checks (or formats) the image file; v is its volume.
 bool OpenImage(const std::string& file, const fat::FloppyFormat* format, fat::Volume& v,
                std::string& error) {
+    if (!format) format = fat::FormatOfKib(1440);
     bool read_only = false, created = false;
     int fd = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == ENOENT) {
-        fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        fd = CreateImage(file, *format, error);
         created = fd >= 0;
+        if (fd < 0 && errno == EOPNOTSUPP) {
+            // No unnamed files here: made under its name, formatted below.
+            fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        }
+        if (fd < 0 && errno == EEXIST) {
+            struct stat st;
+            if (lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+                stat(file.c_str(), &st) != 0) {
+                // Never made through a link that leads nowhere: the user
+                // meant some other disk than a new one there.
+                std::error_code ec;
+                error = file + " is a link to " + fs::read_symlink(file, ec).string() +
+                        ", which is not there";
+                return false;
+            }
+            fd = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);  // made by another meanwhile
+        }
+        if (fd < 0 && !error.empty()) return false;
     } else if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         read_only = fd >= 0;
@@ -125,38 +191,24 @@ bool OpenImage(const std::string& file, const fat::FloppyFormat* format, fat::Vo
     }
     auto fail = [&](const std::string& why) {
         error = why;
-        if (created) unlink(file.c_str());
         close(fd);
         return false;
     };
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(file + " is not a file");
     // One program, one letter at a time: what the other wrote would be lost.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (!created && flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? file + " is in use by another program"
                                          : "cannot lock " + file + ": " + std::strerror(errno));
     if (fstat(fd, &st) != 0) return fail("cannot read " + file + ": " + std::strerror(errno));
     if (st.st_size == 0) {
-        // A new disk: every block of it taken from the host now, so no write
-        // to it can later find the host disk full.
+        // An empty file is a new disk.
         if (read_only) return fail("cannot write " + file + ": " + std::strerror(EACCES));
-        if (!format) format = fat::FormatOfKib(1440);
-        const off_t bytes = static_cast<off_t>(format->sectors) * fat::kSectorBytes;
-        if (int e = posix_fallocate(fd, 0, bytes)) {
+        if (int e = FormatFile(fd, *format)) {
             EmptyAgain(fd);
-            return fail(e == ENOSPC || e == EDQUOT
-                            ? "no room on the host for " + file + " (" +
-                                  std::to_string(format->kib) + " KB)"
-                            : "cannot make " + file + ": " + std::strerror(e));
+            return fail(MakeFailure(file, *format, e));
         }
-        std::random_device random;
-        int e = fat::Format(fd, *format, static_cast<uint32_t>(random()));
-        if (e == 0 && fdatasync(fd) != 0) e = errno;
-        if (e) {
-            EmptyAgain(fd);
-            return fail("cannot make " + file + ": " + std::strerror(e));
-        }
-        st.st_size = bytes;
+        st.st_size = static_cast<off_t>(format->sectors) * fat::kSectorBytes;
     }
     if (!fat::Mount(fd, static_cast<uint64_t>(st.st_size), read_only, v, error))
         return fail(file + " is not a FAT floppy image (" + error + ")");
@@ -613,8 +665,9 @@ uint16_t ImageClose(OpenFile& f) {
     if (uint16_t rc = DriveOf(f.image, d)) return rc;
     Node& n = d->nodes[f.node];
     if (--n.handles <= 0) n = Node{};
-    // What DOS has written is on the disk once the file is closed.
-    if (f.mode != kRead && d->unsynced && !d->volume.read_only) {
+    // What DOS has written is on the disk once the file is closed; in a run
+    // of many files (a DriveFolderHold), once the run is over.
+    if (f.mode != kRead && d->unsynced && !d->volume.read_only && !FoldersHeld()) {
         if (fdatasync(d->volume.fd) != 0) {
             if (!d->volume.failed) d->volume.failed = errno;
             return WriteCode(d->volume.failed);
@@ -830,6 +883,13 @@ uint16_t ImageFind(int drive, const std::string& rest, uint8_t attributes,
 }  // namespace internal
 
 using namespace internal;
+
+uint16_t ResetDisks() {
+    SyncDiskImages();
+    for (const ImageDrive& d : g_images.drives)
+        if (d.mounted && d.volume.failed) return WriteCode(d.volume.failed);
+    return kOk;
+}
 
 std::string DiskImageFile(int drive) {
     if (drive < 0 || drive >= 26) return "";

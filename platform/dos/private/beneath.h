@@ -26,4 +26,7 @@ int OpenBeneath(const std::string& root, const std::string& rel, int flags, mode
 // Closes the drive roots' folders held open between calls (start-up, tests).
 void ReleaseRoots();
 
+// Whether a DriveFolderHold lives: a run with no wait for the user.
+bool FoldersHeld();
+
 }  // namespace dos::internal

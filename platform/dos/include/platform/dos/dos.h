@@ -74,6 +74,11 @@ std::string DiskImageFile(int drive);
 // show-3.img, ...). kWriteError when the image could not be written.
 uint16_t ChangeDiskImage(int drive);
 
+// Disk reset (DOS 0Dh): what was written to every drive is flushed to the
+// host disk. Unlike DOS it answers: kWriteError (or the host's code) when
+// some of it could not be.
+uint16_t ResetDisks();
+
 // BIOS equipment word (INT 11h): bit 0 set and bits 6-7 = floppies - 1 when
 // drive A: (and B:) are mapped.
 uint16_t EquipmentWord();
@@ -87,7 +92,9 @@ uint16_t HostPath(const std::string& dos_path, std::string& host_path);
 // which spares opening and closing it for every name: for a run of many
 // files with no wait for the user in between (a folder held open keeps its
 // disk from being unmounted). A folder renamed, replaced or mounted on
-// meanwhile is noticed at the next call.
+// meanwhile is noticed at the next call. A disk image is flushed to the
+// host disk when the run ends (or at ResetDisks) rather than at every
+// close.
 struct DriveFolderHold {
     DriveFolderHold();
     ~DriveFolderHold();
