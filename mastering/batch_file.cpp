@@ -34,8 +34,8 @@ int WriteStartBatch(char drive, const std::string& batch, const std::string& scr
     }
     std::size_t done = 0;
     dos::Write(h, text.data(), text.size(), done);
-    dos::Close(h);
-    return done == text.size() ? kBatchWritten : kBatchWrittenShort;
+    const uint16_t closed = dos::Close(h);
+    return done == text.size() && closed == dos::kOk ? kBatchWritten : kBatchWrittenShort;
 }
 
 }  // namespace mastering

@@ -35,7 +35,11 @@ CopyOutcome CopyFile(const std::string& name, const std::string& target) {
     bool ran_short = false;
     const int result = CopyBytes(from, to, size, ran_short);
     dos::Close(from);
-    dos::Close(to);
+    // A close that fails left the copy short of the disk.
+    if (dos::Close(to) != dos::kOk && result == 0) {
+        DiskSpaceAbort();
+        return CopyOutcome::kAborted;
+    }
     return result == 0 ? CopyOutcome::kCopied : CopyOutcome::kAborted;
 }
 

@@ -167,9 +167,9 @@ int FileList(const uint8_t* record, const std::string& pattern, int code) {
     if (dos::Create(name, 0, h) != dos::kOk) return DiskSpaceAbort();
     std::size_t done = 0;
     dos::Write(h, list.data(), list.size(), done);
-    dos::Close(h);
+    const uint16_t closed = dos::Close(h);
     if (!Listed(s.list_files, name)) s.list_files.push_back(name);
-    if (done != list.size()) return DiskSpaceAbort();
+    if (done != list.size() || closed != dos::kOk) return DiskSpaceAbort();
     if (AddFile(name, static_cast<uint32_t>(list.size())) != 0) return -1;
     return Emit(static_cast<uint16_t>(s.file_table.size()), 0, params);
 }

@@ -41,8 +41,9 @@ int WriteCompiled(const std::string& script) {
     if (dos::Create(target, 0, h) != dos::kOk) return DiskSpaceAbort();
     std::size_t done = 0;
     dos::Write(h, s.compiled.data(), s.compiled.size(), done);
-    dos::Close(h);
-    if (done != s.compiled.size()) return DiskSpaceAbort();
+    // A close that fails left the file short of the disk.
+    const uint16_t closed = dos::Close(h);
+    if (done != s.compiled.size() || closed != dos::kOk) return DiskSpaceAbort();
     return 0;
 }
 
@@ -111,7 +112,8 @@ int BuildLibrary() {
         CheckBreak();
         result = AddMember(library, i);
     }
-    dos::Close(library);
+    const uint16_t closed = dos::Close(library);
+    if (result == 0 && closed != dos::kOk) return DiskSpaceAbort();
     return result;
 }
 
@@ -166,6 +168,8 @@ int ProduceDisk(const std::string& first_script) {
     }
     RemoveListFiles();
     if (other_drive && CopyPrograms() != 0) return -1;
+    // The disk is done only once what was written to it is on it.
+    if (dos::ResetDisks() != dos::kOk) return DiskSpaceAbort();
     return 0;
 }
 
