@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -730,6 +731,21 @@ TEST_F(FloppyImageTest, HoldsWhatAFolderMasterHolds) {
     EXPECT_NE(listing.find("  A          ::/\x7FSHOW/ZENTROPE.SLB\n"), std::string::npos)
         << listing;
     EXPECT_NE(listing.find("  A          ::/GO.BAT\n"), std::string::npos) << listing;
+    // fsck.fat finds nothing wrong but the name DOS allows and it does not:
+    // 0x7F, the hidden show folder's mark.
+    if (test_support::Have("fsck.fat")) {
+        const std::string check =
+            test_support::Shell("fsck.fat -n " + test_support::Quote(image_) + " 2>&1");
+        std::istringstream lines(check);
+        for (std::string line; std::getline(lines, line);) {
+            const bool known =
+                line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "/\x7FSHOW" ||
+                line == "  Bad short file name (\x7FSHOW)." || line == "  Auto-renaming it." ||
+                line == "  Renamed to FSCK0000.000" || line == "Leaving filesystem unchanged." ||
+                line.find(" files, ") != std::string::npos;
+            EXPECT_TRUE(known) << line << "\n" << check;
+        }
+    }
 }
 
 // A disk change finishes the first image and starts the next beside it.
