@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Mastering a 1.3 MB show onto a floppy image, against mastering it into a
-# folder and copying that onto a fresh image with mtools by hand.
-#   bench/floppy/floppy_bench.sh setup DIR      makes the show in DIR/src
+# Mastering a show of N scripts onto a floppy image, against mastering it
+# into a folder and copying that onto a fresh image with mtools by hand.
+#   bench/floppy/floppy_bench.sh setup DIR N    makes a show of N scripts in DIR/src
 #   bench/floppy/floppy_bench.sh image DIR      diskwright onto A=DIR/show.img
-#   bench/floppy/floppy_bench.sh by-hand DIR    diskwright into a folder, then mformat + mcopy
-# Time the last two side by side, e.g. with /usr/bin/time or hyperfine.
+#   bench/floppy/floppy_bench.sh by-hand DIR    diskwright into a folder, then mformat + mcopy + mattrib
+# Time the last two side by side (whole runs, several of each; the median),
+# e.g. with /usr/bin/time or hyperfine, at N = 10, 100 and 700. Each script
+# names one of 20 pictures of 20 KB; the show folder is hidden.
 set -euo pipefail
 mode=$1 dir=$2
 build=${BUILD:-$(cd "$(dirname "$0")/../.." && pwd)/build}
@@ -13,16 +15,21 @@ answers() { printf 'main\n%s\ngo\ny\ny\r' "$1"; }
 master() { "$build/bin/diskwright" > /dev/null 2>&1 || [ $? -eq 1 ]; }
 case $mode in
   setup)
+    n=$3
+    rm -rf "$dir/src"
     mkdir -p "$dir/src"
     cd "$dir/src"
     head -c 60000 /dev/urandom > ZENPLAY.EXE
-    desc=""
-    for i in $(seq 1 20); do
-      head -c 62000 /dev/urandom > "P$i.GX2"
-      desc+="1 'p$i.gx2'"$'\n'
+    for i in $(seq 1 20); do head -c 20000 /dev/urandom > "P$i.GX2"; done
+    # A chain: MAIN, S1, S2, ... each naming the next (a script holds at
+    # most 16,842 bytes, so one script cannot name them all).
+    for i in $(seq 0 $((n - 1))); do
+      name=S$i; [ "$i" -eq 0 ] && name=MAIN
+      next=""; [ "$i" -lt $((n - 1)) ] && next="16 's$((i + 1)).pro'"$'\n'
+      printf "41 'Pic,p%d.gx2'\n11 'hello'\n%send\n" $(( i % 20 + 1 )) "$next" > "$name.txt"
+      "$build/bin/mkpro" "$name.txt" "$name.PRO"
+      rm "$name.txt"
     done
-    printf '%send\n' "$desc" > main.txt
-    "$build/bin/mkpro" main.txt MAIN.PRO
     ;;
   image)
     rm -f "$dir/show.img"
@@ -38,5 +45,5 @@ case $mode in
     MTOOLS_SKIP_CHECK=1 mcopy -i "$dir/hand.img" -s -m -Q "$dir/folder"/* ::/
     MTOOLS_SKIP_CHECK=1 mattrib -i "$dir/hand.img" +h "::/$(printf '\177')SHOW"
     ;;
-  *) echo "usage: $0 setup|image|by-hand DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 setup DIR N | image DIR | by-hand DIR" >&2; exit 2 ;;
 esac
