@@ -559,7 +559,13 @@ int DeleteEntry(Volume& v, uint32_t dir_first, uint32_t index) {
     std::memcpy(e, &d->bytes[std::size_t{index} * kEntryBytes], kEntryBytes);
     e[0] = kDeleted;
     if (int rc = PutEntry(v, dir_first, index, e)) return rc;
-    // The long name that belonged to it goes too.
+    return DeleteLongName(v, dir_first, index);
+}
+
+int DeleteLongName(Volume& v, uint32_t dir_first, uint32_t index) {
+    Dir* d = LoadDir(v, dir_first);
+    if (!d) return errno;
+    uint8_t e[kEntryBytes];
     for (uint32_t i = index; i-- > 0;) {
         std::memcpy(e, &d->bytes[std::size_t{i} * kEntryBytes], kEntryBytes);
         if (e[11] != kAttrLongName || e[0] == kDeleted) break;

@@ -409,6 +409,7 @@ uint16_t Commit(Handle handle) {
     OpenFile* f = Lookup(handle);
     if (!f) return kInvalidHandle;
     if (f->device || f->mode == kRead) return kOk;
+    if (f->image >= 0) return ImageCommit(*f);
     if (fdatasync(f->fd) != 0 && errno != EINVAL) return FromErrno(errno, Op::kWrite);
     return kOk;
 }

@@ -466,6 +466,18 @@ uint16_t CutAt(ImageDrive& d, Node& n, uint32_t position) {
     return kOk;
 }
 
+// Flushes the drive's image when it holds writes not yet flushed.
+uint16_t Flush(ImageDrive& d) {
+    if (d.unsynced && !d.volume.read_only) {
+        if (fdatasync(d.volume.fd) != 0) {
+            if (!d.volume.failed) d.volume.failed = errno;
+        } else {
+            d.unsynced = false;
+        }
+    }
+    return d.volume.failed ? WriteCode(d.volume.failed) : uint16_t{kOk};
+}
+
 void DropHandlesOf(int drive) {
     for (OpenFile& f : S().files)
         if (f.image == drive) f = OpenFile{};
@@ -535,14 +547,8 @@ void FinishDiskImages() {
 
 void SyncDiskImages() {
     if (!g_images.any) return;
-    for (ImageDrive& d : g_images.drives) {
-        if (!d.mounted || !d.unsynced || d.volume.read_only) continue;
-        if (fdatasync(d.volume.fd) != 0) {
-            if (!d.volume.failed) d.volume.failed = errno;
-        } else {
-            d.unsynced = false;
-        }
-    }
+    for (ImageDrive& d : g_images.drives)
+        if (d.mounted) Flush(d);
 }
 
 bool OnImage(const std::string& path, int& drive, std::string& rest) {
@@ -660,22 +666,22 @@ uint16_t ImageSeek(OpenFile& f, int64_t offset, SeekFrom from, uint32_t& positio
     return kOk;
 }
 
+uint16_t ImageCommit(OpenFile& f) {
+    ImageDrive* d = nullptr;
+    if (uint16_t rc = DriveOf(f.image, d)) return rc;
+    return Flush(*d);
+}
+
 uint16_t ImageClose(OpenFile& f) {
     ImageDrive* d = nullptr;
     if (uint16_t rc = DriveOf(f.image, d)) return rc;
     Node& n = d->nodes[f.node];
     if (--n.handles <= 0) n = Node{};
+    if (f.mode == kRead) return kOk;
     // What DOS has written is on the disk once the file is closed; in a run
     // of many files (a DriveFolderHold), once the run is over.
-    if (f.mode != kRead && d->unsynced && !d->volume.read_only && !FoldersHeld()) {
-        if (fdatasync(d->volume.fd) != 0) {
-            if (!d->volume.failed) d->volume.failed = errno;
-            return WriteCode(d->volume.failed);
-        }
-        d->unsynced = false;
-    }
-    if (f.mode != kRead && d->volume.failed) return WriteCode(d->volume.failed);
-    return kOk;
+    if (FoldersHeld()) return d->volume.failed ? WriteCode(d->volume.failed) : uint16_t{kOk};
+    return Flush(*d);
 }
 
 uint32_t ImageFileSize(const OpenFile& f) {
@@ -724,10 +730,10 @@ uint16_t ImageRename(int drive, const std::string& from, const std::string& to) 
     d->unsynced = true;
     Node* n = NodeOf(*d, a.dir, static_cast<uint32_t>(a.index));
     if (a.dir == b.dir) {
-        // The long name of the old one goes with it.
-        if (int err = fat::DeleteEntry(v, a.dir, static_cast<uint32_t>(a.index)))
-            return WriteCode(err);
+        // The new name in one write; the old long name, if any, after it.
         if (int err = fat::PutEntry(v, a.dir, static_cast<uint32_t>(a.index), e))
+            return WriteCode(err);
+        if (int err = fat::DeleteLongName(v, a.dir, static_cast<uint32_t>(a.index)))
             return WriteCode(err);
         return kOk;
     }

@@ -17,6 +17,7 @@
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
+#include "tests/support/wait.h"
 
 namespace melodeck_e2e {
 namespace {
@@ -68,7 +69,9 @@ class FloppySave : public ::testing::Test {
         std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - bytes);
         EXPECT_LE(std::filesystem::space(disk).available, bytes + 8192);
     }
-    // melodeck with BIG.MUZ loaded saves it as A:\NEW.MUZ and quits.
+    // melodeck with BIG.MUZ loaded saves it as A:\NEW.MUZ and quits, once
+    // the screen shows expect_after_save, or else once mtools finds the
+    // whole tune on the image (keys typed during the save are dropped).
     void SaveAndQuit(const std::string& expect_after_save) {
         const std::string run =
             "exec env SDL_AUDIODRIVER=dummy DOS_DRIVES=" + Quote("A=" + image + ";C=" + dir) + " " +
@@ -86,6 +89,13 @@ class FloppySave : public ::testing::Test {
         if (!expect_after_save.empty()) {
             ASSERT_TRUE(tmux.ScreenHas(expect_after_save)) << tmux.Screen();
             tmux.Keys("Enter");
+        } else {
+            const std::string size = std::to_string(ReadText(dir + "/BIG.MUZ").size());
+            ASSERT_TRUE(WaitFor([&] {
+                return Mtools("mdir -i " + Quote(image) + " ::/NEW.MUZ").find(size) !=
+                       std::string::npos;
+            })) << tmux.Screen();
+            ASSERT_TRUE(tmux.ScreenHas("Press <End> to end the program")) << tmux.Screen();
         }
         tmux.Keys("End");
         ASSERT_TRUE(tmux.ScreenHas("Really quit?")) << tmux.Screen();
@@ -127,7 +137,9 @@ TEST_F(FloppySave, OnAnImageTheDriveMadeTheWholeTuneIsSaved) {
     LeaveFree(200 * 1024);
 
     SaveAndQuit("");
-    EXPECT_EQ(CopiedOut("NEW.MUZ"), ReadText(dir + "/BIG.MUZ"));
+    const std::string saved = CopiedOut("NEW.MUZ"), tune = ReadText(dir + "/BIG.MUZ");
+    EXPECT_EQ(saved.size(), tune.size());
+    EXPECT_TRUE(saved == tune) << "the saved tune's bytes differ";
     EXPECT_EQ(CopiedOut("OLD.MUZ"), old);
     ExpectCleanDisk();
 }

@@ -137,6 +137,9 @@ int PutEntry(Volume& v, uint32_t dir_first, uint32_t index, const uint8_t* entry
 int FreeSlot(Volume& v, uint32_t dir_first, int& errno_out);
 // Marks entry index deleted, with the long-name parts before it. Host errno.
 int DeleteEntry(Volume& v, uint32_t dir_first, uint32_t index);
+// Marks deleted the long-name parts before entry index (a renamed entry's
+// old long name). Host errno.
+int DeleteLongName(Volume& v, uint32_t dir_first, uint32_t index);
 
 // Entry fields.
 uint32_t FirstCluster(const uint8_t* entry);

@@ -42,6 +42,8 @@ uint16_t ImageOpen(int drive, const std::string& rest, OpenMode mode, OpenFile& 
 uint16_t ImageRead(OpenFile& file, void* buffer, std::size_t count, std::size_t& done);
 uint16_t ImageWrite(OpenFile& file, const void* buffer, std::size_t count, std::size_t& done);
 uint16_t ImageSeek(OpenFile& file, int64_t offset, SeekFrom from, uint32_t& position);
+// Commit (68h): the image flushed to the host disk, also in a run of files.
+uint16_t ImageCommit(OpenFile& file);
 uint16_t ImageClose(OpenFile& file);
 uint32_t ImageFileSize(const OpenFile& file);
 uint16_t ImageDelete(int drive, const std::string& rest);

@@ -439,6 +439,7 @@ TEST_F(DiskImageTest, HandlesOnOneFileShareIt) {
     std::string back(2000, '\0');
     ASSERT_EQ(dos::Read(r, back.data(), back.size(), done), dos::kOk);
     EXPECT_EQ(back.substr(0, done), text);
+    EXPECT_EQ(dos::Commit(w), dos::kOk);
     EXPECT_EQ(dos::Delete("A:\\SHARED"), dos::kAccessDenied);  // open
     dos::Close(w);
     dos::Close(r);
@@ -535,6 +536,31 @@ TEST_F(DiskImageTest, AFat16ImageIsADiskToo) {
     }
     Mtools("mcopy -n -i " + Quote(image_) + " ::/BIG/DATA.BIN " + Quote(*dir_ / "back"));
     EXPECT_EQ(test_support::ReadText(*dir_ / "back"), data);
+}
+
+// A file another tool gave a long name keeps no trace of it once DOS
+// renames or deletes it: the long-name entries go with the old name.
+TEST_F(DiskImageTest, ALongNameGoesWithTheOldName) {
+    Mtools("mformat -C -i " + Quote(image_) + " -f 1440 ::");
+    for (const char* name : {"Long Name One.txt", "Long Name Two.txt"}) {
+        ASSERT_TRUE(test_support::WriteText(*dir_ / name, name));
+        Mtools("mcopy -i " + Quote(image_) + " " + Quote(*dir_ / name) + " ::/");
+    }
+    Map(image_);
+    ASSERT_EQ(dos::Rename("A:\\LONGNA~1.TXT", "A:\\SHORT.TXT"), dos::kOk);
+    ASSERT_EQ(dos::Delete("A:\\LONGNA~2.TXT"), dos::kOk);
+    End();
+    EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -b ::"), "::/SHORT.TXT");
+    // No long-name part is left in use in the root (sector 19 on).
+    const std::string root = test_support::ReadText(image_).substr(19 * 512, 224 * 32);
+    for (std::size_t e = 0; e < root.size(); e += 32) {
+        if (root[e] != 0 && static_cast<uint8_t>(root[e]) != 0xE5) {
+            EXPECT_NE(root[e + 11], 0x0F) << "entry " << e / 32;
+        }
+    }
+    int status = -1;
+    const std::string check = Shell("fsck.fat -n " + Quote(image_) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
 }
 
 }  // namespace
