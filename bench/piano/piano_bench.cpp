@@ -3,6 +3,10 @@
 // the keyboard interrupt. Figures:
 //  - KeyToTone: from delivering a make code to the speaker's tone change
 //    reaching the audio timeline (hook, queue, wake-up, ChangeNote, PlayEntry).
+//  - TerminalKeyToTone: the same from the bytes a terminal sends, through
+//    the terminal backend's decoder and held keys: kitty's press on the US
+//    layout (0), on the French one with its place key (1), and a legacy
+//    terminal's byte with the release inferred (2).
 //  - RecordedLength: |recorded duration - time between press and release|.
 #include <benchmark/benchmark.h>
 
@@ -11,11 +15,14 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "platform/backends/audio/audio.h"
+#include "platform/backends/terminal/decoder.h"
+#include "platform/backends/terminal/held_keys.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/program.h"
@@ -95,7 +102,7 @@ struct Running {
         program = std::thread([] { dos::RunProgram(melodeck::MelodeckProgram, {}); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Key(pc::kScanSpace, true);
-        Key(pc::kScanSpace | 0x80, false);
+        Key(pc::kScanSpace | pc::kScanRelease, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~Running() {
@@ -108,7 +115,7 @@ struct Running {
     }
 };
 
-constexpr uint8_t kQ = 0x10;
+constexpr uint8_t kQ = pc::kScanQ;
 constexpr uint8_t kHome = pc::kScanHome;
 
 void KeyToTone(benchmark::State& state) {
@@ -120,16 +127,56 @@ void KeyToTone(benchmark::State& state) {
         auto sounded = WaitForChange(seen);
         state.SetIterationTime(std::chrono::duration<double>(sounded - pressed).count());
         seen = Changes();
-        Key(kQ | 0x80, false);
+        Key(kQ | pc::kScanRelease, false);
         WaitForChange(seen);
     }
 }
 BENCHMARK(KeyToTone)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
+void TerminalKeyToTone(benchmark::State& state) {
+    Running run;
+    const int form = static_cast<int>(state.range(0));
+    terminal::Decoder decoder;
+    terminal::HeldKeys held;
+    held.releases_reported = form != 2;
+    const terminal::KeySink deliver = [](const pc::KeyEvent& e) { pc::DeliverKey(e); };
+    const char* press = form == 0 ? "\x1b[113u" : form == 1 ? "\x1b[97::113u" : "q";
+    const char* release = form == 0 ? "\x1b[113;1:3u" : "\x1b[97::113;1:3u";
+    uint64_t now_ms = 0;
+    auto feed = [&](const char* bytes) {
+        terminal::Feed(decoder, bytes, std::strlen(bytes), now_ms, [&](const terminal::Input& in) {
+            terminal::Apply(held, in, now_ms, deliver);
+        });
+    };
+    for (auto _ : state) {
+        uint64_t seen = Changes();
+        auto pressed = Clock::now();
+        feed(press);
+        auto sounded = WaitForChange(seen);
+        state.SetIterationTime(std::chrono::duration<double>(sounded - pressed).count());
+        seen = Changes();
+        if (form == 2) {
+            now_ms = terminal::Deadline(held);  // no repeat came: the inferred release
+            terminal::Tick(held, now_ms, deliver);
+        } else {
+            feed(release);
+        }
+        WaitForChange(seen);
+        now_ms += 1000;
+    }
+}
+BENCHMARK(TerminalKeyToTone)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
+
 void RecordedLength(benchmark::State& state) {
     Running run;
     Key(kHome, true);
-    Key(kHome | 0x80, false);
+    Key(kHome | pc::kScanRelease, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::mt19937 random(7);
     std::uniform_int_distribution<int> hold_ms(20, 120);
@@ -141,7 +188,7 @@ void RecordedLength(benchmark::State& state) {
         Key(kQ, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms(random)));
         auto up = Clock::now();
-        Key(kQ | 0x80, false);
+        Key(kQ | pc::kScanRelease, false);
         // The release ends the note; wait for its entry (a rest comes first
         // after the first note).
         uint16_t want = static_cast<uint16_t>(before + (before == 0 ? 1 : 2));
