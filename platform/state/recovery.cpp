@@ -88,6 +88,20 @@ void RemoveFiles(const std::string& key) {
     unlink(PathOf(key, ".MUZ").c_str());
 }
 
+// A run killed in the middle of a write leaves the write's temporary
+// (".<key>.MUZ.XXXXXX" beside the copy); the run that clears its key clears
+// those too.
+void RemoveTemporaries(const std::string& key) {
+    DIR* dir = opendir(g_store.folder.c_str());
+    if (!dir) return;
+    const std::string start = "." + key + ".";
+    std::vector<std::string> gone;
+    while (const dirent* e = readdir(dir))
+        if (std::string(e->d_name).starts_with(start)) gone.push_back(e->d_name);
+    closedir(dir);
+    for (const std::string& name : gone) unlink((g_store.folder + "/" + name).c_str());
+}
+
 void WriterLoop() {
     Store& s = g_store;
     std::unique_lock<std::mutex> lock(s.mutex);
@@ -267,6 +281,7 @@ std::vector<LeftCopy> FindLeftCopies() {
             // No copy (its run ended before it wrote one, or it is spoilt):
             // nothing to offer, and the lock goes.
             RemoveFiles(key);
+            RemoveTemporaries(key);
             unlink(PathOf(key, ".lock").c_str());
             close(fd);
             continue;
@@ -294,6 +309,7 @@ void RemoveLeftCopy(const LeftCopy& copy) {
                            [&](const Held& h) { return h.key == copy.key; });
     if (it == s.held.end()) return;  // not ours to remove
     RemoveFiles(copy.key);
+    RemoveTemporaries(copy.key);
     unlink(PathOf(copy.key, ".lock").c_str());
     close(it->fd);
     s.held.erase(it);

@@ -108,14 +108,16 @@ TEST_F(Recovery, OnlyACopyWhoseRunEndedIsOffered) {
     close(ready[1]);
 }
 
-// A run that ended before it wrote anything leaves only its lock, which
-// the next run clears.
+// A run that ended before it wrote anything whole leaves only its lock and
+// perhaps a temporary, which the next run clears.
 TEST_F(Recovery, ALockWithoutACopyIsCleared) {
     std::string error;
     ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
     WriteText(Folder() + "/1-1.lock", "");
+    WriteText(Folder() + "/.1-1.MUZ.a1b2c3", "half a copy");  // killed while writing
     EXPECT_TRUE(state::FindLeftCopies().empty());
     EXPECT_EQ(Count(".lock"), 1);
+    EXPECT_EQ(Count(".a1b2c3"), 0);
 }
 
 TEST_F(Recovery, NoStateFolderIsSaid) {
