@@ -18,11 +18,12 @@ if [ "${1:-run}" = test ]; then
   # and setxkbmap set the key repeat and the layout of the test X server. mtools
   # and dosfstools' fsck.fat read the floppy images the drives write, apart
   # from the code that wrote them. openbox is the window manager the capture
-  # tests run under.
+  # tests run under; XTest types the keys of the capture benchmark.
   need+=(libgtest-dev libgmock-dev libbenchmark-dev tmux kitty xvfb xdotool x11-utils xauth
          x11-xserver-utils x11-xkb-utils
          libgl1-mesa-dri libfontconfig1 fonts-dejavu-core clang libclang-rt-14-dev clang-format
-         python3-mido imagemagick ninja-build mtools dosfstools openbox)
+         python3-mido imagemagick ninja-build mtools dosfstools openbox
+         libxtst-dev)
 fi
 if [ "${1:-run}" = test ] || [ "${1:-run}" = deb ]; then
   # The Debian package: cpack's dependency list (dpkg-shlibdeps, file), and the

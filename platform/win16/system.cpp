@@ -141,6 +141,20 @@ bool ValidComponent(const std::string& part) {
     return dots <= 1 && part.front() != '.';
 }
 
+// DOS's character devices: the name with any extension is the device.
+bool IsDevice(const std::string& part) {
+    std::string base = part.substr(0, part.find('.'));
+    for (char& ch : base) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    static const char* const kDevices[] = {"CON",  "AUX",  "PRN",  "NUL",  "COM1", "COM2",
+                                           "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+    for (const char* d : kDevices) {
+        if (base == d) return true;
+    }
+    return false;
+}
+
 // The full name OpenFile reports ("C:\PICS\SHOT.GX2"), or an error.
 WORD ParseName(const std::string& name, std::string& full) {
     std::string rest = name;
@@ -173,6 +187,9 @@ WORD ParseName(const std::string& name, std::string& full) {
         last_is_name = end == std::string::npos;
         if (!part.empty()) {
             if (!ValidComponent(part)) return dos::kFileNotFound;
+            // A device is no file to open or make: a picture written to the
+            // console or the printer port, or to nothing, is lost.
+            if (last_is_name && IsDevice(part)) return dos::kFileNotFound;
             if (part == "..") {
                 if (parts.empty()) return dos::kPathNotFound;
                 parts.pop_back();

@@ -211,7 +211,14 @@ TEST_F(SaveDialog, NamesThatCannotBeUsedKeepTheDialogOpen) {
         {"a*b", "a*b.GX2"},            // does not parse
         {"Q:\\x", "Q:\\x.GX2"},        // no such drive
         {"nodir\\x", "nodir\\x.GX2"},  // parses, cannot be created
-        {"pics", "pics.GX2"},          // fine: a file beside the folder
+        // DOS's devices, with any extension: no picture would be kept.
+        {"con", "con.GX2"},
+        {"Aux.txt", "Aux.GX2"},
+        {"pics\\prn", "pics\\prn.GX2"},
+        {"nul", "nul.GX2"},
+        {"COM1", "COM1.GX2"},
+        {"lpt3", "lpt3.GX2"},
+        {"pics", "pics.GX2"},  // fine: a file beside the folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

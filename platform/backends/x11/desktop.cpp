@@ -353,6 +353,11 @@ bool ProcessX() {
             // raw events of.
             Key(static_cast<int>(ev.xkey.keycode), ev.type == KeyPress);
             if (ev.type == KeyRelease) d.check_keys = true;  // the grab may end here
+            // Trigger keys while a dialog of ours is up: the hook passes
+            // them on; the dialog comes to the front, wherever it was.
+            if (ev.type == KeyPress) {
+                if (Fl_Window* w = DialogWindowOf(win16::ActiveDialog())) Activate(w);
+            }
             continue;
         }
         XGenericEventCookie* cookie = &ev.xcookie;
