@@ -9,8 +9,10 @@
 
 #include "dosui/install_block.h"
 #include "platform/backends/virtual/vm.h"
+#include "platform/dos/tests/dos_fixture.h"
 #include "platform/pc/scan_codes.h"
 #include "tests/support/temp_dir.h"
+#include "tune/core/muz_format.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tests/muz_note_compare.h"
 #include "tune/core/tune_state.h"
@@ -138,6 +140,62 @@ TEST_F(Recovery, ANormalEndLeavesNothing) {
     EXPECT_EQ(Files(".MUZ"), 0);
     EXPECT_EQ(Files(".txt"), 0);
     EXPECT_EQ(Files(".lock"), 0);
+}
+
+// With a tune named on the command line the question comes first: Y takes
+// the recovered tune and the main screen, N goes on to the named tune.
+class RecoveryWithFile : public dostest::DosTest {
+   protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        dosui::ResetBlock();
+        const std::vector<MuzNote> song = {MakeNote(3, 5, 0, 120)};
+        std::string b(tune::kHeaderBytes + 4, '\0');
+        tune::EncodeHeader(tune::marker{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                         0xFFFF, 0xFFFF, 0xFFFF}},
+                           tune::FileInfo{1, 1, {}}, reinterpret_cast<uint8_t*>(b.data()));
+        tune::EncodeEntries(song.data(), 1, reinterpret_cast<uint8_t*>(b.data()) + 36);
+        dostest::WriteHostFile(Host("SONG.MUZ"), b);
+    }
+    void TearDown() override {
+        vm::Stop();
+        vm::SetStateHome("");
+        tune::FreeNoteMemory();
+        dosui::ResetBlock();
+        DosTest::TearDown();
+    }
+};
+
+TEST_F(RecoveryWithFile, TheQuestionComesBeforeTheNamedTune) {
+    for (const char* answer : {"y", "n"}) {
+        SCOPED_TRACE(answer);
+        test_support::TempDir state_home{"recovery-home"};  // the last run's copy stays behind
+        vm::SetStateHome(state_home.path());
+        vm::Start(melodeck::MelodeckProgram);
+        vm::Tap(pc::kScanSpace);
+        vm::Run();
+        for (std::size_t i = 0; i < kTune.size(); ++i)
+            tune::EntryAt(static_cast<uint16_t>(i)) = kTune[i];
+        tune::Tune().NoteCount = static_cast<uint16_t>(kTune.size());
+        tune::Tune().saved = false;
+        vm::Keystroke(0, pc::kScanF4);
+        vm::Run();
+        vm::Stop();
+
+        vm::Start(melodeck::MelodeckProgram, {"song"});
+        EXPECT_NE(Status().find("(4 notes, no name)? (Y/N)"), std::string::npos) << Status();
+        vm::Type(answer);
+        vm::Run();
+        if (answer[0] == 'y') {
+            EXPECT_EQ(Notes().size(), kTune.size());
+            EXPECT_NE(vm::ScreenText().find("Press <End>"), std::string::npos) << "the main screen";
+        } else {
+            EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeNote(3, 5, 0, 120)}));
+            EXPECT_TRUE(tune::Tune().saved);
+        }
+        vm::Stop();
+        tune::FreeNoteMemory();
+    }
 }
 
 }  // namespace
