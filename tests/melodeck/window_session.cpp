@@ -43,6 +43,10 @@ void MelodeckInWindow::SetUp() {
     std::string error;
     ASSERT_TRUE(window::LoadPsf(window::kVgaFontPath, font, error)) << error;
     ASSERT_TRUE(x.Start("1400x840x24"));
+    // The X server resets when its last client leaves, and with it the
+    // layout: one connection stays open for the test.
+    keep_server = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(keep_server, nullptr);
 }
 
 void MelodeckInWindow::TearDown() {
@@ -50,6 +54,7 @@ void MelodeckInWindow::TearDown() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    if (keep_server) XCloseDisplay(static_cast<Display*>(keep_server));
 }
 
 void MelodeckInWindow::Start(const std::string& args, const std::string& layout) {

@@ -67,6 +67,7 @@ class MelodeckInWindow : public ::testing::Test {
     window::Font font;
     pid_t pid = -1;
     std::string window_id;
+    void* keep_server = nullptr;  // a Display*
 };
 
 // The picture the project draws for a screen (cells, cursor, blink) at
