@@ -96,11 +96,13 @@ bool Open(Shown& s) {
     return true;
 }
 
+// The video subsystem itself stays up to the end of the process: shutting
+// it down unloads the X libraries, and what they keep for the process
+// would then show as lost.
 void Close(Shown& s) {
     SDL_DestroyTexture(s.texture);
     SDL_DestroyRenderer(s.renderer);
     SDL_DestroyWindow(s.window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // The text that came with a key press: SDL queues it right after the key.
@@ -199,9 +201,9 @@ uint64_t NextWake(const Shown& s, uint64_t now_us) {
 
 }  // namespace
 
-void ScreenThread() {
+int ScreenThread(void*) {
     Shown s;
-    if (!Open(s)) return;
+    if (!Open(s)) return 1;
     while (!s.quit) {
         uint64_t now = SteadyUs();
         const uint64_t wake = NextWake(s, now);
@@ -225,6 +227,7 @@ void ScreenThread() {
     }
     ReleaseAll(g_window.keyboard, Deliver);
     Close(s);
+    return 0;
 }
 
 void PostFrame() {

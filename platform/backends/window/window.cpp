@@ -291,13 +291,18 @@ bool Start(const std::string& title) {
     g_window.pending_scan = 0;
     Prepare(g_window.raster, g_window.font);
 
-    g_window.thread = std::thread(ScreenThread);
+    g_window.thread = SDL_CreateThread(ScreenThread, "window", nullptr);
+    if (!g_window.thread) {
+        std::lock_guard<std::mutex> lock(g_window.ready_mutex);
+        g_window.error = std::string("cannot start the window: ") + SDL_GetError();
+        g_window.ready = true;
+    }
     {
         std::unique_lock<std::mutex> lock(g_window.ready_mutex);
         g_window.ready_cv.wait(lock, [] { return g_window.ready; });
     }
     if (!g_window.error.empty()) {
-        g_window.thread.join();
+        SDL_WaitThread(g_window.thread, nullptr);
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, g_window.error.c_str());
         close(g_window.wake[0]);
         close(g_window.wake[1]);
@@ -324,7 +329,8 @@ void Stop(int) {
     SDL_Event quit{};
     quit.type = g_window.quit_event;
     SDL_PushEvent(&quit);
-    g_window.thread.join();
+    SDL_WaitThread(g_window.thread, nullptr);
+    g_window.thread = nullptr;
     const unsigned char end = 0;
     if (write(g_window.wake[1], &end, 1) == 1)
         g_window.watcher.join();

@@ -47,8 +47,9 @@ struct State {
     std::mutex snapshot_mutex;
     Snapshot snapshot;
 
-    // The window's thread.
-    std::thread thread;
+    // The window's thread: an SDL thread, so that what SDL keeps for each
+    // thread goes with it.
+    SDL_Thread* thread = nullptr;
     std::mutex ready_mutex;
     std::condition_variable ready_cv;
     bool ready = false;
@@ -76,7 +77,7 @@ void OnSignal(int sig);
 // A break as Ctrl+Break makes it (closing the window, a signal).
 void Break();
 // The window's thread: opens the window, then runs until the quit event.
-void ScreenThread();
+int ScreenThread(void*);
 // Wakes the window's thread to show the snapshot.
 void PostFrame();
 
