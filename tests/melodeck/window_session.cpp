@@ -58,17 +58,26 @@ void MelodeckInWindow::TearDown() {
 }
 
 void MelodeckInWindow::Start(const std::string& args, const std::string& layout) {
+    StartProgram("melodeck", "MELODECK", args, layout);
+}
+
+void MelodeckInWindow::StartProgram(const std::string& program, const std::string& title,
+                                    const std::string& args, const std::string& layout,
+                                    const std::vector<std::string>& env,
+                                    const std::string& folder) {
     Shell("setxkbmap -display " + x.display() + " " + layout);
     ASSERT_NE(Shell("setxkbmap -display " + x.display() + " -query").find(layout),
               std::string::npos)
         << "the layout did not take";
-    const std::string run =
-        "cd " + Quote(dir) + " && exec " + Quote(BuiltProgram("melodeck")) + " --window " + args;
-    pid = Spawn({"sh", "-c", run},
-                {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
-                 "SPEAKER_WAV=" + dir + "/speaker.wav"});
+    const std::string run = "cd " + Quote(folder.empty() ? dir : folder) + " && exec " +
+                            Quote(BuiltProgram(program)) + " --window " + args;
+    std::vector<std::string> all = {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy",
+                                    "LIBGL_ALWAYS_SOFTWARE=1",
+                                    "SPEAKER_WAV=" + dir + "/speaker.wav"};
+    all.insert(all.end(), env.begin(), env.end());
+    pid = Spawn({"sh", "-c", run}, all);
     ASSERT_GT(pid, 0);
-    window_id = x.Xdotool("search --sync --name '^MELODECK$' | head -1");
+    window_id = x.Xdotool("search --sync --name " + Quote("^" + title + "$") + " | head -1");
     while (!window_id.empty() && window_id.back() == '\n') window_id.pop_back();
     ASSERT_FALSE(window_id.empty());
     x.Xdotool("windowfocus --sync " + window_id);

@@ -1,4 +1,4 @@
-// melodeck in its own window on an X server of its own: keys pressed and
+// melodeck (or another DOS program) in its own window on an X server of its own: keys pressed and
 // released by keycode with xdotool, the window's picture read back with
 // Xlib, and its text read from the picture with the font it was drawn in.
 #pragma once
@@ -39,6 +39,11 @@ class MelodeckInWindow : public ::testing::Test {
     // Starts melodeck --window in `dir` with the keyboard layout given
     // (setxkbmap's name) and waits for its window.
     void Start(const std::string& args = "", const std::string& layout = "us");
+    // The same for any of the DOS programs, its window found by its title,
+    // with environment entries ("NAME=value") added, in `folder` (empty: dir).
+    void StartProgram(const std::string& program, const std::string& title, const std::string& args,
+                      const std::string& layout, const std::vector<std::string>& env = {},
+                      const std::string& folder = "");
     // Past the title to the piano.
     void OpenPiano();
 

@@ -164,7 +164,14 @@ void ConsoleStdout(const std::string& text) {
         WriteAll(1, text);
         return;
     }
-    TypeOnScreen(text);
+    // Standard output is a text stream: a line feed ends the line, as the
+    // C run time's text mode writes it for DOS.
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n') lines += '\r';
+        lines += c;
+    }
+    TypeOnScreen(lines);
     g_window.stdout_copy += text;
 }
 
