@@ -54,7 +54,7 @@ void WriteAll(int fd, const std::string& text) {
 
 // ---- signals ------------------------------------------------------------------------
 
-void Watch() {
+void* Watch(void*) {
     int grace_ms = -1;
     for (;;) {
         pollfd p{g_window.wake[0], POLLIN, 0};
@@ -62,11 +62,11 @@ void Watch() {
         if (r == 0) _exit(128 + g_window.end_signal.load());  // the program ignored the break
         if (r < 0) {
             if (errno == EINTR) continue;
-            return;
+            return nullptr;
         }
         unsigned char sig = 0;
         if (read(g_window.wake[0], &sig, 1) != 1) continue;
-        if (sig == 0) return;  // Stop
+        if (sig == 0) return nullptr;  // Stop
         if (sig != SIGINT && !g_window.end_signal.load()) {
             g_window.end_signal = sig;
             grace_ms = kEndGraceMs;
@@ -316,7 +316,7 @@ bool Start(const std::string& title) {
         return false;
     }
     InstallSignals();
-    g_window.watcher = std::thread(Watch);
+    g_window.watching = pthread_create(&g_window.watcher, nullptr, Watch, nullptr) == 0;
 
     audio::Start();
     Restart(g_window.timeline, TimelineNow());
@@ -339,10 +339,13 @@ void Stop(int) {
     SDL_WaitThread(g_window.thread, nullptr);
     g_window.thread = nullptr;
     const unsigned char end = 0;
-    if (write(g_window.wake[1], &end, 1) == 1)
-        g_window.watcher.join();
-    else
-        g_window.watcher.detach();
+    if (g_window.watching) {
+        if (write(g_window.wake[1], &end, 1) == 1)
+            pthread_join(g_window.watcher, nullptr);
+        else
+            pthread_detach(g_window.watcher);
+        g_window.watching = false;
+    }
     RestoreSignals();
     Uninstall();
     close(g_window.wake[0]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+#include <pthread.h>
 
 #include <array>
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "keyboard.h"
 #include "platform/backends/window/font.h"
@@ -59,8 +59,10 @@ struct State {
     Keyboard keyboard;
     Raster raster;
 
-    // Signal watcher.
-    std::thread watcher;
+    // Signal watcher. A plain thread: should Xlib end the process with
+    // exit() (the display gone), no joinable std::thread may be left.
+    pthread_t watcher{};
+    bool watching = false;
     int wake[2] = {-1, -1};
     std::atomic<int> end_signal{0};
 
