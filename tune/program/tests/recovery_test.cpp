@@ -11,7 +11,9 @@
 #include "platform/backends/virtual/vm.h"
 #include "platform/dos/tests/dos_fixture.h"
 #include "platform/pc/scan_codes.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 #include "tune/core/muz_format.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tests/muz_note_compare.h"
@@ -140,6 +142,49 @@ TEST_F(Recovery, ANormalEndLeavesNothing) {
     EXPECT_EQ(Files(".MUZ"), 0);
     EXPECT_EQ(Files(".txt"), 0);
     EXPECT_EQ(Files(".lock"), 0);
+}
+
+// The copy's entries as they are on the disk now.
+std::vector<MuzNote> CopyOnDisk(const std::string& home) {
+    std::vector<MuzNote> v;
+    const std::filesystem::path folder = home + "/melodeck";
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().extension() != ".MUZ") continue;
+        const std::string b = test_support::ReadText(e.path().string());
+        v.resize(tune::EntriesInFile(b.size()));
+        tune::DecodeEntries(reinterpret_cast<const uint8_t*>(b.data()) + tune::kHeaderBytes,
+                            v.size(), v.data());
+    }
+    return v;
+}
+
+// A change the store has not written yet (it writes once a second) is on
+// the disk the moment "Really quit?" shows, and after a break.
+TEST_F(Recovery, TheLastChangeIsWrittenAtOnceBeforeAnEnd) {
+    for (bool at_break : {false, true}) {
+        SCOPED_TRACE(at_break ? "break" : "Really quit?");
+        StartToMain();
+        for (std::size_t i = 0; i < kTune.size(); ++i)
+            tune::EntryAt(static_cast<uint16_t>(i)) = kTune[i];
+        tune::Tune().NoteCount = static_cast<uint16_t>(kTune.size());
+        tune::Tune().saved = false;
+        Key(pc::kScanF4);  // the first copy, written at once
+        ASSERT_TRUE(test_support::WaitFor([&] { return CopyOnDisk(home.path()) == kTune; }));
+        std::vector<MuzNote> changed = kTune;
+        changed[0].duration = 1440;
+        tune::EntryAt(0) = changed[0];
+        Key(pc::kScanF4);  // waits for the second that has not passed
+        if (at_break) {
+            vm::Stop();
+        } else {
+            Key(pc::kScanEnd);
+            EXPECT_EQ(Status(), "Really quit? [Y]");
+        }
+        EXPECT_EQ(CopyOnDisk(home.path()), changed);
+        vm::Stop();
+        tune::FreeNoteMemory();
+        std::filesystem::remove_all(home.path() + "/melodeck");
+    }
 }
 
 // With a tune named on the command line the question comes first: Y takes
