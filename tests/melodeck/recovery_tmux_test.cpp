@@ -163,5 +163,59 @@ TEST_F(RecoveryInTmux, NoRemovesTheCopy) {
     EXPECT_EQ(StateFiles(".MUZ") + StateFiles(".txt") + StateFiles(".lock"), 0);
 }
 
+// Two at once, each with its own unsaved tune: killing one leaves its copy
+// alone to be offered; the one still running keeps its own, and its normal
+// end takes that away.
+TEST_F(RecoveryInTmux, TwoAtOnceKeepTheirOwnCopies) {
+    const std::vector<GridNote> one = {{4, 0x10, 100}}, two = {{4, 0x30, 200}, {4, 0x50, 50}};
+    WriteText(dir + "/ONE.MUZ", MuzFile(one));
+    WriteText(dir + "/TWO.MUZ", MuzFile(two));
+    auto run = [&](Tmux& t, const std::string& tune, const std::string& tag) {
+        const std::string command =
+            "echo $$ > pid-" + tag +
+            "; exec env SDL_AUDIODRIVER=dummy XDG_STATE_HOME=" + Quote(dir + "/state") + " " +
+            Quote(BuiltProgram("melodeck")) + " " + tune;
+        ASSERT_TRUE(t.Start("cd " + Quote(dir) + " && sh -c " + Quote(command) +
+                            "; echo \"exit=$?\" > exit-" + tag + "; exec sleep 600"));
+        ASSERT_TRUE(WaitFor([&] {
+            std::vector<GridNote> shown;
+            return ReadGrid(ParseScreen(t.ColouredScreen()), shown) && !shown.empty();
+        })) << t.Screen();
+        t.Keys("w");  // unsaved now
+    };
+    Tmux other;
+    run(tmux, "one", "a");
+    run(other, "two", "b");
+    ASSERT_TRUE(WaitFor([&] { return StateFiles(".txt") == 2; }));
+    kill(std::stoi(ReadText(dir + "/pid-a")), SIGKILL);
+    ASSERT_EQ(AwaitLine(dir + "/exit-a"), "exit=137");
+
+    Tmux third;
+    ASSERT_TRUE(third.Start("cd " + Quote(dir) + " && env SDL_AUDIODRIVER=dummy XDG_STATE_HOME=" +
+                            Quote(dir + "/state") + " " + Quote(BuiltProgram("melodeck")) +
+                            "; echo \"exit=$?\" > exit-c; exec sleep 600"));
+    ASSERT_TRUE(third.ScreenHas("bytes free"));
+    third.Keys("Space");
+    ASSERT_TRUE(third.ScreenHas("(1 notes, one.MUZ)? (Y/N)")) << third.Screen();
+    third.Keys("n");
+    ASSERT_TRUE(third.ScreenHas("Press <End>"));
+    EXPECT_TRUE(WaitFor([&] { return third.Line(1).empty(); })) << third.Screen();
+    EXPECT_EQ(StateFiles(".MUZ"), 1) << "the running one's copy stays";
+    third.Keys("End");
+    ASSERT_TRUE(third.ScreenHas("Really quit?"));
+    third.Keys("Enter");
+    EXPECT_EQ(AwaitLine(dir + "/exit-c"), "exit=0");
+
+    other.Keys("Escape");
+    ASSERT_TRUE(other.ScreenHas("Press <End>"));
+    other.Keys("End");
+    ASSERT_TRUE(other.ScreenHas("Really quit?"));
+    other.Keys("Enter");
+    ASSERT_TRUE(other.ScreenHas("Save current tune?"));
+    other.Keys("n");
+    EXPECT_EQ(AwaitLine(dir + "/exit-b"), "exit=0");
+    EXPECT_EQ(StateFiles(".MUZ") + StateFiles(".txt") + StateFiles(".lock"), 0);
+}
+
 }  // namespace
 }  // namespace melodeck_e2e
