@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/backends/wayland/screen_copy.h"
+#include "platform/backends/wayland/trigger_socket.h"
 #include "platform/backends/x11/screen_grab.h"
 #include "platform/backends/x11/x11.h"
 
@@ -83,6 +85,37 @@ void SignalReady(int fd, void*) {
     while (::read(fd, buf, sizeof buf) > 0) {
     }
     Closed();
+}
+
+void TriggerReady(int fd, void*) {
+    // Taken now, so the socket does not stay readable; the hooks hear of
+    // it from the stand-in's loop.
+    while (wayland::TakeTrigger(fd)) ++g_desktop.triggers;
+}
+
+// A trigger from the compositor's key binding: the hooks see the keys of
+// Ctrl+Alt+keypad minus go down and up, as if typed.
+void DeliverTrigger() {
+    constexpr win16::WORD kVkControl = 0x11, kVkMenu = 0x12, kVkSubtract = 0x6D;
+    const struct {
+        win16::WORD key;
+        win16::BYTE scan;
+    } keys[] = {{kVkControl, 0x1D}, {kVkMenu, 0x38}, {kVkSubtract, 0x4A}};
+    for (const auto& k : keys) win16::DeliverKey(k.key, win16::KeyDataFor(true, k.scan));
+    for (int i = 2; i >= 0; --i)
+        win16::DeliverKey(keys[i].key, win16::KeyDataFor(false, keys[i].scan));
+}
+
+bool ReadScreen(RgbImage& image, std::string& error) {
+    Desktop& d = g_desktop;
+    if (!d.wayland) return ReadRoot(d.display, image, error);
+    wayland::Image desktop;
+    // The compositor draws the pointer in itself when it shows.
+    if (!wayland::ReadDesktop(d.pointer_shown, desktop, error)) return false;
+    image.width = desktop.width;
+    image.height = desktop.height;
+    image.rgb.swap(desktop.rgb);
+    return true;
 }
 
 void XReady(int, void*) {
@@ -153,18 +186,18 @@ void SyncDisplay() {
     // waiting).
     std::string error;
     RgbImage image, again;
-    if (!ReadRoot(d.display, image, error)) {
+    if (!ReadScreen(image, error)) {
         std::fprintf(stderr, "%s: %s\n", d.name.c_str(), error.c_str());
         return;
     }
     for (int i = 0; i < 60; ++i) {
         ::poll(nullptr, 0, 8);
-        if (!ReadRoot(d.display, again, error)) break;
+        if (!ReadScreen(again, error)) break;
         const bool same = again.rgb == image.rgb;
         image.rgb.swap(again.rgb);
         if (same) break;
     }
-    if (d.pointer_shown) DrawPointer(d.display, image);
+    if (d.pointer_shown && !d.wayland) DrawPointer(d.display, image);
     if (!ImageToAdapter(image, d.module.windows_major, d.adapter.colours, d.adapter.mode_id,
                         d.adapter.height, error))
         std::fprintf(stderr, "%s: %s\n", d.name.c_str(), error.c_str());
@@ -278,6 +311,32 @@ bool HasWindowManager(Display* display) {
     return found;
 }
 
+// Under a Wayland compositor that copies the screen, the program's socket
+// on that display; nullopt-like: false when this is no such desktop.
+bool ListenOnWayland(Desktop& d, const Program& program, bool& previous) {
+    if (!std::getenv("WAYLAND_DISPLAY")) return false;
+    std::string error;
+    if (!wayland::OffersScreencopy(error)) {
+        std::fprintf(stderr, "%s: %s: only the windows of X programs are captured\n",
+                     d.name.c_str(), error.c_str());
+        return false;
+    }
+    d.trigger_socket = wayland::TriggerSocketPath(program.trigger_socket, error);
+    if (d.trigger_socket.empty()) {
+        std::fprintf(stderr, "%s: %s: --trigger cannot reach this program\n", d.name.c_str(),
+                     error.c_str());
+    } else {
+        const wayland::Listening l =
+            wayland::ListenForTriggers(d.trigger_socket, d.trigger_fd, error);
+        previous = l == wayland::Listening::kInUse;
+        if (l == wayland::Listening::kFailed)
+            std::fprintf(stderr, "%s: %s\n", d.name.c_str(), error.c_str());
+        if (l != wayland::Listening::kListening) d.trigger_socket.clear();
+    }
+    d.wayland = true;
+    return true;
+}
+
 // True when another front end holds the display; else this one takes it.
 bool AnotherInstance(Desktop& d, const char* atom) {
     const Atom selection = XInternAtom(d.display, atom, False);
@@ -373,6 +432,11 @@ bool ProcessX() {
         CheckKeys();
         any = true;
     }
+    while (d.triggers > 0) {
+        --d.triggers;
+        DeliverTrigger();
+        any = true;
+    }
     return any;
 }
 
@@ -442,8 +506,10 @@ int RunProgram(const win16::Module& module, win16::WinMainProc win_main, const P
     }
     d.display = XOpenDisplay(nullptr);
     if (!d.display) {
-        std::fprintf(stderr, "%s: cannot open the X display %s\n", program.name,
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
+        // Under Wayland the dialogs are X windows too: XWayland is needed.
+        std::fprintf(stderr, "%s: cannot open the X display %s%s\n", program.name,
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)",
+                     std::getenv("WAYLAND_DISPLAY") ? ", which the dialogs need (XWayland)" : "");
         return 1;
     }
     d.root = DefaultRootWindow(d.display);
@@ -456,7 +522,9 @@ int RunProgram(const win16::Module& module, win16::WinMainProc win_main, const P
         return 1;
     }
     d.window_manager = HasWindowManager(d.display);
-    const bool previous = AnotherInstance(d, program.instance_atom);
+    bool previous = false;
+    if (!ListenOnWayland(d, program, previous))
+        previous = AnotherInstance(d, program.instance_atom);
     if (!previous) TakeKeys(d, program.taken_keys);
     OpenWindowTree();
 
@@ -468,6 +536,7 @@ int RunProgram(const win16::Module& module, win16::WinMainProc win_main, const P
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
     }
     Fl::add_fd(ConnectionNumber(d.display), FL_READ, XReady);
+    if (d.trigger_fd >= 0) Fl::add_fd(d.trigger_fd, FL_READ, TriggerReady);
 
     const int code = win16::RunProgram(module, win_main, kBackend, previous);
 
@@ -481,9 +550,29 @@ int RunProgram(const win16::Module& module, win16::WinMainProc win_main, const P
     XFixesShowCursor(d.display, d.root);
     XUngrabKey(d.display, AnyKey, AnyModifier, d.root);
     if (d.instance_window) XDestroyWindow(d.display, d.instance_window);
+    if (d.trigger_fd >= 0) {
+        Fl::remove_fd(d.trigger_fd);
+        wayland::StopListening(d.trigger_socket, d.trigger_fd);
+        d.trigger_fd = -1;
+    }
     XCloseDisplay(d.display);
     d.display = nullptr;
     return code;
+}
+
+int SendTrigger(const Program& program) {
+    std::string error;
+    const std::string path = wayland::TriggerSocketPath(program.trigger_socket, error);
+    if (path.empty()) {
+        std::fprintf(stderr, "%s: --trigger works on a Wayland desktop: %s\n", program.name,
+                     error.c_str());
+        return 1;
+    }
+    if (!wayland::SendTrigger(path, error)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace x11

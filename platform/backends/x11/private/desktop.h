@@ -33,6 +33,13 @@ struct Desktop {
     // Events may have come past the raw ones (our own key grabs) or been
     // lost: the key map is read before the next keys go to the hooks.
     bool check_keys = false;
+    // Under Wayland: the screen comes from the compositor, and triggers
+    // from the socket (counted as they arrive, handed to the hooks by
+    // ProcessX).
+    bool wayland = false;
+    std::string trigger_socket;
+    int trigger_fd = -1;
+    int triggers = 0;
 };
 
 Desktop& D();

@@ -29,11 +29,24 @@ struct Program {
     // started while another holds it gets that one as its previous instance.
     const char* instance_atom = "";
     std::vector<TakenKey> taken_keys;
+    // On a Wayland desktop the compositor keeps every key to itself: a key
+    // bound there runs the program with --trigger, which hands the trigger
+    // to the running copy through the socket of this name (one per Wayland
+    // display), and the socket stands for the selection above.
+    const char* trigger_socket = "";
 };
 
 // Connects to $DISPLAY, runs the program on it and returns its exit code.
-// Without a display it says why on standard error and returns 1.
+// Without a display it says why on standard error and returns 1. Under a
+// Wayland compositor that offers screen copies ($WAYLAND_DISPLAY, wlr
+// screencopy) the screen is read from the compositor, the dialogs stay X
+// windows (XWayland), and triggers come through the program's socket too.
 int RunProgram(const win16::Module& module, win16::WinMainProc win_main, const Program& program);
+
+// --trigger: hands a trigger to the copy of the program running on this
+// Wayland display, as if the hook had seen its keys. 0, or 1 with the reason
+// on standard error.
+int SendTrigger(const Program& program);
 
 // The display adapter the desktop's driver runs, from WIN16_DISPLAY
 // ("640x480x16": width, height, colours; default VGA 640x480 16 colours).
