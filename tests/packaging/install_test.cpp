@@ -2,7 +2,9 @@
 // every program answers --help and --version with no terminal and no
 // display, the capture front ends find their libraries, the man pages
 // render cleanly and bash completes the tools' commands.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <string>
@@ -174,6 +176,16 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndOptions) {
 TEST(DebianPackage, InstallsWorksAndRemovesCleanly) {
     if (geteuid() != 0 || !test_support::Have("dpkg") || !test_support::Have("cpack"))
         GTEST_SKIP() << "needs root, dpkg and cpack";
+    // One run at a time on this machine installs the package, whichever
+    // build tree it comes from.
+    const int lock =
+        open("/tmp/zentrope-utilities-deb-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    struct Unlock {
+        int fd;
+        ~Unlock() { close(fd); }
+    } unlock{lock};
     test_support::TempDir out("zen-deb");
     int status = -1;
     const std::string made =
