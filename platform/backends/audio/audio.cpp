@@ -155,6 +155,13 @@ void Start() {
     StartDevice(s);
 }
 
+void LookForDevice() {
+    AudioState& s = State();
+    if (s.started) {
+        LetDeviceStart(s);
+    }
+}
+
 void Stop() {
     AudioState& s = State();
     if (!s.started) {

@@ -262,13 +262,23 @@ void StartDevice(AudioState& s) {
     d.opens.store(0);
     while (d.kick.try_acquire()) {
     }
-    // SDL is loaded off the program thread, which goes on to its first
-    // screen. The device loop runs on a thread SDL makes: SDL keeps data of
-    // its own per thread, freed only for the threads it made.
+    // SDL is loaded off the program thread, once its first screen is out
+    // or the first tone comes. The device loop runs on a thread SDL makes:
+    // SDL keeps data of its own per thread, freed only for the threads it
+    // made.
     d.thread = nullptr;
+    while (d.go.try_acquire()) {
+    }
+    d.go_given.store(false);
     d.starter = std::thread([&s] {
         DeviceState& d = s.device;
-        if (LoadSdl()) {
+        d.go.acquire();
+        bool stopping = false;
+        {
+            std::lock_guard lock(d.control);
+            stopping = d.stopping;
+        }
+        if (!stopping && LoadSdl()) {
             d.thread = Sdl().CreateThread(DeviceLoop, "speaker", &s);
         }
         if (d.thread == nullptr) {
@@ -278,17 +288,25 @@ void StartDevice(AudioState& s) {
     });
 }
 
+void LetDeviceStart(AudioState& s) {
+    DeviceState& d = s.device;
+    if (!d.go_given.exchange(true)) {
+        d.go.release();
+    }
+}
+
 void StopDevice(AudioState& s) {
     DeviceState& d = s.device;
+    {
+        std::lock_guard lock(d.control);
+        d.stopping = true;
+    }
+    LetDeviceStart(s);
     if (d.starter.joinable()) {
         d.starter.join();
     }
     if (d.thread == nullptr) {
         return;
-    }
-    {
-        std::lock_guard lock(d.control);
-        d.stopping = true;
     }
     d.kick.release();
     Sdl().WaitThread(static_cast<SDL_Thread*>(d.thread), nullptr);
@@ -300,6 +318,7 @@ void StopDevice(AudioState& s) {
 }
 
 void WaitUntilSettled(AudioState& s) {
+    LetDeviceStart(s);
     while (!s.device.settled.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -307,6 +326,7 @@ void WaitUntilSettled(AudioState& s) {
 
 void SendToDevice(AudioState& s, const ToneChange& change) {
     DeviceState& d = s.device;
+    LetDeviceStart(s);
     if (!d.available.load(std::memory_order_relaxed)) {
         return;
     }

@@ -74,6 +74,7 @@ void Present() {
     std::string s = Render(g_machine.renderer, f);
     if (TakeBeep()) s += '\a';
     if (!s.empty()) WriteAll(Tty(), s);
+    audio::LookForDevice();
 }
 
 Now TimelineNow() {

@@ -51,6 +51,10 @@ struct DeviceState {
     // the threads it made. The starter loads SDL and makes it.
     void* thread = nullptr;
     std::thread starter;
+    // The starter waits for this: loading SDL's fifty libraries beside the
+    // program's own start slows its first screen by half.
+    std::binary_semaphore go{0};
+    std::atomic<bool> go_given{false};
     std::mutex control;
     std::counting_semaphore<> kick{0};
     bool stopping = false;              // under control
@@ -95,6 +99,9 @@ AudioState& State();
 void StartDevice(AudioState& s);
 void StopDevice(AudioState& s);
 void SendToDevice(AudioState& s, const ToneChange& change);
+// Lets the starter load SDL and look for the device (once; the first tone
+// and WaitUntilSettled do it too).
+void LetDeviceStart(AudioState& s);
 // For tests: blocks until the first open has been tried.
 void WaitUntilSettled(AudioState& s);
 

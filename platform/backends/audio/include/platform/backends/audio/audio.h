@@ -14,6 +14,11 @@ namespace audio {
 // as 16-bit PCM WAV (mono, 48000 Hz).
 void Start();
 
+// The program's first screen is out: the device may be looked for now.
+// Until then (or the first tone) SDL is not even loaded, which would slow
+// the start. Cheap; call it after every frame.
+void LookForDevice();
+
 // Finishes the WAV file (sizes in its header) and closes the device.
 // Safe to call when not started, and more than once.
 void Stop();
