@@ -533,7 +533,18 @@ int FreeSlot(Volume& v, uint32_t dir_first, int& errno_out) {
     const std::size_t entries = d->bytes.size() / kEntryBytes;
     for (std::size_t i = 0; i < entries; ++i) {
         const uint8_t first_byte = d->bytes[i * kEntryBytes];
-        if (first_byte == 0 || first_byte == kDeleted) return static_cast<int>(i);
+        if (first_byte == kDeleted) return static_cast<int>(i);
+        if (first_byte != 0) continue;
+        // The end of the folder moves one slot on. Whatever lies behind the
+        // end was never checked: it stays behind it.
+        if (i + 1 < entries && d->bytes[(i + 1) * kEntryBytes] != 0) {
+            const uint8_t end[kEntryBytes] = {};
+            if (int e = PutEntry(v, dir_first, static_cast<uint32_t>(i + 1), end)) {
+                errno_out = e;
+                return -1;
+            }
+        }
+        return static_cast<int>(i);
     }
     if (dir_first == 0) return -1;  // the root has its slots and no more
     uint32_t added = 0;

@@ -315,6 +315,31 @@ TEST_F(FatImage, RefusesWhatItCannotTrust) {
     EXPECT_EQ(v.free_clusters, 2847u - 3);
 }
 
+// Behind a directory's end (the first never-used slot) lies nothing a
+// reader looks at: a new entry there keeps it behind the end.
+TEST_F(FatImage, WhatLiesBehindTheEndStaysThere) {
+    FormatOurs(*fat::FormatOfKib(1440));
+    // Slot 1 holds an entry no check has seen: its chain starts outside.
+    const std::string junk = std::string("JUNK    BIN\x20", 12) + std::string(14, '\0') +
+                             std::string("\xFF\x0F\x10\x00\x00\x00", 6);
+    const off_t root_at = 19 * 512;
+    ASSERT_EQ(pwrite(fd_, junk.data(), 32, root_at + 32), 32);
+    fat::Volume v;
+    MountOurs(v);
+    int err = 0;
+    const int slot = fat::FreeSlot(v, 0, err);
+    ASSERT_EQ(slot, 0);
+    uint8_t e[32];
+    fat::MakeEntry(e, fat::EntryName("NEW.TXT"), 0x20, 0, 0, 0, 0x21);
+    ASSERT_EQ(fat::PutEntry(v, 0, 0, e), 0);
+    fat::Volume again;
+    MountOurs(again);
+    const fat::Dir* root = fat::LoadDir(again, 0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(fat::FindEntry(*root, fat::EntryName("NEW.TXT")), 0);
+    EXPECT_EQ(fat::FindEntry(*root, fat::EntryName("JUNK.BIN")), -1);
+}
+
 TEST(FatNames, EntryNamesBothWays) {
     struct Case {
         const char* name83;

@@ -563,4 +563,24 @@ TEST_F(DiskImageTest, ALongNameGoesWithTheOldName) {
     EXPECT_EQ(status, 0) << check;
 }
 
+// A new image the host disk has no room for is refused at start, and
+// nothing of it is left; a smaller one that fits is made.
+TEST_F(DiskImageTest, ANewImageWithoutRoomOnTheHostIsRefusedAtStart) {
+    test_support::SmallDisk small;
+    const std::string host = dir_->Folder("host");
+    std::string why;
+    if (!small.Mount(host, "1m", why)) GTEST_SKIP() << "no small disk: " << why;
+    dos::SetWarningSink(KeepWarning);
+    g_warnings.clear();
+    Map(host + "/new.img");
+    dos::SetWarningSink(nullptr);
+    EXPECT_FALSE(dos::DriveExists(0));
+    EXPECT_EQ(g_warnings, "dos: DOS_DRIVES: drive A: left out: no room on the host for " + host +
+                              "/new.img (1440 KB)\n");
+    EXPECT_EQ(test_support::ListFolder(host), std::vector<std::string>{});
+    Map(host + "/new.img:360");
+    EXPECT_TRUE(dos::DriveExists(0));
+    End();
+}
+
 }  // namespace
