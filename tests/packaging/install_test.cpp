@@ -199,6 +199,9 @@ TEST(DebianPackage, InstallsWorksAndRemovesCleanly) {
     const std::string lintian =
         Shell("lintian --allow-root " + Quote(deb) + " 2>&1 | grep -E '^[EW]:'");
     EXPECT_EQ(lintian, "");
+    // The speaker loads SDL at run time: the package must still name it.
+    EXPECT_NE(Shell("dpkg-deb -f " + Quote(deb) + " Depends").find("libsdl2-2.0-0"),
+              std::string::npos);
 
     // What the package holds, and which of it (shared folders) was there before.
     const std::string listing =
