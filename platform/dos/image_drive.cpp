@@ -374,14 +374,12 @@ uint32_t OpenNode(ImageDrive& d, const Place& p) {
     return static_cast<uint32_t>(d.nodes.size() - 1);
 }
 
-uint8_t* EntryOf(ImageDrive& d, const Node& n) {
-    return &d.volume.dirs[n.dir].bytes[std::size_t{n.index} * kEntryBytes];
-}
-
 // The node's size and chain into its directory entry, stamped as written.
 int PutNode(ImageDrive& d, const Node& n) {
+    const fat::Dir* dir = fat::LoadDir(d.volume, n.dir);
+    if (!dir) return errno ? errno : EIO;
     uint8_t e[kEntryBytes];
-    std::memcpy(e, EntryOf(d, n), kEntryBytes);
+    std::memcpy(e, &dir->bytes[std::size_t{n.index} * kEntryBytes], kEntryBytes);
     fat::SetFirstCluster(e, n.first);
     fat::SetEntrySize(e, n.size);
     e[11] |= kAttrArchive;
