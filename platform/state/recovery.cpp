@@ -38,6 +38,7 @@ struct Store {
     std::thread writer;
     bool stop = false;
     bool pending = false;  // data and note not on the disk yet
+    bool writing = false;  // the writer has taken them and is writing
     std::vector<uint8_t> data;
     std::string note;
     std::chrono::steady_clock::time_point last_write{};
@@ -118,10 +119,13 @@ void WriterLoop() {
         std::vector<uint8_t> data = s.data;
         std::string note = s.note;
         s.pending = false;
+        s.writing = true;
         s.last_write = std::chrono::steady_clock::now();
         lock.unlock();
         WriteFiles(data, note);
         lock.lock();
+        s.writing = false;
+        s.wake.notify_all();
     }
 }
 
@@ -204,7 +208,10 @@ void WriteCopyNow() {
     std::vector<uint8_t> data;
     std::string note;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        // A write the writer has under way is the newest copy, or the one
+        // before it: it ends first either way.
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.wake.wait(lock, [&] { return !s.writing; });
         if (!s.pending) return;
         data = s.data;
         note = s.note;
@@ -218,10 +225,11 @@ void DropCopy() {
     Store& s = g_store;
     if (s.folder.empty()) return;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        // After a write under way, not before it.
+        std::unique_lock<std::mutex> lock(s.mutex);
         s.pending = false;
+        s.wake.wait(lock, [&] { return !s.writing; });
     }
-    // After a write under way, not before it.
     std::lock_guard<std::mutex> disk(s.disk);
     RemoveFiles(s.key);
     s.note_written = false;

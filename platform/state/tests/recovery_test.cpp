@@ -73,6 +73,23 @@ TEST_F(Recovery, ACopyIsWrittenSoonAndGoesWithTheRun) {
     EXPECT_EQ(Output("ls -A " + Folder()), "");
 }
 
+// WriteCopyNow returns with the copy on the disk, also when the writer had
+// just taken it; DropCopy leaves none, also when a write was under way.
+TEST_F(Recovery, NowMeansOnTheDiskAndDropMeansGone) {
+    for (int round = 0; round < 20; ++round) {
+        std::string error;
+        ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+        const auto byte = static_cast<uint8_t>('a' + round);
+        state::KeepCopy({byte}, "N");
+        state::WriteCopyNow();
+        EXPECT_EQ(Output("cat " + Folder() + "/*.MUZ 2>/dev/null"), std::string(1, char(byte)));
+        state::KeepCopy({byte, byte}, "N");
+        state::DropCopy();
+        EXPECT_EQ(Count(".MUZ"), 0);
+        state::CloseRecovery(false);
+    }
+}
+
 TEST_F(Recovery, OnlyACopyWhoseRunEndedIsOffered) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
