@@ -53,7 +53,12 @@ std::string Row1(int from_col, int count) {
 
 void ExpectTones(bool want_beep) {
     bool sounded = false;
-    for (const vm::Tone& t : vm::Tones()) sounded = sounded || t.hz != 0;
+    for (const vm::Tone& t : vm::Tones()) {
+        sounded = sounded || t.hz != 0;
+        if (t.hz != 0) {
+            EXPECT_EQ(t.hz, 880u);  // the kit's beep
+        }
+    }
     EXPECT_EQ(sounded, want_beep);
     if (!vm::Tones().empty()) {
         EXPECT_EQ(vm::Tones().back().hz, 0u);
@@ -403,11 +408,13 @@ TEST_F(EntriesTest, NumberEntryWithoutRangeKeepsTheLow16Bits) {
         const char* typed;
         uint16_t want;
     };
-    const Case cases[] = {{"-5", 0xFFFB}, {"70000", 70000 & 0xFFFF}, {"0", 0}, {"65535", 65535}};
+    const Case cases[] = {{"-5", 0xFFFB},         {"70000", 70000 & 0xFFFF}, {"0", 0},
+                          {"65535", 65535},       {"2147483647", 0xFFFF},    {"-2147483648", 0},
+                          {"+2147483647", 0xFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         g_out = Outcome{};
-        StartNumberEntry({.prompt = "Jump:", .width = 6, .low = 0, .high = 0, .start = 12});
+        StartNumberEntry({.prompt = "Jump:", .width = 12, .low = 0, .high = 0, .start = 12});
         vm::Type(c.typed);
         vm::Tap(pc::kScanEnter);
         vm::Run();
@@ -415,6 +422,37 @@ TEST_F(EntriesTest, NumberEntryWithoutRangeKeepsTheLow16Bits) {
         EXPECT_EQ(g_out.value, c.want);
         vm::Stop();
     }
+    // Past 32 bits either way the number is refused, range or not.
+    for (const char* typed : {"2147483648", "-2147483649"}) {
+        SCOPED_TRACE(typed);
+        g_out = Outcome{};
+        StartNumberEntry({.prompt = "Jump:", .width = 12, .low = 0, .high = 0, .start = 12});
+        vm::Type(typed);
+        vm::Tap(pc::kScanEnter);
+        vm::Run();
+        EXPECT_FALSE(g_out.done);
+        ExpectTones(true);  // a field too short for the message beeps
+        vm::Stop();
+    }
+}
+
+TEST_F(EntriesTest, TheRefusalOverAWholeRowPutsTheWholeRowBack) {
+    const std::string prompt(75, 'P');  // prompt, a field of 4 and its cell: all 80 columns
+    g_out = Outcome{};
+    StartNumberEntry({.prompt = prompt.c_str(), .width = 4, .low = 1, .high = 9, .start = 5});
+    const std::string before = Row1(1, 80);
+    vm::Type("77");
+    vm::Tap(pc::kScanEnter);
+    vm::Run();
+    EXPECT_FALSE(g_out.done);
+    EXPECT_NE(vm::CharAt(1, 80), before[79]);  // the message reaches the last column
+    vm::Tap(pc::kScanSpace);
+    vm::Run();
+    EXPECT_EQ(vm::CharAt(1, 80), before[79]);
+    EXPECT_EQ(vm::AttrAt(1, 80), kLineAttr);
+    vm::Tap(pc::kScanEsc);
+    vm::Run();
+    ASSERT_TRUE(g_out.done);
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ TEST_F(WindowTest, GotoXYIsWindowRelativeAndIgnoresPlacesOutside) {
     EXPECT_EQ(pc::GetCursor().col, 13);
     kit::Window(0, 1, 80, 25);  // does not fit: ignored
     kit::Window(1, 1, 80, 26);
+    kit::Window(1, 0, 80, 25);
     kit::GotoXY(10, 4);
     EXPECT_EQ(pc::GetCursor().row, 9);
     EXPECT_EQ(pc::GetCursor().col, 20);

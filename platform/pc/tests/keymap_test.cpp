@@ -34,6 +34,7 @@ TEST(Keymap, BiosKeystrokesOfTheUsLayout) {
         {0x2C, {false, true, false}, true, 26, 0x2C},    // Ctrl-Z
         {0x1A, {false, true, false}, true, 0x1B, 0x1A},  // Ctrl-[
         {0x07, {false, true, false}, true, 0x1E, 0x07},  // Ctrl-6
+        {0x03, {false, true, false}, true, 0, 0x03},     // Ctrl-2: NUL
         {0x0E, {}, true, 8, 0x0E},                       // Backspace
         {0x0E, {false, true, false}, true, 0x7F, 0x0E},  // Ctrl-Backspace
         {0x0F, {}, true, 9, 0x0F},                       // Tab

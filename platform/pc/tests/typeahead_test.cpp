@@ -89,7 +89,8 @@ TEST_F(TypeAhead, BlockForWaitsItsTimeUnlessWoken) {
     const auto start = std::chrono::steady_clock::now();
     pc::BlockFor(30000);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
-    EXPECT_EQ(pc::VideoMode(), 3);  // the PC starts in colour text mode
+    EXPECT_EQ(pc::VideoMode(), 3);       // the PC starts in colour text mode
+    EXPECT_EQ(pc::ModeControl(), 0x29);  // 80 columns, video on, blinking
 }
 
 }  // namespace
