@@ -83,6 +83,9 @@ TEST_F(NoteMemoryTest, AllocationTakesZeroedPagesAndRemembersTheFreeFigure) {
         }
         for (int p = pages; p < kMaxPages; ++p) EXPECT_EQ(NoteMemory().NotePages[p], nullptr);
         FreeNoteMemory();
+        // Every page goes back to DOS.
+        EXPECT_EQ(dos::LargestFreeBlock(), MemoryFor(pages));
+        for (int p = 0; p < kMaxPages; ++p) EXPECT_EQ(NoteMemory().NotePages[p], nullptr);
     }
     EXPECT_EQ(Capacity(), 0u);
 }

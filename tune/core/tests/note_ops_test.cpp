@@ -132,12 +132,19 @@ TEST_F(NoteOps, InsertRestPutsAQuarterRestBeforeTheCurrentNote) {
     for (int m = 1; m < 10; ++m) EXPECT_EQ(tune::Tune().markers.pos[m], tune::kMarkerUnset) << m;
     EXPECT_EQ(g_restored, 1);
 
+    // One slot left: the rest takes it.
+    SetTune(DistinctRun(2046));
+    tune::Tune().current_note = 0;
+    tune::InsertRest();
+    EXPECT_EQ(TuneEntries().size(), 2047u);
+    EXPECT_EQ(g_restored, 2);
+
     // Full memory: nothing at all.
     SetTune(DistinctRun(2047));
     tune::Tune().current_note = 0;
     tune::InsertRest();
     EXPECT_EQ(TuneEntries(), DistinctRun(2047));
-    EXPECT_EQ(g_restored, 1);
+    EXPECT_EQ(g_restored, 2);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ TEST_F(ToneTest, PlayEntrySoundsAndWaitsAsTheStaccatoSplits) {
         EXPECT_EQ(vm::NowMs() - start, c.ms);
         vm::Stop();
         FreeNoteMemory();
+        ResetTuneState();
     }
 }
 
@@ -271,19 +272,27 @@ TEST_F(ToneTest, PlayRangeEdges) {
 }
 
 TEST_F(ToneTest, PlayRangeStopsAtTheEndOfNoteMemory) {
-    static uint16_t pos;
-    uint64_t start = 0;
-    Run(
-        [&] {
-            start = vm::NowMs();
-            pos = 1;
-            PlayRange(pos, 0xFFFF);  // one page: slots 0..2047 exist
-        },
-        {MakeNote(3, 1, 0, 100), MakeNote(3, 5, 0, 200), MakeRest(300)});
-    ASSERT_TRUE(vm::Ended());
-    EXPECT_EQ(pos, 2047);
-    EXPECT_EQ(ToneLog(), (std::vector<Tone>{{start, Tempered(5, 3)}, {start + 200, 0}}));
-    EXPECT_EQ(vm::NowMs() - start, 500u);
+    static uint16_t pos, last;
+    // One page: slots 0..2047 exist; 2048 is the first that does not.
+    for (uint16_t end : {uint16_t{0xFFFF}, uint16_t{2048}}) {
+        SCOPED_TRACE(end);
+        last = end;
+        uint64_t start = 0;
+        Run(
+            [&] {
+                start = vm::NowMs();
+                pos = 1;
+                PlayRange(pos, last);
+            },
+            {MakeNote(3, 1, 0, 100), MakeNote(3, 5, 0, 200), MakeRest(300)});
+        ASSERT_TRUE(vm::Ended());
+        EXPECT_EQ(pos, 2047);
+        EXPECT_EQ(ToneLog(), (std::vector<Tone>{{start, Tempered(5, 3)}, {start + 200, 0}}));
+        EXPECT_EQ(vm::NowMs() - start, 500u);
+        vm::Stop();
+        FreeNoteMemory();
+        ResetTuneState();
+    }
 }
 
 TEST_F(ToneTest, AlertSweepPairsRiseAndFallIn400Ms) {
