@@ -57,6 +57,7 @@ class Mutant:
     description: str
     original_line: str = ""
     occurrence: int = 0  # how many earlier mutants of the same kind the line has
+    column: int = 0  # 1-based, where the change starts
 
     def key(self):
         return (f"{self.path}:{self.line}", self.description, self.original_line.strip(), self.occurrence)
@@ -295,7 +296,7 @@ def mutants_of(root, path):
                 continue
             seen.add((a, b, new))
             ln = max(i for i, s in enumerate(starts) if s <= a)
-            found.append(Mutant(path, ln + 1, a, b, new, op, desc))
+            found.append(Mutant(path, ln + 1, a, b, new, op, desc, column=a - starts[ln] + 1))
     found.sort(key=lambda m: (m.line, m.start, m.description))
     counts = {}
     for m in found:
@@ -548,7 +549,8 @@ def main():
         for module, (total, found) in plan.items():
             print(f"# {module}: {len(found)} of {total} mutants")
             for m in found:
-                print(f"{m.path}:{m.line}: [{m.operator}] {m.description}: {m.original_line.strip()}")
+                print(f"{m.path}:{m.line}:{m.column}: [{m.operator}] {m.description}: "
+                      f"{m.original_line.strip()}")
         return 0
 
     def on_signal(signum, frame):
@@ -641,11 +643,12 @@ def main():
                     pending_restore = None
                 r.seconds = time.monotonic() - t0
                 results.append(r)
-                print(f"[{i}/{len(found)}] {m.path}:{m.line}: {r.outcome.upper()} [{m.operator}] "
+                print(f"[{i}/{len(found)}] {m.path}:{m.line}:{m.column}: {r.outcome.upper()} [{m.operator}] "
                       f"{m.description}" + (f" ({r.detail})" if r.detail else "") +
                       f"  {m.original_line.strip()[:70]}", flush=True)
                 if report:
                     report.write(json.dumps({"module": module, "file": m.path, "line": m.line,
+                                             "column": m.column,
                                              "operator": m.operator, "description": m.description,
                                              "occurrence": m.occurrence, "source": m.original_line,
                                              "outcome": r.outcome, "detail": r.detail}) + "\n")
@@ -689,7 +692,7 @@ def print_summary(summary):
               f"{c['survived']:>8}  {c['uncompiled']:>10}  {c['equivalent']:>10}  {rate:>4}")
         for r in results:
             if r.outcome == "survived":
-                print(f"  survived: {r.mutant.path}:{r.mutant.line}: [{r.mutant.operator}] "
+                print(f"  survived: {r.mutant.path}:{r.mutant.line}:{r.mutant.column}: [{r.mutant.operator}] "
                       f"{r.mutant.description}: {r.mutant.original_line.strip()}")
 
 

@@ -123,6 +123,7 @@ TEST(JoinPath, JoinsAndGoesUp) {
         {"C:\\TUNES\\SUB\\", "..\\", "C:\\TUNES\\"},
         {"C:\\TUNES\\", "..\\", "C:\\"},
         {"TUNES\\", "..\\", ""},
+        {"AB\\", "..\\", ""},
         {"..\\", "..\\", "..\\..\\"},
         {"", "..\\", "..\\"},
         {"C:", "..\\", "C:..\\"},
@@ -265,6 +266,13 @@ TEST_F(Chooser, ARootWithNothingToListEndsWithTwo) {
     g_chosen = Chosen{};
     Choose("D:\\");
     unsetenv("DOS_DRIVES");
+    ASSERT_TRUE(g_chosen.done);
+    EXPECT_EQ(g_chosen.rc, 2);
+    EXPECT_EQ(g_chosen.path, "");
+}
+
+TEST_F(Chooser, AFolderThatIsNotThereHasNothingToList) {
+    Choose("NOPE\\*.MUZ");
     ASSERT_TRUE(g_chosen.done);
     EXPECT_EQ(g_chosen.rc, 2);
     EXPECT_EQ(g_chosen.path, "");
