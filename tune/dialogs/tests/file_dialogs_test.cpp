@@ -330,16 +330,22 @@ TEST_F(OutputUndo, AWriteErrorIsUndoneBeforeItsMessageWaits) {
 TEST_F(OutputUndo, AWrittenFileThatCannotTakeTheNameIsAFailureAndTheOldFileStays) {
     // The old file has stepped aside when the written one fails to take its
     // name: it comes back, and the save says it failed.
+    // The same when the old file cannot step aside (MDTMP000.BAK, the first
+    // free name beside it).
     const UndoCase& c = kUndoCases[1];
-    ASSERT_TRUE(test_support::FailNextRenameOnto(Host("T.MUZ")));
-    StartWriting(c, [](tune::OutputFile& out) { g_out.ok = tune::FinishOutput(out); });
-    EXPECT_EQ(Status(), "Disk read error");  // EIO, as a bad disk gives it
-    vm::Type("q");
-    vm::Run();
-    ASSERT_TRUE(g_out.done);
-    EXPECT_FALSE(g_out.ok);
-    ExpectUndone(c);
-    test_support::ClearRenameFault();
+    for (const char* fails : {"T.MUZ", "MDTMP000.BAK"}) {
+        SCOPED_TRACE(fails);
+        ASSERT_TRUE(test_support::FailNextRenameOnto(Host(fails)));
+        StartWriting(c, [](tune::OutputFile& out) { g_out.ok = tune::FinishOutput(out); });
+        EXPECT_EQ(Status(), "Disk read error");  // EIO, as a bad disk gives it
+        vm::Type("q");
+        vm::Run();
+        ASSERT_TRUE(g_out.done);
+        EXPECT_FALSE(g_out.ok);
+        ExpectUndone(c);
+        vm::Stop();
+        test_support::ClearRenameFault();
+    }
 }
 
 TEST_F(OutputUndo, ABreakWhileWritingUndoesTheOutput) {
