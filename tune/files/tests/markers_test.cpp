@@ -95,6 +95,20 @@ TEST_F(Markers, TakeOutAndPutBackRestoreTheTuneExactly) {
         EXPECT_EQ(tune::Tune().markers.pos[m], table.pos[m]) << "marker " << m;
 }
 
+TEST_F(Markers, AllTenMarkersInTheRangeComeBack) {
+    TuneWithMarkers(
+        30, {{0, 2}, {1, 4}, {2, 6}, {3, 8}, {4, 10}, {5, 12}, {6, 14}, {7, 16}, {8, 18}, {9, 20}});
+    const std::vector<tune::MuzNote> before = TuneEntries();
+    const tune::marker table = tune::Tune().markers;
+    int end = 25;
+    tune::TakeOutMarkers(0, end);
+    EXPECT_EQ(end, 15);
+    tune::PutBackMarkers(0, 25);
+    EXPECT_EQ(TuneEntries(), before);
+    for (int m = 0; m < 10; ++m)
+        EXPECT_EQ(tune::Tune().markers.pos[m], table.pos[m]) << "marker " << m;
+}
+
 TEST_F(Markers, DropLoadedMarkersDeletesTheAddedFilesMarkerEntries) {
     // 5 entries of the tune, then 10 added with markers 5 and 1 at 7 and 2.
     std::vector<tune::MuzNote> v = DistinctRun(15);

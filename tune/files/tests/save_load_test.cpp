@@ -189,6 +189,17 @@ TEST_F(SaveLoad, TheExistingFileQuestionPicksOverwritesOrGivesUp) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"A.MUZ", "B.MUZ"}));
 }
 
+TEST_F(SaveLoad, TheNameTakesFiftyCharacters) {
+    Start([] { Save(DistinctRun(3), 0, 2); });
+    vm::Type(std::string(51, 'N'));
+    vm::Run();
+    EXPECT_EQ(Status(), "What name? Use full path >> " + std::string(50, 'N'));
+    Esc();
+    vm::Run();
+    ASSERT_TRUE(g_seen.done);
+    EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
 TEST_F(SaveLoad, AReadOnlyTuneShowsTheErrorAndStaysAsItWas) {
     const std::string old = MuzBytes(DistinctRun(5, 800));
     WriteHostFile(Host("RO.MUZ"), old);
