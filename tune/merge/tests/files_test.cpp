@@ -21,6 +21,15 @@ class MergeFiles : public MergeTest {
     }
 };
 
+TEST_F(MergeFiles, TheCountOffersTwoVoices) {
+    Start(tune::FugueMerge);
+    EXPECT_EQ(Status(), "How many voices? 2");
+    Return();
+    EXPECT_EQ(Status().rfind("Voice #1:", 0), 0u) << Status();
+    Esc();
+    ASSERT_TRUE(done_);
+}
+
 TEST_F(MergeFiles, GivingUpAtAnyQuestionClosesEveryFile) {
     struct Case {
         const char* what;

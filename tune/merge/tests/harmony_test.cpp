@@ -58,6 +58,7 @@ TEST_F(Harmony, TheGcdAgainstTheSmallestSlice) {
         int voices;
         uint16_t gcd;
         bool passes;
+        const char* scanning = "V1.MUZ";  // the file the error comes in
     };
     const Case cases[] = {
         {"300 and 500 with 4 voices", {300, 500}, 4, 100, true},
@@ -65,6 +66,7 @@ TEST_F(Harmony, TheGcdAgainstTheSmallestSlice) {
         {"exactly 10 per voice", {60, 90}, 3, 30, true},
         {"the first note already too small", {30, 60}, 4, 30, false},
         {"a note of no length", {200, 0, 200}, 2, 0, false},
+        {"no note in any voice", {}, 2, 0, false, "V2.MUZ"},  // after the last
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,7 +94,7 @@ TEST_F(Harmony, TheGcdAgainstTheSmallestSlice) {
             EXPECT_TRUE(InFigureColour(20, 66, 1));
             EXPECT_TRUE(InFigureColour(21, 10, 2));
             EXPECT_EQ(At(20, 60, 5), "for a");
-            EXPECT_EQ(Status(), "NOW scanning file V1.MUZ");
+            EXPECT_EQ(Status(), std::string("NOW scanning file ") + c.scanning);
             EXPECT_FALSE(vm::Tones().empty());
             AnyKey();
         }
