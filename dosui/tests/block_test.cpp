@@ -171,6 +171,13 @@ TEST_F(BlockTest, ShippedKeySetHoldsExactlyThePianoKeys) {
     EXPECT_TRUE(dosui::IsPianoKeyInSet(Block(), 0x29));
     EXPECT_EQ(Block().KeySet[0], 0xDA & ~0x02);
     EXPECT_EQ(Block().KeySet[5], 0xF8 | 0x02);
+    // Outside a byte no key is a member, and none can be made one.
+    const auto before = Block();
+    for (int scan : {-1, 256, 300}) {
+        dosui::SetPianoKeyInSet(Block(), scan, true);
+        EXPECT_FALSE(dosui::IsPianoKeyInSet(Block(), scan)) << scan;
+    }
+    EXPECT_EQ(std::memcmp(&before, &Block(), sizeof before), 0);
 }
 
 TEST_F(BlockTest, TextsAndMonochromeColours) {

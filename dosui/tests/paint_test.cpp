@@ -58,6 +58,15 @@ TEST(Painter, DecodesRunsLiteralsAndSingleCells) {
         EXPECT_EQ(dosui::DecodeImage(img.data(), cut, cells), 0u) << "cut at " << cut;
     img[0] = 'T';
     EXPECT_EQ(dosui::DecodeImage(img.data(), img.size(), cells), 0u);
+    EXPECT_EQ(dosui::DecodeImage(nullptr, 0, cells), 0u);
+}
+
+TEST(Painter, AOneColumnWindowIsAWindow) {
+    auto img = Header(5, 10, 7, 10);
+    img.insert(img.end(), {3, 0xFF, '|', 0x07});
+    std::vector<pc::Cell> cells;
+    ASSERT_EQ(dosui::DecodeImage(img.data(), img.size(), cells), img.size());
+    EXPECT_EQ(cells.size(), 3u);
 }
 
 // An image cut anywhere (inside its literal block above all) is refused, and
@@ -100,6 +109,18 @@ TEST(Painter, ARunLongerThanTheWindowStopsAtItsEnd) {
     EXPECT_EQ(s.Text(10, 79, 2), "##");
     EXPECT_EQ(s.Text(11, 79, 2), "##");
     EXPECT_EQ(s.Text(11, 77, 2), "~~");
+    EXPECT_EQ(s.Text(12, 1, 2), "~~");
+    EXPECT_EQ(s.Text(12, 79, 2), "~~");  // where a fifth cell would go
+}
+
+TEST(Painter, ALiteralBlockLongerThanTheWindowStopsAtItsEnd) {
+    auto img = Header(10, 79, 11, 80);  // 4 cells at the right edge
+    img.insert(img.end(),
+               {6, 0x00, 'a', 0x1E, 'b', 0x1E, 'c', 0x1E, 'd', 0x1E, 'e', 0x1E, 'f', 0x1E});
+    Screen s = Painted(img.data());
+    EXPECT_EQ(s.Text(10, 79, 2), "ab");
+    EXPECT_EQ(s.Text(11, 79, 2), "cd");
+    EXPECT_EQ(s.Text(12, 79, 2), "~~");
     EXPECT_EQ(s.Text(12, 1, 2), "~~");
 }
 
