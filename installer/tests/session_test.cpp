@@ -348,6 +348,17 @@ TEST_F(Session, AMissingTargetIsAskedForByPath) {
               std::vector<std::size_t>{});
 }
 
+TEST_F(Session, ThePathTakesSixtyFourCharacters) {
+    Start();
+    Key(kSpace);
+    vm::Type(std::string(65, 'P'));
+    vm::Run();
+    EXPECT_EQ(TextAt(1, 1, 66), ">" + std::string(64, 'P') + " ");
+    Key(kEsc);
+    vm::Run();
+    EXPECT_TRUE(vm::Ended());
+}
+
 TEST_F(Session, EscAtThePathPromptEndsQuietly) {
     Start();
     Key(kSpace);
