@@ -240,6 +240,15 @@ TEST_F(ToneTest, AKeyStopsPlayingAfterTheSoundingEntryAndIsConsumed) {
     }
 }
 
+TEST_F(ToneTest, TheShortestNoteStillEnds) {
+    uint64_t start = 0;
+    Run([&] {
+        start = vm::NowMs();
+        PlayEntry(3, 0x10, 1);
+    });
+    EXPECT_EQ(ToneLog(), (std::vector<Tone>{{start, Tempered(1, 3)}, {start + 1, 0}}));
+}
+
 TEST_F(ToneTest, PlayRangeEdges) {
     static uint16_t pos;
     // Start after the end: the tone stops, nothing plays.
