@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "tests/support/rename_fault.h"
+#include "tests/support/sync_fault.h"
 #include "tune/files/tests/files_support.h"
 
 namespace files_test {
@@ -345,6 +346,22 @@ TEST_F(OutputUndo, AWrittenFileThatCannotTakeTheNameIsAFailureAndTheOldFileStays
         ExpectUndone(c);
         vm::Stop();
         test_support::ClearRenameFault();
+    }
+}
+
+TEST_F(OutputUndo, AWriteTheDiskCannotCommitIsUndone) {
+    for (const UndoCase& c : kUndoCases) {
+        SCOPED_TRACE(c.what);
+        test_support::FailNextSync();
+        StartWriting(c, [](tune::OutputFile& out) { g_out.ok = tune::FinishOutput(out); });
+        EXPECT_EQ(Status(), "Disk write error (full?)");
+        vm::Type("q");
+        vm::Run();
+        ASSERT_TRUE(g_out.done);
+        EXPECT_FALSE(g_out.ok);
+        ExpectUndone(c);
+        vm::Stop();
+        test_support::ClearSyncFault();
     }
 }
 
