@@ -464,6 +464,17 @@ TEST_F(Dialogs, AReplacementKeepsTheOldFilesModeAndAttributes) {
     }
 }
 
+TEST_F(Dialogs, AddingToATuneThatIsNotThereIsFileNotFound) {
+    Start([] {
+        tune::OutputFile out;
+        g_run.create_rc = tune::OpenAppendOutput("NONE.MUZ", out);
+        g_out.done = true;
+    });
+    ASSERT_TRUE(g_out.done);
+    EXPECT_EQ(g_run.create_rc, dos::kFileNotFound);
+    EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
 TEST_F(Dialogs, AReadOnlyTuneIsNotReplaced) {
     WriteHostFile(Host("RO.MUZ"), "mine");
     ASSERT_EQ(chmod(Host("RO.MUZ").c_str(), 0444), 0);
