@@ -72,9 +72,10 @@ TEST_F(Gx2Cli, EncodeInfoDecodeRoundTrip) {
     r = RunGx2("info " + Path("shot.gx2"));
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* want :
-         {"GX2 version 1", "header length 33", "4 planes", "640 x 480", "video mode id 14",
-          "\"snapit\"", "palette kind 2 (table)", "display page 0", "0x82", "planar",
-          "palette form 2", "16 entries", " 7  404040", "1920 coded rows of 80 bytes"}) {
+         {"GX2 version 1", "header length 33", "4 planes", "640 x 480", "ratio 4:3",
+          "video mode id 14", "CGA background 0, CGA palette 0", "\"snapit\"",
+          "palette kind 2 (table)", "display page 0", "0x82", "planar", "palette form 2",
+          "16 entries", " 7  404040", "1920 coded rows of 80 bytes"}) {
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
     }
 
@@ -169,6 +170,9 @@ TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
         {"encode --mode 7 " + Path("nothere.png") + " " + Path("x.gx2"), 1, "nothere.png"},
         {"decode " + Path("nothere.gx2") + " " + Path("x.png"), 1, "cannot open"},
         {"decode " + Path("in.png") + " " + Path("x.png"), 1, "not a GX2 picture"},
+        {"info " + Path("in.png"), 1, "not a GX2 picture"},
+        {"encode --mode 9 " + Path("in.png") + " " + Path("x.gx2"), 1, "needs 640x350"},
+        {"encode --mode 14 " + Path("in.png"), 2, "encode needs IN.png and OUT.gx2"},
         {"encode --mode 14 " + Path("text.png") + " " + Path("x.gx2"), 1,
          "text.png is not a PNG picture"},
         {"encode --mode 14 " + Path("folder") + " " + Path("x.gx2"), 1, "folder"},

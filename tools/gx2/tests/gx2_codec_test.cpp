@@ -265,6 +265,29 @@ TEST_F(Gx2Codec, EveryTruncationIsAnErrorInWords) {
     }
 }
 
+// A picture cut right after its palette fails in its first coded row, and one
+// without a mode block (header length 16) is still a picture.
+TEST_F(Gx2Codec, TheHeaderAloneAndAHeaderWithoutModeBlock) {
+    const auto good = SmallCapture(Path("h.gx2"));
+    gx2::Gx2Picture pic;
+    std::string error;
+    ASSERT_TRUE(gx2::DecodeGx2(good.data(), good.size(), pic, error)) << error;
+    const std::vector<uint8_t> head(good.begin(),
+                                    good.begin() + static_cast<long>(pic.data_offset));
+    EXPECT_FALSE(gx2::DecodeGx2(head.data(), head.size(), pic, error));
+    EXPECT_NE(error.find("(in coded row 1 of "), std::string::npos) << error;
+
+    gx2::Gx2Picture with_block;
+    ASSERT_TRUE(gx2::DecodeGx2(good.data(), good.size(), with_block, error)) << error;
+    std::vector<uint8_t> plain = good;
+    const std::size_t block = plain[4] - 16u;
+    plain.erase(plain.begin() + 16, plain.begin() + 16 + static_cast<long>(block));
+    plain[4] = 16;
+    ASSERT_TRUE(gx2::DecodeGx2(plain.data(), plain.size(), pic, error)) << error;
+    EXPECT_FALSE(pic.zent_block);
+    EXPECT_EQ(pic.pixels, with_block.pixels);
+}
+
 TEST_F(Gx2Codec, MalformedFilesNameWhatIsWrong) {
     const auto good = SmallCapture(Path("h.gx2"));
     auto with = [&](std::size_t at, uint8_t v) {
@@ -282,6 +305,8 @@ TEST_F(Gx2Codec, MalformedFilesNameWhatIsWrong) {
     ++long_run[long_run.size() - 2];
     auto bad_count = good;
     bad_count[40] = 0x80;  // first packet of the image data (32 + 2 + 6)
+    auto odd_count = good;
+    odd_count[40] = 0x83;  // the last that is no packet
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -295,6 +320,8 @@ TEST_F(Gx2Codec, MalformedFilesNameWhatIsWrong) {
         {"palette form", with(32, 0x01), "palette form 1"},
         {"bits", with(6, 3), "3 bits per pixel"},
         {"count byte", bad_count, "count byte 0x80"},
+        {"odd count byte", odd_count, "count byte 0x83"},
+        {"mode block of one byte", with(4, 17), "the mode block is 1 byte"},
         {"extra data", appended, "after the last row (2 more bytes"},
         {"run past the end", long_run, "run packet goes 1 byte past the last row"},
     };
