@@ -149,6 +149,13 @@ void WriteClaimingPng(const std::string& path, uint32_t width, uint32_t height) 
 TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
     WriteTestPicture(Raw("in.png"), 640, 400);
     test_support::WriteBytes(Raw("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    // The PNG signature but for its last byte.
+    test_support::WriteBytes(Raw("near.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, 'X', 0, 0});
+    // A picture of the right size whose pixel data breaks off.
+    WriteTestPicture(Raw("full.png"), 640, 480);
+    auto cut = test_support::ReadBytes(Raw("full.png"));
+    cut.resize(cut.size() / 2);
+    test_support::WriteBytes(Raw("cut.png"), cut);
     // 30000 x 30000 would be 2.7 GB of pixels: refused from the header.
     WriteClaimingPng(Raw("claims.png"), 30000, 30000);
     fs::create_directories(dir_ / "folder");
@@ -175,6 +182,9 @@ TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
         {"encode --mode 14 " + Path("in.png"), 2, "encode needs IN.png and OUT.gx2"},
         {"encode --mode 14 " + Path("text.png") + " " + Path("x.gx2"), 1,
          "text.png is not a PNG picture"},
+        {"encode --mode 14 " + Path("near.png") + " " + Path("x.gx2"), 1,
+         "near.png is not a PNG picture"},
+        {"encode --mode 14 " + Path("cut.png") + " " + Path("x.gx2"), 1, "cannot read"},
         {"encode --mode 14 " + Path("folder") + " " + Path("x.gx2"), 1, "folder"},
         {"encode --mode 14 " + Path("claims.png") + " " + Path("x.gx2"), 1,
          "claims.png is 30000x30000; mode 14 needs 640x480"},

@@ -54,9 +54,25 @@ TEST(Dump, CompiledScriptListsRecordsAndTexts) {
     bool ok = false;
     const std::string listing = DumpCompiled(Bytes(pr2), ok);
     EXPECT_TRUE(ok);
-    EXPECT_NE(listing.find("   1  code 41  file 2  text 7"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   1  code 41  file 2  text 7  params 01 01 01 01 01 01 01 01 01 01 01 "
+                           "01 01 29 02 02 02 02\n"),
+              std::string::npos)
+        << listing;
     EXPECT_NE(listing.find("   1  'T,P.GX2'"), std::string::npos) << listing;
-    EXPECT_FALSE((DumpCompiled(Bytes("\xF0\xF0"), ok), ok));
+    EXPECT_NE(DumpCompiled(Bytes("\xF0\xF0"), ok).find("no end record"), std::string::npos);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(DumpCompiled(Bytes("\xF0"), ok).find("no F0 F0 header"), std::string::npos);
+    EXPECT_FALSE(ok);
+}
+
+TEST(Dump, AScriptCutInsideARecordSaysSo) {
+    std::string pr = std::string(42, '\x01');
+    pr[0] = 11;
+    pr += std::string(10, '\x01');
+    bool ok = true;
+    const std::string listing = DumpScript(Bytes(pr), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(listing.find("   2  cut short\n"), std::string::npos) << listing;
 }
 
 // Quoted texts keep their blanks: each ends where the next record's text
@@ -157,6 +173,9 @@ TEST(Dump, LibraryFromItsTableAlone) {
     listing = DumpLibraryTable(Bytes(table), 0x40000001u, ok);
     EXPECT_FALSE(ok);
     EXPECT_NE(listing.find("is not the file length"), std::string::npos) << listing;
+    // A table and nothing after it: a library of no files.
+    listing = DumpLibraryTable(Bytes(std::string("\0\0\0\0\x08\0\0\0", 8)), 8, ok);
+    EXPECT_TRUE(ok) << listing;
     // Less than the table's first entry was read.
     listing = DumpLibraryTable(Bytes(table.substr(0, 4)), 0x40000000u, ok);
     EXPECT_FALSE(ok);
