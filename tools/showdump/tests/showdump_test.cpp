@@ -1,10 +1,12 @@
 // The script description reader and the listings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dump.h"
+#include "read_file.h"
 #include "tools/showdump/script_text.h"
 
 namespace showfiles {
@@ -30,14 +32,19 @@ TEST(ScriptText, RecordsTextsAndParameters) {
     EXPECT_EQ(script[127], 2);
 }
 
+TEST(ScriptText, RawBytesInEitherCase) {
+    std::vector<uint8_t> script;
+    std::string error;
+    ASSERT_TRUE(BuildScript("end\nraw 0AbF\n", script, error)) << error;
+    ASSERT_EQ(script.size(), 42u + 2);
+    EXPECT_EQ(script[42], 0x0A);
+    EXPECT_EQ(script[43], 0xBF);
+}
+
 TEST(ScriptText, BadDescriptionsNameTheirLine) {
-    const char* bad[] = {"11 'unclosed\n",
-                         "xx 'a'\n",
-                         "11 'abcdefghijklmnopqrstuvwxy'\n",
-                         "11 'a' params=01\n",
-                         "raw 0\n",
-                         "11 'a\\q'\n",
-                         "raw 0g\n"};
+    const char* bad[] = {"11 'unclosed\n",     "xx 'a'\n", "11 'abcdefghijklmnopqrstuvwxy'\n",
+                         "11 'a' params=01\n", "raw 0\n",  "11 'a\\q'\n",
+                         "raw 0g\n",           "raw g0\n"};
     for (const char* d : bad) {
         std::vector<uint8_t> script;
         std::string error;
@@ -63,6 +70,27 @@ TEST(Dump, CompiledScriptListsRecordsAndTexts) {
     EXPECT_FALSE(ok);
     EXPECT_NE(DumpCompiled(Bytes("\xF0"), ok).find("no F0 F0 header"), std::string::npos);
     EXPECT_FALSE(ok);
+}
+
+// Every read gives its file back: a listing of thousands of files must not
+// run out of handles.
+TEST(ReadFile, EveryReadClosesItsFile) {
+    const std::string path = "/proc/self/exe";
+    auto open_files = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    const int before = open_files();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(ReadFileAt(path, 0, 8, bytes, error)) << error;
+        ASSERT_FALSE(ReadFileUpTo(path, 8, bytes, error));  // larger than 8 bytes: refused
+        ASSERT_TRUE(ReadFileUpTo(path, std::size_t{1} << 30, bytes, error)) << error;
+    }
+    EXPECT_EQ(open_files(), before);
 }
 
 TEST(Dump, AScriptCutInsideARecordSaysSo) {
