@@ -39,12 +39,19 @@ TEST(ScriptText, RawBytesInEitherCase) {
     ASSERT_EQ(script.size(), 42u + 2);
     EXPECT_EQ(script[42], 0x0A);
     EXPECT_EQ(script[43], 0xBF);
+    script.clear();
+    ASSERT_TRUE(BuildScript("11 'a\\x0Ab'\nend\n", script, error)) << error;
+    EXPECT_EQ(std::string(script.begin(), script.begin() + 3), "a\nb");
+    // What is wrong, in words.
+    script.clear();
+    EXPECT_FALSE(BuildScript("11 'a' junk\n", script, error));
+    EXPECT_NE(error.find("unexpected text after the record"), std::string::npos) << error;
 }
 
 TEST(ScriptText, BadDescriptionsNameTheirLine) {
     const char* bad[] = {"11 'unclosed\n",     "xx 'a'\n", "11 'abcdefghijklmnopqrstuvwxy'\n",
                          "11 'a' params=01\n", "raw 0\n",  "11 'a\\q'\n",
-                         "raw 0g\n",           "raw g0\n"};
+                         "raw 0g\n",           "raw g0\n", "11 'a\\x4g'\n"};
     for (const char* d : bad) {
         std::vector<uint8_t> script;
         std::string error;
