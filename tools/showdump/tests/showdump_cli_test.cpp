@@ -65,6 +65,10 @@ TEST_F(ShowToolsCli, BadInputAndLostOutputEndWithAMessageAndStatusOne) {
     // 3 GB of script, and a 3 GB library whose one member fills it.
     Sparse(dir_ / "HUGE.PRO", "", 3ll << 30);
     Sparse(dir_ / "ZENTROPE.SLB", std::string("\0\0\0\0\x0C\0\0\0\0\0\0\xC0", 12), 3ll << 30);
+    // A small library of two members, its table read from the file's head.
+    fs::create_directories(dir_ / "small");
+    WriteText(dir_ / "small" / "ZENTROPE.SLB",
+              std::string("\0\0\0\0\x10\0\0\0\x13\0\0\0\x15\0\0\0abcde", 21));
     struct Case {
         std::string command;
         int status;
@@ -80,6 +84,8 @@ TEST_F(ShowToolsCli, BadInputAndLostOutputEndWithAMessageAndStatusOne) {
         {Binary("showdump") + " " + P("HUGE.PRO"), 1, "3221225472 bytes, more than"},
         {Binary("showdump") + " " + P("ZENTROPE.SLB"), 0, "   1  offset 12  size 3221225460"},
         {Binary("showdump") + " " + P("missing.PRO"), 1, "No such file"},
+        {Binary("showdump") + " " + P("small/ZENTROPE.SLB"), 0,
+         "   1  offset 16  size 3\n   2  offset 19  size 2\n"},
         {Binary("mkpro") + " " + P("bigcode.txt") + " " + P("X.PRO"), 1, "code above 255"},
         {Binary("mkpro") + " " + P("d.PRO") + " " + P("X.PRO"), 1, "is a folder"},
         {Binary("mkpro") + " " + P("f.PRO") + " " + P("X.PRO"), 1, "not a regular file"},
