@@ -496,6 +496,8 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--files", default="", help="only source files whose path matches this regex")
     ap.add_argument("--lines", default="", help="only these lines, FILE:LINE[,FILE:LINE...]")
+    ap.add_argument("--survivors", default="",
+                    help="only the mutants a --report file says survived (after new tests)")
     ap.add_argument("--operators", default=",".join(OPERATORS), help="comma-separated: " + ",".join(OPERATORS))
     ap.add_argument("--tests", default="", help="also run the tests whose names match this regex")
     ap.add_argument("--wide", action="store_true",
@@ -518,6 +520,14 @@ def main():
         f, _, n = item.rpartition(":")
         lines.add((f, int(n)))
     equivalents = read_equivalents(args.equivalent)
+    survivors = None
+    if args.survivors:
+        survivors = set()
+        with open(args.survivors, encoding="utf-8") as f:
+            for raw in f:
+                r = json.loads(raw)
+                if r["outcome"] == "survived":
+                    survivors.add((r["file"], r["line"], r["description"], r["occurrence"]))
 
     plan = {}
     for module in modules:
@@ -538,7 +548,9 @@ def main():
         found = []
         for rel in files:
             _, ms = mutants_of(root, rel)
-            found += [m for m in ms if m.operator in ops and (not lines or (m.path, m.line) in lines)]
+            found += [m for m in ms if m.operator in ops and (not lines or (m.path, m.line) in lines)
+                      and (survivors is None or
+                           (m.path, m.line, m.description, m.occurrence) in survivors)]
         total = len(found)
         if args.max and len(found) > args.max:
             found = random.Random(f"{args.seed}:{module}").sample(found, args.max)
