@@ -40,6 +40,10 @@ TEST(CommandTable, FlagsOfEveryCode) {
                                            {65, 71},
                                            {73, 73}});
     const std::set<int> both = {33, 36, 39, 41, 52, 61, 64};
+    for (int code : {-1, 74, 255, 1000}) {
+        const CommandFlags f = FlagsOf(code);
+        EXPECT_FALSE(f.text || f.file) << code;  // no command: nothing
+    }
     for (int code = 0; code <= 73; ++code) {
         const CommandFlags f = FlagsOf(code);
         const bool text = text_only.count(code) || both.count(code);

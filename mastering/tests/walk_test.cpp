@@ -317,6 +317,18 @@ TEST_F(WalkTest, ForeignFileSharingAListFileNameIsNotOverwritten) {
               (std::vector<uint8_t>{'u', 's', 'e', 'r', ' ', 'd', 'a', 't', 'a'}));
 }
 
+TEST_F(WalkTest, ACommandLineOfTheLongestLengthIsTaken) {
+    EXPECT_EQ(Walk("13 'p.exe 123456789012345'\nend\n"), 0);  // 21 characters
+    EXPECT_TRUE(g_events.aborts.empty());
+}
+
+TEST_F(WalkTest, AListFileOfAnEarlierRunIsOursAndRewritten) {
+    Put("A.GX2", "a");
+    Put("1.FOF", std::string("\x07\x00\xFF\xFF", 4));  // as a run before left it
+    EXPECT_EQ(Walk("47 'a.gx2'\nend\n"), 0);
+    EXPECT_EQ(testing::ReadFile(show_.src + "/1.FOF"), (std::vector<uint8_t>{1, 0, 0xFF, 0xFF}));
+}
+
 TEST_F(WalkTest, TablesThatCannotGrowAreAMemoryAbort) {
     Put("PIC.GX2", "p");
     dos::SetFreeMemory(0);
