@@ -160,7 +160,8 @@ def matching_paren(shadow, open_at):
 # ------------------------------------------------------------------ operators
 
 RELATIONAL = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "=="}
-CALLS = r"(?:std::)?(?:close|fclose|rename|unlink|fsync|fdatasync|fflush|remove)"
+CALLS = (r"(?:(?:std::)?(?:close|fclose|rename|unlink|fsync|fdatasync|fflush|remove)"
+         r"|dos::(?:Close|FindClose|Rename|Delete|Commit))")
 
 
 def relational(text, shadow):
