@@ -59,6 +59,8 @@ TEST(Painter, DecodesRunsLiteralsAndSingleCells) {
     img[0] = 'T';
     EXPECT_EQ(dosui::DecodeImage(img.data(), img.size(), cells), 0u);
     EXPECT_EQ(dosui::DecodeImage(nullptr, 0, cells), 0u);
+    std::vector<pc::Cell> screen(pc::kRows * pc::kCols);
+    EXPECT_EQ(dosui::PaintImageTo(screen.data(), nullptr, false, false), 0);  // nothing to paint
 }
 
 TEST(Painter, AOneColumnWindowIsAWindow) {
