@@ -201,6 +201,8 @@ TEST_F(Gx2Cli, UserErrorsAreClearAndLeaveNoFile) {
         EXPECT_FALSE(fs::exists(Raw("x.gx2"))) << c.args;
         EXPECT_FALSE(fs::exists(Raw("x.png"))) << c.args;
     }
+    // A file that is no picture gets no description of one.
+    EXPECT_EQ(RunGx2("info " + Path("in.png")).out.find("Header:"), std::string::npos);
     // The AT&T picture is the right size for mode 7.
     EXPECT_EQ(RunGx2("encode --mode 7 " + Path("in.png") + " " + Path("x.gx2")).status, 0);
 }
