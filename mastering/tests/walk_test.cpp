@@ -302,6 +302,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"ScriptOverBuffer", Repeat("20 'x'\n", 401) + "end\n", "file0", 0}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+TEST_F(WalkTest, AScriptNamedByAPatternIsAFileError) {
+    PutScript("MAIN.PRO", "end\n");
+    EXPECT_EQ(WalkScript("M*.PRO"), -1);
+    EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"file0"}));
+    EXPECT_TRUE(g_events.lines.empty());  // not a record of it read
+}
+
 TEST_F(WalkTest, MissingScriptIsAFileError) {
     EXPECT_EQ(WalkScript("ABSENT.PRO"), -1);
     EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"file0"}));
