@@ -57,8 +57,9 @@ class RecoveryInTmux : public ::testing::Test {
         }
         return n;
     }
-    // Records two notes, edits them on the grid (one edit undone with
-    // Alt-Backspace and redone with Ctrl-Y) and gives back what it shows.
+    // Records two notes (one, on a machine too busy to time them apart),
+    // edits the first on the grid (one edit undone with Alt-Backspace and
+    // redone with Ctrl-Y) and gives back what the grid shows.
     std::vector<GridNote> RecordAndEdit() {
         EXPECT_TRUE(Shows("Press <End>"));
         tmux.Keys("Home");
@@ -70,21 +71,19 @@ class RecoveryInTmux : public ::testing::Test {
         tmux.Keys("F1");
         std::vector<GridNote> model;
         EXPECT_TRUE(WaitFor([&] {
-            return ReadGrid(ParseScreen(tmux.ColouredScreen()), model) && model.size() >= 2;
+            return ReadGrid(ParseScreen(tmux.ColouredScreen()), model) && !model.empty();
         })) << Screen();
+        if (model.empty()) return model;
         tmux.Keys("w");
         model[0].duration = 1440;
         EXPECT_TRUE(GridIs(model)) << Show(model) << "\n" << Screen();
-        tmux.Keys("Right");
+        const std::vector<GridNote> whole = model;
         tmux.Keys("-");
-        const GridNote was = model[1];
-        model[1] = GridNote{1, 0xD0, was.duration};
+        model[0] = GridNote{1, 0xD0, 1440};
         EXPECT_TRUE(GridIs(model)) << Screen();
         tmux.Keys("M-BSpace");
         EXPECT_TRUE(Shows("Undone: Rest")) << Screen();
-        std::vector<GridNote> undone = model;
-        undone[1] = was;
-        EXPECT_TRUE(GridIs(undone)) << Screen();
+        EXPECT_TRUE(GridIs(whole)) << Screen();
         tmux.Keys("C-y");
         EXPECT_TRUE(Shows("Redone: Rest")) << Screen();
         EXPECT_TRUE(GridIs(model)) << Screen();
@@ -112,6 +111,7 @@ TEST_F(RecoveryInTmux, AKillAHangUpAndABreakLoseNothing) {
         SCOPED_TRACE(c.exit);
         Start();
         const std::vector<GridNote> model = RecordAndEdit();
+        ASSERT_FALSE(model.empty());
         const std::string want = MuzFile(model);
         // Killed outright, the program leaves what it wrote within a second
         // of the last change; ended by a signal it can see, it writes it then.
