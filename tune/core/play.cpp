@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "platform/kit/kit.h"
 #include "tune/core/note_memory.h"
 #include "tune/core/tone.h"
@@ -8,12 +6,11 @@ namespace tune {
 
 namespace {
 
-// The tenths as the program's data holds them.
-constexpr double kStaccatoFraction[11] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
-
+// s tenths of d ms to the nearest millisecond, halves up, in whole
+// numbers: a tenth in binary floating point is a little off, and 0.3 x 45
+// came out just under 13.5, so exact halves lost their millisecond.
 uint32_t Part(int s, int16_t d) {
-    const long ms = std::lround(kStaccatoFraction[s] * d);
-    return ms > 0 ? static_cast<uint32_t>(ms) : 0;
+    return d > 0 ? static_cast<uint32_t>((s * d + 5) / 10) : 0;
 }
 
 }  // namespace
