@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "platform/backends/audio/audio.h"
+#include "platform/backends/audio/timeline.h"
 #include "platform/backends/terminal/renderer.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
@@ -20,7 +21,6 @@
 #include "repeat_timing.h"
 #include "restore.h"
 #include "signals.h"
-#include "timeline.h"
 #include "tmux_check.h"
 #include "tty.h"
 
@@ -55,7 +55,7 @@ struct Machine {
     Renderer renderer;
     int rows = pc::kRows;
     int cols = pc::kCols;
-    Timeline timeline;
+    audio::Timeline timeline;
     std::string timing_from;  // where the repeat timing came from
 };
 
@@ -77,8 +77,8 @@ void Present() {
     audio::LookForDevice();
 }
 
-Now TimelineNow() {
-    Now n;
+audio::Now TimelineNow() {
+    audio::Now n;
     n.interrupts = pc::InterruptCount();
     n.input_us = LastInputUs();
     n.us = audio::NowUs();
@@ -96,14 +96,14 @@ void WaitForInterrupt(uint64_t seen) {
         }
         break;
     }
-    Restart(g_machine.timeline, TimelineNow());  // input came: from now on
+    audio::Restart(g_machine.timeline, TimelineNow());  // input came: from now on
 }
 
 // Sleeps until the ideal time, the sum of the delays since the last input,
 // so that the time spent between delays does not add up.
 void DelayMs(uint32_t ms) {
     uint64_t breaks = Breaks();
-    uint64_t end_us = DelayEnd(g_machine.timeline, TimelineNow(), ms);
+    uint64_t end_us = audio::DelayEnd(g_machine.timeline, TimelineNow(), ms);
     for (;;) {
         if (Breaks() != breaks) return;  // the break ends the program now
         if (Resized()) Present();
@@ -119,7 +119,7 @@ uint32_t TimeOfDay() {
 }
 
 void Tone(uint32_t hz) {
-    audio::SetTone(hz, ToneStamp(g_machine.timeline, TimelineNow()));
+    audio::SetTone(hz, audio::ToneStamp(g_machine.timeline, TimelineNow()));
 }
 
 const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
@@ -191,7 +191,7 @@ bool Start() {
     // typed after it. What needs it (the restore, ReleasesReported) waits.
 
     audio::Start();
-    Restart(g_machine.timeline, TimelineNow());
+    audio::Restart(g_machine.timeline, TimelineNow());
     pc::SetMachine(&kMachine);
     dos::SetConsole(&TerminalConsole());
     dos::SetFinalizer(Finalize);

@@ -115,8 +115,8 @@ void Present() {
     PostFrame();
 }
 
-Now TimelineNow() {
-    Now n;
+audio::Now TimelineNow() {
+    audio::Now n;
     n.interrupts = pc::InterruptCount();
     n.input_us = g_window.input_us.load();
     n.us = audio::NowUs();
@@ -125,13 +125,13 @@ Now TimelineNow() {
 
 void WaitForInterrupt(uint64_t seen) {
     pc::BlockUntilInterrupt(seen);
-    Restart(g_window.timeline, TimelineNow());  // input came: from now on
+    audio::Restart(g_window.timeline, TimelineNow());  // input came: from now on
 }
 
 // Sleeps until the ideal time, the sum of the delays since the last input.
 void DelayMs(uint32_t ms) {
     const uint64_t breaks = g_window.breaks.load();
-    const uint64_t end_us = DelayEnd(g_window.timeline, TimelineNow(), ms);
+    const uint64_t end_us = audio::DelayEnd(g_window.timeline, TimelineNow(), ms);
     for (;;) {
         if (g_window.breaks.load() != breaks) return;  // the break ends the program now
         const uint64_t now = audio::NowUs();
@@ -145,7 +145,7 @@ uint32_t TimeOfDay() {
 }
 
 void Tone(uint32_t hz) {
-    audio::SetTone(hz, ToneStamp(g_window.timeline, TimelineNow()));
+    audio::SetTone(hz, audio::ToneStamp(g_window.timeline, TimelineNow()));
 }
 
 const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
@@ -319,7 +319,7 @@ bool Start(const std::string& title) {
     g_window.watching = pthread_create(&g_window.watcher, nullptr, Watch, nullptr) == 0;
 
     audio::Start();
-    Restart(g_window.timeline, TimelineNow());
+    audio::Restart(g_window.timeline, TimelineNow());
     pc::SetMachine(&kMachine);
     dos::SetConsole(&kConsole);
     dos::SetFinalizer(Finalize);

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "keyboard.h"
+#include "platform/backends/audio/timeline.h"
 #include "platform/backends/window/font.h"
 #include "platform/backends/window/raster.h"
 #include "platform/pc/pc.h"
-#include "timeline.h"
 
 namespace window {
 
@@ -35,7 +35,7 @@ struct State {
     Font font;
 
     // Program thread.
-    Timeline timeline;
+    audio::Timeline timeline;
     std::atomic<uint64_t> input_us{0};  // when the window's thread last delivered a key
     std::atomic<uint64_t> breaks{0};
     std::atomic<bool> frame_pending{false};  // a frame event is on its way

@@ -1,11 +1,11 @@
-#include "timeline.h"
+#include "platform/backends/audio/timeline.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace terminal {
+namespace audio {
 namespace {
 
 // One call on the timeline, at a clock reading with the interrupts so far
@@ -106,4 +106,4 @@ TEST(Timeline, ATuneDoesNotDrift) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace audio

@@ -1,6 +1,6 @@
-#include "timeline.h"
+#include "platform/backends/audio/timeline.h"
 
-namespace terminal {
+namespace audio {
 namespace {
 
 void CatchUp(Timeline& t, const Now& now) {
@@ -29,4 +29,4 @@ uint64_t DelayEnd(Timeline& t, const Now& now, uint32_t ms) {
     return t.ideal_us;
 }
 
-}  // namespace terminal
+}  // namespace audio

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace terminal {
+namespace audio {
 
 // The ideal time catches up with the clock when it falls this far behind
 // (the program computed or polled for a while instead of waiting).
@@ -35,4 +35,4 @@ uint64_t ToneStamp(Timeline& t, const Now& now);
 // Where a delay of ms begun now ends.
 uint64_t DelayEnd(Timeline& t, const Now& now, uint32_t ms);
 
-}  // namespace terminal
+}  // namespace audio
