@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/backends/wayland/portal_screenshot.h"
 #include "platform/backends/wayland/screen_copy.h"
 #include "platform/backends/wayland/trigger_socket.h"
 #include "platform/backends/x11/screen_grab.h"
@@ -110,8 +111,11 @@ bool ReadScreen(RgbImage& image, std::string& error) {
     Desktop& d = g_desktop;
     if (!d.wayland) return ReadRoot(d.display, image, error);
     wayland::Image desktop;
-    // The compositor draws the pointer in itself when it shows.
-    if (!wayland::ReadDesktop(d.pointer_shown, desktop, error)) return false;
+    // The compositor draws the pointer in itself when it shows; the portal
+    // decides on its own.
+    if (d.portal ? !wayland::ReadDesktopThroughPortal(desktop, error)
+                 : !wayland::ReadDesktop(d.pointer_shown, desktop, error))
+        return false;
     image.width = desktop.width;
     image.height = desktop.height;
     image.rgb.swap(desktop.rgb);
@@ -190,7 +194,10 @@ void SyncDisplay() {
         std::fprintf(stderr, "%s: %s\n", d.name.c_str(), error.c_str());
         return;
     }
-    for (int i = 0; i < 60; ++i) {
+    // Each of the portal's pictures is a file it writes (and on some
+    // desktops a flash and a sound): one, drawn from the windows' own
+    // buffers, has to do.
+    for (int i = 0; i < 60 && !d.portal; ++i) {
         ::poll(nullptr, 0, 8);
         if (!ReadScreen(again, error)) break;
         const bool same = again.rgb == image.rgb;
@@ -315,11 +322,14 @@ bool HasWindowManager(Display* display) {
 // on that display; nullopt-like: false when this is no such desktop.
 bool ListenOnWayland(Desktop& d, const Program& program, bool& previous) {
     if (!std::getenv("WAYLAND_DISPLAY")) return false;
-    std::string error;
+    std::string error, no_portal;
     if (!wayland::OffersScreencopy(error)) {
-        std::fprintf(stderr, "%s: %s: only the windows of X programs are captured\n",
-                     d.name.c_str(), error.c_str());
-        return false;
+        if (!wayland::OffersPortalScreenshot(no_portal)) {
+            std::fprintf(stderr, "%s: %s; %s: only the windows of X programs are captured\n",
+                         d.name.c_str(), error.c_str(), no_portal.c_str());
+            return false;
+        }
+        d.portal = true;
     }
     d.trigger_socket = wayland::TriggerSocketPath(program.trigger_socket, error);
     if (d.trigger_socket.empty()) {

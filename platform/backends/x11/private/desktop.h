@@ -37,6 +37,7 @@ struct Desktop {
     // from the socket (counted as they arrive, handed to the hooks by
     // ProcessX).
     bool wayland = false;
+    bool portal = false;  // the desktop portal's screenshot, no screencopy
     std::string trigger_socket;
     int trigger_fd = -1;
     int triggers = 0;
