@@ -59,6 +59,14 @@ bool WaylandSession::Start(const std::string& config, int deadline_ms) {
         dup2(null, 0);
         dup2(log, 1);
         dup2(log, 2);
+        if (!bus_desktop_.empty()) {
+            // One group: the bus, sway and the portals end together.
+            setpgid(0, 0);
+            setenv("XDG_CURRENT_DESKTOP", bus_desktop_.c_str(), 1);
+            execlp("dbus-run-session", "dbus-run-session", "--", "sway", "-c", config_path.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
         execlp("sway", "sway", "-c", config_path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -85,7 +93,7 @@ bool WaylandSession::Start(const std::string& config, int deadline_ms) {
 
 void WaylandSession::Stop() {
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        kill(bus_desktop_.empty() ? pid_ : -pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;

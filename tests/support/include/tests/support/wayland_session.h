@@ -32,6 +32,9 @@ class WaylandSession {
     // socket. False with the reason in why() when it cannot run here (no
     // sway, no user to run it as) or did not start in time.
     bool Start(const std::string& config, int deadline_ms = kDeadlineMs);
+    // Before Start: sway in a session bus of its own (dbus-run-session), as
+    // the desktop named, so that the desktop portal can serve it.
+    void WithSessionBus(const std::string& desktop) { bus_desktop_ = desktop; }
     void Stop();
     const std::string& why() const { return why_; }
 
@@ -51,6 +54,7 @@ class WaylandSession {
     std::string runtime_;
     std::string display_;
     std::string why_;
+    std::string bus_desktop_;
     pid_t pid_ = -1;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
