@@ -38,8 +38,11 @@ if [ "${1:-run}" = test ]; then
   # A headless Wayland desktop for the capture tests: sway with its
   # background painter, grim (the screenshot the tests compare against),
   # wtype (keys) and XWayland (the dialogs). sway refuses to run as root, so
-  # as root the tests start it as an unprivileged user of their own.
-  need+=(sway swaybg grim wtype xwayland)
+  # as root the tests start it as an unprivileged user of their own. The
+  # portal test runs xdg-desktop-portal in a session bus of its own, with
+  # the wlroots backend (which needs PipeWire) and the GTK one.
+  need+=(sway swaybg grim wtype xwayland dbus-bin dbus-daemon pipewire
+         xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk)
   if [ "$(id -u)" -eq 0 ] && ! id zen-wayland >/dev/null 2>&1; then
     useradd --system --no-create-home --shell /usr/sbin/nologin zen-wayland
   fi
