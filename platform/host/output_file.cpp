@@ -160,6 +160,27 @@ Way CheckTarget(const std::string& target, OutputFile& out, struct stat& st, std
         error = "no output file named";
         return Way::kRefused;
     }
+    // A name ending in a slash names a folder, never a file to make in it.
+    if (target.back() == '/') {
+        struct stat is;
+        error = Problem(target,
+                        stat(target.c_str(), &is) == 0 && S_ISDIR(is.st_mode) ? EISDIR : ENOENT);
+        return Way::kRefused;
+    }
+    // A pipe or device is opened by the name given: /dev/fd/N of a shell's
+    // pipe is a link whose text names no file.
+    struct stat is;
+    if (stat(target.c_str(), &is) == 0 && !S_ISREG(is.st_mode) && !S_ISDIR(is.st_mode)) {
+        out.written = target;
+        st = is;
+        const std::string same = IsStandardOutput(target) ? InputThatIs(st, inputs) : "";
+        if (!same.empty()) {
+            error =
+                "cannot write " + target + ": it is the input " + same + " (nothing was written)";
+            return Way::kRefused;
+        }
+        return BeginInPlace(out, error) ? Way::kAsItStands : Way::kRefused;
+    }
     if (!FollowLinks(target, out.written)) {
         error = Problem(target, errno);
         return Way::kRefused;

@@ -215,6 +215,30 @@ TEST_F(OutputFiles, EveryCommandKeepsWhatTheUserHad) {
             EXPECT_EQ(ReadText(scratch / ("captured" + std::to_string(n))), fresh);
             ExpectOnly(dir, {});
         }
+        {  // a pipe by its /dev/fd name, as a shell's >(...) gives it: written as it stands
+            const std::string dir = Folder(c, "pipe" + std::to_string(++n), fresh);
+            int status = 0;
+            const std::string piped = scratch / ("piped" + std::to_string(n));
+            Shell("cd " + Quote(dir) + " && { " + Quote(c.program) + " " + c.before +
+                      " /dev/fd/3 3>&1 >/dev/null 2>&1; echo $? > " + Quote(piped + ".status") +
+                      "; } | cat > " + Quote(piped),
+                  &status);
+            EXPECT_EQ(ReadText(piped + ".status"), "0\n");
+            EXPECT_EQ(ReadText(piped), fresh);
+            ExpectOnly(dir, {});
+        }
+        {  // a folder's name with a slash: refused, nothing made in the folder
+            const std::string dir = Folder(c, "slash" + std::to_string(++n), fresh);
+            const std::string sub = scratch.Folder("slash" + std::to_string(n) + "/sub");
+            int status = 0;
+            std::string said = Run(dir, c, "sub/", &status);
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
+            EXPECT_EQ(ListFolder(sub).size(), 0u);
+            said = Run(dir, c, "nosuch/", &status);
+            EXPECT_EQ(status, 1) << said;
+            ExpectOnly(dir, {"sub"});
+        }
     }
 }
 

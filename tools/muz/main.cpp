@@ -235,7 +235,9 @@ int Import(const Args& a) {
     bytes = {};  // the tunes are made; the file's bytes are not needed again
     if (!r.error.empty()) return Fail(a.files[0] + ": " + r.error);
     std::vector<std::string> names;
-    if (a.voices) {
+    if (a.files[1].back() == '/') {
+        names.push_back(a.files[1]);  // a folder's name: refused as it stands, no file made in it
+    } else if (a.voices) {
         names = muz::VoiceNames(a.files[1], static_cast<int>(r.tunes.size()));
     } else {
         std::string out = a.files[1];

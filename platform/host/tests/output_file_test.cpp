@@ -116,6 +116,18 @@ TEST(OutputFile, KeepsWhatTheTargetIs) {
              EXPECT_TRUE(IsLink(d / "OUT"));
              EXPECT_EQ(ListFolder(d.path()), std::vector<std::string>{"OUT"});
          }},
+        {"a hard link: this name gets the new file, the other name keeps the old one whole",
+         [](const TempDir& d) {
+             WriteText(d / "OTHER", kOld);
+             EXPECT_EQ(link((d / "OTHER").c_str(), (d / "OUT").c_str()), 0);
+         },
+         true,
+         [](const TempDir& d) {
+             EXPECT_EQ(ReadText(d / "OTHER"), kOld);
+             struct stat st {};
+             EXPECT_EQ(stat((d / "OUT").c_str(), &st), 0);
+             EXPECT_EQ(st.st_nlink, 1u);
+         }},
         {"a folder is refused", [](const TempDir& d) { d.Folder("OUT"); }, false,
          [](const TempDir& d) { EXPECT_EQ(ListFolder(d / "OUT").size(), 0u); }},
         {"a loop of links is refused",
@@ -313,6 +325,43 @@ TEST(OutputFile, AFifoIsWrittenAsItStands) {
     reader.join();
     EXPECT_EQ(got, "through the fifo");
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"OUT"});
+}
+
+TEST(OutputFile, APipeByItsFdNameIsWrittenAsItStands) {
+    // What a shell's >(...) names: /dev/fd/N, a link whose text names no file.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string name = "/dev/fd/" + std::to_string(ends[1]);
+    EXPECT_TRUE(host::WrittenAsItStands(name));
+    std::string error;
+    EXPECT_TRUE(Write(name, "through the pipe", error)) << error;
+    close(ends[1]);
+    char got[64] = {};
+    EXPECT_EQ(read(ends[0], got, sizeof got), 16);
+    EXPECT_EQ(std::string(got), "through the pipe");
+    close(ends[0]);
+}
+
+TEST(OutputFile, ANameEndingInASlashIsRefused) {
+    TempDir dir;
+    dir.Folder("sub");
+    WriteText(dir / "plain", kOld);
+    const struct {
+        std::string target;
+        const char* says;
+    } cases[] = {
+        {dir / "sub/", "Is a directory"},
+        {dir / "missing/", "No such file"},
+        {dir / "plain/", "No such file"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Write(c.target, "new", error)) << c.target;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.target << ": " << error;
+    }
+    EXPECT_EQ(ListFolder(dir / "sub").size(), 0u);
+    EXPECT_EQ(ReadText(dir / "plain"), kOld);
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"plain", "sub"}));
 }
 
 TEST(OutputFile, StandardOutputAndDevicesStandAsTheyAre) {

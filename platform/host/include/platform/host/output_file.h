@@ -7,9 +7,12 @@
 // - An existing target keeps its mode, and its owner and group where the
 //   host allows; a target the user may not write is refused, as cp does.
 // - A symlink at the target: the file it points at is written, the link
-//   stays.
-// - "-", /dev/stdout, devices and FIFOs are written as they stand: nothing
-//   is made, renamed or removed.
+//   stays. A hard link is not followed: the name written gets the new
+//   file, the file's other names keep the old one whole.
+// - A name ending in "/" names a folder and is refused.
+// - "-", /dev/stdout, devices, FIFOs and pipes (/dev/fd/N of a shell's
+//   >(...) among them) are written as they stand: nothing is made, renamed
+//   or removed.
 // - An output that is the same file as one of the inputs is refused before
 //   anything is written.
 #pragma once
