@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/win16/win16.h"
@@ -14,19 +16,113 @@ namespace {
 
 FileState g_files;
 
+// A picture that is to take an old one's place: written under a free name
+// beside it, committed, then swapped in.
+struct Replacing {
+    FileHandle handle = -1;
+    std::string name, temporary;
+};
+Replacing g_replacing;
+
+std::string FolderPart(const std::string& name) {
+    const std::size_t end = name.find_last_of("\\/:");
+    return end == std::string::npos ? "" : name.substr(0, end + 1);
+}
+
+uint16_t FreeNameBeside(const std::string& name, const char* extension, std::string& free_name) {
+    const std::string folder = FolderPart(name);
+    for (int n = 0; n < 1000; ++n) {
+        char base[16];
+        std::snprintf(base, sizeof base, "SNAPT%03d.%s", n, extension);
+        win16::WORD attributes = 0;
+        const uint16_t rc = win16::DosGetAttributes((folder + base).c_str(), attributes);
+        if (rc == dos::kFileNotFound) {
+            free_name = folder + base;
+            return dos::kOk;
+        }
+        if (rc != dos::kOk) return rc;
+    }
+    return dos::kAccessDenied;
+}
+
+// An empty file has nothing to keep: the picture goes straight into it.
+bool HasBytes(const char* name) {
+    int h = -1;
+    if (win16::DosOpen(name, dos::kRead, h) != dos::kOk) return false;
+    win16::DWORD size = 0;
+    const bool some = win16::DosSeek(h, 0, dos::kFromEnd, size) == dos::kOk && size > 0;
+    win16::DosClose(h);
+    return some;
+}
+
 uint16_t SystemCreate(const char* name, FileHandle& handle) {
-    return win16::DosCreate(name, 0, handle);  // normal attributes
+    win16::WORD attributes = 0;
+    if (win16::DosGetAttributes(name, attributes) != dos::kOk || !HasBytes(name))
+        return win16::DosCreate(name, 0, handle);  // normal attributes
+    // A read-only picture stays, as the create would have refused it.
+    if (attributes & (dos::kAttrReadOnly | dos::kAttrDirectory)) return dos::kAccessDenied;
+    Replacing r;
+    r.name = name;
+    uint16_t rc = FreeNameBeside(r.name, "TMP", r.temporary);
+    if (rc != dos::kOk) return rc;
+    // The old picture's attributes and, on the host, its permissions.
+    rc = win16::DosCreate(r.temporary.c_str(),
+                          attributes & (dos::kAttrHidden | dos::kAttrSystem | dos::kAttrArchive),
+                          r.handle);
+    if (rc != dos::kOk) return rc;
+    if ((rc = dos::CopyHostMode(r.name, r.handle)) != dos::kOk) {
+        win16::DosClose(r.handle);
+        win16::DosDelete(r.temporary.c_str());
+        return rc;
+    }
+    handle = r.handle;
+    g_replacing = r;
+    return dos::kOk;
 }
 
 uint16_t SystemWrite(FileHandle handle, const void* data, std::size_t size, std::size_t& done) {
     return win16::DosWrite(handle, data, size, done);
 }
 
-uint16_t SystemClose(FileHandle handle) {
-    return win16::DosClose(handle);
+// The old picture steps aside, the new one takes its name, and only then
+// is the old one deleted: DOS renames never replace a file.
+uint16_t SwapIn(const Replacing& r) {
+    std::string aside;
+    uint16_t rc = FreeNameBeside(r.name, "BAK", aside);
+    if (rc == dos::kOk) rc = win16::DosRename(r.name.c_str(), aside.c_str());
+    if (rc != dos::kOk) return rc;
+    rc = win16::DosRename(r.temporary.c_str(), r.name.c_str());
+    if (rc != dos::kOk) {
+        win16::DosRename(aside.c_str(), r.name.c_str());
+        return rc;
+    }
+    win16::DosDelete(aside.c_str());
+    return dos::kOk;
 }
 
-const FileOps kSystemOps = {SystemCreate, SystemWrite, SystemClose};
+uint16_t SystemClose(FileHandle handle) {
+    if (handle != g_replacing.handle || g_replacing.handle < 0) return win16::DosClose(handle);
+    const Replacing r = g_replacing;
+    g_replacing = Replacing{};
+    // On the disk before it takes the old one's name.
+    uint16_t rc = win16::DosCommit(handle);
+    const uint16_t closed = win16::DosClose(handle);
+    if (rc == dos::kOk) rc = closed;
+    if (rc == dos::kOk) rc = SwapIn(r);
+    if (rc != dos::kOk) win16::DosDelete(r.temporary.c_str());
+    return rc;
+}
+
+uint16_t SystemDiscard(FileHandle handle) {
+    const uint16_t rc = win16::DosClose(handle);
+    if (handle == g_replacing.handle && g_replacing.handle >= 0) {
+        win16::DosDelete(g_replacing.temporary.c_str());
+        g_replacing = Replacing{};
+    }
+    return rc;
+}
+
+const FileOps kSystemOps = {SystemCreate, SystemWrite, SystemClose, SystemDiscard};
 
 uint16_t HostCreate(const char* name, FileHandle& handle) {
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -95,6 +191,10 @@ uint16_t WriteFile(FileHandle handle, const void* data, std::size_t size) {
 
 uint16_t CloseFile(FileHandle handle) {
     return Ops().close(handle);
+}
+
+uint16_t DiscardFile(FileHandle handle) {
+    return Ops().discard ? Ops().discard(handle) : Ops().close(handle);
 }
 
 }  // namespace capture

@@ -112,7 +112,7 @@ uint16_t CaptureScreen(const char* file_name, int mode_id) {
     for (const auto& part : parts) {
         const uint16_t status = Put(target, static_cast<const uint8_t*>(part.data), part.size);
         if (status != 0) {
-            CloseFile(target.handle);
+            DiscardFile(target.handle);
             return status;
         }
     }
@@ -126,7 +126,7 @@ uint16_t CaptureScreen(const char* file_name, int mode_id) {
     if (packer.status == 0) PackerFinish(packer);
     if (packer.status == 0) packer.status = Flush(target);
     if (packer.status != 0) {
-        CloseFile(target.handle);
+        DiscardFile(target.handle);
         return packer.status;
     }
     error = CloseFile(target.handle);

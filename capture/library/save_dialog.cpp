@@ -45,7 +45,8 @@ void Capture(HWND dialog) {
         NotValid(dialog);
         return;
     }
-    if (OpenFile(s.file_name, of, OF_EXIST) != HFILE_ERROR) {
+    const bool exists = OpenFile(s.file_name, of, OF_EXIST) != HFILE_ERROR;
+    if (exists) {
         MessageBeep(0);
         std::strcpy(s.message, "Replace Existing '");
         std::strcat(s.message, s.file_name);
@@ -53,7 +54,9 @@ void Capture(HWND dialog) {
         if (MessageBox(dialog, s.message, kCaption, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
             return;
     }
-    if (OpenFile(s.file_name, of, OF_CREATE) == HFILE_ERROR) {
+    // An old picture is only opened for writing here, not emptied: it stays
+    // whole until the new one is whole beside it.
+    if (OpenFile(s.file_name, of, exists ? OF_EXIST | OF_READWRITE : OF_CREATE) == HFILE_ERROR) {
         NotValid(dialog);
         return;
     }

@@ -230,7 +230,7 @@ HFILE OpenFile(const char* name, OFSTRUCT& of, WORD style) {
     if (style & OF_CREATE) {
         error = dos::Create(full, 0, h);
     } else {
-        error = dos::Open(full, dos::kRead, h);
+        error = dos::Open(full, (style & OF_READWRITE) ? dos::kReadWrite : dos::kRead, h);
     }
     if (error != dos::kOk) {
         of.nErrCode = error;
@@ -258,6 +258,41 @@ WORD DosWrite(int handle, const void* data, std::size_t size, std::size_t& done)
 
 WORD DosClose(int handle) {
     return dos::Close(handle);
+}
+
+WORD DosOpen(const char* name, WORD mode, int& handle) {
+    if (mode > dos::kReadWrite) return dos::kInvalidAccessCode;
+    dos::Handle h = -1;
+    const WORD error = dos::Open(name ? name : "", static_cast<dos::OpenMode>(mode), h);
+    if (error == dos::kOk) handle = h;
+    return error;
+}
+
+WORD DosSeek(int handle, long offset, WORD from, DWORD& position) {
+    if (from > dos::kFromEnd) return 1;  // invalid function
+    uint32_t at = 0;
+    const WORD error = dos::Seek(handle, offset, static_cast<dos::SeekFrom>(from), at);
+    if (error == dos::kOk) position = at;
+    return error;
+}
+
+WORD DosDelete(const char* name) {
+    return dos::Delete(name ? name : "");
+}
+
+WORD DosGetAttributes(const char* name, WORD& attributes) {
+    uint8_t a = 0;
+    const WORD error = dos::GetAttributes(name ? name : "", a);
+    if (error == dos::kOk) attributes = a;
+    return error;
+}
+
+WORD DosRename(const char* from, const char* to) {
+    return dos::Rename(from ? from : "", to ? to : "");
+}
+
+WORD DosCommit(int handle) {
+    return dos::Commit(handle);
 }
 
 // ---- GDI and the display ---------------------------------------------------------------------

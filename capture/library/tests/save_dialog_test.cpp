@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/dos/dos.h"
 #include "tests/support/drive_folder.h"
 #include "tests/support/files.h"
+#include "tests/support/small_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -201,6 +203,70 @@ TEST_F(SaveDialog, ReplaceQuestionCancelKeepsTheDialogOkReplaces) {
     ASSERT_GE(file.size(), 3u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 3), "GX2");
     EXPECT_EQ(Count("sync display"), 1);
+}
+
+TEST_F(SaveDialog, AReplacedPictureStaysWholeUntilTheNewOneIsOnTheDisk) {
+    test_support::SmallDisk disk;
+    std::string why;
+    if (!disk.Mount((dir_ / "DISK").string(), "64k", why)) GTEST_SKIP() << "no small disk: " << why;
+    std::vector<uint8_t> px(640 * 480, 9);  // one colour packs small
+    std::string error;
+    ASSERT_TRUE(vga::Fill(14, px.data(), 640, 480, error)) << error;
+    const auto old = Expected();
+    ASSERT_LT(old.size(), 16u << 10);
+    test_support::WriteBytes((dir_ / "DISK" / "OLD.GX2").string(), old);
+    chmod((dir_ / "DISK" / "OLD.GX2").c_str(), 0640);
+    // Noise packs to more than the disk holds.
+    uint32_t seed = 7;
+    for (auto& p : px) p = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 28);
+    ASSERT_TRUE(vga::Fill(14, px.data(), 640, 480, error)) << error;
+    // OK to the replace question, and to the box that follows when one does.
+    const auto replace = [](bool box_after, bool refused) {
+        vwin::ClearLog();
+        TriggerDown();
+        vwin::Edit(capture::kIdFileName, "disk\\old");
+        vwin::Enter();
+        vwin::Answer(win16::IDOK);
+        if (box_after) vwin::Answer(win16::IDOK);
+        if (refused) vwin::Click(capture::kIdCancel);  // the dialog stays open then
+        TriggerUp();
+        vwin::RunSteps();
+    };
+    replace(true, false);
+    EXPECT_EQ(vwin::LogOf("box"),
+              (std::vector<std::string>{
+                  "box 21 Zentrope Windows Capture|Replace Existing 'disk\\old.GX2'?",
+                  "box 10 Zentrope Windows Capture|Error in capturing screen."}));
+    EXPECT_EQ(Bytes(dir_ / "DISK" / "OLD.GX2"), old);
+    EXPECT_EQ(test_support::ListFolder((dir_ / "DISK").string()),
+              std::vector<std::string>{"OLD.GX2"});
+
+    // A picture that fits replaces it, under its name and mode, with nothing left beside it.
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i / 640) % 16);
+    ASSERT_TRUE(vga::Fill(14, px.data(), 640, 480, error)) << error;
+    const auto fresh = Expected();
+    ASSERT_NE(fresh, old);
+    ASSERT_LT(fresh.size(), 16u << 10);
+    replace(false, false);
+    EXPECT_EQ(vwin::LogOf("box"),
+              (std::vector<std::string>{
+                  "box 21 Zentrope Windows Capture|Replace Existing 'disk\\old.GX2'?"}));
+    EXPECT_EQ(Bytes(dir_ / "DISK" / "OLD.GX2"), fresh);
+    struct stat st {};
+    EXPECT_EQ(stat((dir_ / "DISK" / "OLD.GX2").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(test_support::ListFolder((dir_ / "DISK").string()),
+              std::vector<std::string>{"OLD.GX2"});
+
+    // A read-only picture is not a name to write: refused as before, and kept.
+    chmod((dir_ / "DISK" / "OLD.GX2").c_str(), 0444);
+    replace(true, true);
+    EXPECT_EQ(vwin::LogOf("box"),
+              (std::vector<std::string>{
+                  "box 21 Zentrope Windows Capture|Replace Existing 'disk\\old.GX2'?",
+                  "box 10 Zentrope Windows Capture|Not a valid filename."}));
+    EXPECT_EQ(Bytes(dir_ / "DISK" / "OLD.GX2"), fresh);
+    EXPECT_EQ(Count("sync display"), 0);
 }
 
 TEST_F(SaveDialog, NamesThatCannotBeUsedKeepTheDialogOpen) {

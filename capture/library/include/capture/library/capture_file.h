@@ -1,5 +1,7 @@
-// The file service the writer uses: the DOS create (truncating), write and
-// close calls of the Windows stand-in, each answering with the system's
+// The file service the writer uses: the DOS create, write and close calls
+// of the Windows stand-in (a picture in place of an old one is written
+// beside it and takes its name only when whole, so a failure keeps the old
+// one), each answering with the system's
 // error number (0 = success; the DOS numbers: 3 path not found, 4 too many
 // open files, 5 access denied, 6 invalid handle, 101 disk full). The
 // operations sit behind a table so tests can put in a disk that fills up or
@@ -19,6 +21,8 @@ struct FileOps {
     // error (a full disk on DOS does that).
     uint16_t (*write)(FileHandle handle, const void* data, std::size_t size, std::size_t& done);
     uint16_t (*close)(FileHandle handle);
+    // After a failed write: the file is given up. nullptr: closed as it is.
+    uint16_t (*discard)(FileHandle handle);
 };
 
 // The system's files, through the stand-in's drive letters.
@@ -39,5 +43,8 @@ uint16_t CreateFile(const char* name, FileHandle& handle);
 // Stores all of size bytes or fails: a short write is a full disk.
 uint16_t WriteFile(FileHandle handle, const void* data, std::size_t size);
 uint16_t CloseFile(FileHandle handle);
+// Closes a file whose writing failed: an old picture it was to replace
+// stays as it was.
+uint16_t DiscardFile(FileHandle handle);
 
 }  // namespace capture

@@ -245,6 +245,7 @@ struct OFSTRUCT {
 };
 enum : WORD {
     OF_READ = 0x0000,
+    OF_READWRITE = 0x0002,
     OF_PARSE = 0x0100,
     OF_CREATE = 0x1000,
     OF_EXIST = 0x4000,
@@ -252,8 +253,8 @@ enum : WORD {
 using HFILE = int;
 constexpr HFILE HFILE_ERROR = -1;
 // OF_PARSE fills szPathName with the full name and touches no file; OF_EXIST
-// opens and closes; OF_CREATE creates (emptying an existing file) and
-// closes. Returns HFILE_ERROR with nErrCode on failure.
+// opens (for writing too with OF_READWRITE) and closes; OF_CREATE creates (emptying an existing
+// file) and closes. Returns HFILE_ERROR with nErrCode on failure.
 HFILE OpenFile(const char* name, OFSTRUCT& of, WORD style);
 
 // DOS calls 3Ch, 40h, 3Eh as a library makes them: each answers with the
@@ -263,6 +264,16 @@ WORD DosCreate(const char* name, WORD attributes, int& handle);
 // done may be less than size with no error when the disk is full.
 WORD DosWrite(int handle, const void* data, std::size_t size, std::size_t& done);
 WORD DosClose(int handle);
+// 3Dh open (mode 0 read, 1 write, 2 both), 42h seek (from 0 the start, 1
+// here, 2 the end; the new position in position), 41h delete, 43h get
+// attributes, 56h rename (never over a name that exists), 68h commit (what
+// the handle wrote is on the disk).
+WORD DosOpen(const char* name, WORD mode, int& handle);
+WORD DosSeek(int handle, long offset, WORD from, DWORD& position);
+WORD DosDelete(const char* name);
+WORD DosGetAttributes(const char* name, WORD& attributes);
+WORD DosRename(const char* from, const char* to);
+WORD DosCommit(int handle);
 
 // ---- GDI ----------------------------------------------------------------------------------------
 enum : int { HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14, NUMCOLORS = 24 };
