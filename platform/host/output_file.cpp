@@ -321,7 +321,34 @@ bool FinishOutput(OutputFile& out, std::string& error) {
     return RenameOver(out, error);
 }
 
+namespace {
+
+// Two outputs of a set that are one file (a link from one name to the
+// other): the second would silently take the first one's place.
+bool OneFileTwice(const std::vector<OutputFile>& outs, std::string& error) {
+    for (std::size_t i = 0; i < outs.size(); ++i) {
+        struct stat a;
+        const bool a_is = stat(outs[i].written.c_str(), &a) == 0;
+        for (std::size_t j = i + 1; j < outs.size(); ++j) {
+            struct stat b;
+            if (outs[i].written == outs[j].written ||
+                (a_is && stat(outs[j].written.c_str(), &b) == 0 && SameFile(a, b))) {
+                error = "cannot write " + outs[j].target + ": it is the same file as " +
+                        outs[i].target + " (nothing was written)";
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool FinishOutputs(std::vector<OutputFile>& outs, std::string& error) {
+    if (OneFileTwice(outs, error)) {
+        for (OutputFile& out : outs) AbandonOutput(out);
+        return false;
+    }
     bool ok = true;
     for (OutputFile& out : outs) {
         const int err = CloseOutput(out);

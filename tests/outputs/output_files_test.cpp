@@ -354,6 +354,18 @@ TEST_F(OutputFiles, VoicesAreWrittenAllOrNothing) {
         EXPECT_NE(ReadText(dir + "/SONG" + std::to_string(v) + ".MUZ"), kOld);
     for (int v = 3; v <= 4; ++v)
         EXPECT_EQ(ReadText(dir + "/SONG" + std::to_string(v) + ".MUZ"), kOld);
+
+    // Two voices' names that are one file: refused, not one voice over the other.
+    const std::string first = ReadText(dir + "/SONG1.MUZ");
+    ASSERT_EQ(unlink((dir + "/SONG2.MUZ").c_str()), 0);
+    ASSERT_EQ(symlink("SONG1.MUZ", (dir + "/SONG2.MUZ").c_str()), 0);
+    said = Shell("cd " + Quote(inputs) + " && " + muz + " import two.mid " + Quote(dir + "/SONG") +
+                     " --voices 2>&1 >/dev/null",
+                 &status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("it is the same file as"), std::string::npos) << said;
+    EXPECT_EQ(ReadText(dir + "/SONG1.MUZ"), first);
+    EXPECT_EQ(ListFolder(dir).size(), 4u);
 }
 
 TEST_F(OutputFiles, EndlessOrHugeInputsAreRefusedAtOnce) {

@@ -290,6 +290,26 @@ TEST(OutputFile, ASetIsAllOrNothing) {
     for (const std::string& n : names) EXPECT_EQ(ReadText(n), "new") << n;
 }
 
+TEST(OutputFile, ASetNamingOneFileTwiceIsRefused) {
+    TempDir dir;
+    WriteText(dir / "V1", kOld);
+    Symlink("V1", (dir / "V2").c_str());  // an old link between two voices
+    Symlink("made", (dir / "V3").c_str());
+    Symlink("made", (dir / "V4").c_str());  // both dangle to one new file
+    for (const auto& pair : {std::pair<std::string, std::string>{"V1", "V2"}, {"V3", "V4"}}) {
+        SCOPED_TRACE(pair.second);
+        std::vector<host::OutputFile> outs(2);
+        std::string error;
+        ASSERT_TRUE(host::BeginOutput(dir / pair.first, outs[0], error)) << error;
+        ASSERT_TRUE(host::BeginOutput(dir / pair.second, outs[1], error)) << error;
+        for (host::OutputFile& out : outs) host::WriteOutput(out, "new", 3);
+        EXPECT_FALSE(host::FinishOutputs(outs, error));
+        EXPECT_NE(error.find("it is the same file as"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadText(dir / "V1"), kOld);
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"V1", "V2", "V3", "V4"}));
+}
+
 TEST(OutputFile, ASignalRemovesTheTemporary) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(sig);

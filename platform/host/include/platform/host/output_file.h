@@ -58,7 +58,8 @@ std::string NameForWriter(const OutputFile& out);
 // write or this step failed; the temporary is gone then, the old file whole.
 bool FinishOutput(OutputFile& out, std::string& error);
 // A set of outputs, all or nothing: every one synced first, then all
-// renamed. A failure before the renames leaves every old file as it was.
+// renamed. A failure before the renames leaves every old file as it was;
+// so does a set that names one file twice (a link from one name to another).
 bool FinishOutputs(std::vector<OutputFile>& outs, std::string& error);
 // Drops the output: the temporary is removed, the target untouched.
 void AbandonOutput(OutputFile& out);
