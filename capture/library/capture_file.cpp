@@ -125,6 +125,16 @@ uint16_t SystemDiscard(FileHandle handle) {
 const FileOps kSystemOps = {SystemCreate, SystemWrite, SystemClose, SystemDiscard};
 
 uint16_t HostCreate(const char* name, FileHandle& handle) {
+    // /dev/fd/N is how the host output step names an output written as it
+    // stands (standard output, a pipe): the descriptor is written where it
+    // is. Opened again by name it would empty a file standard output adds to.
+    int open_fd = -1, end = 0;
+    if (std::sscanf(name, "/dev/fd/%d%n", &open_fd, &end) == 1 && name[end] == '\0') {
+        const int fd = ::fcntl(open_fd, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) return dos::HostError(errno, true);
+        handle = fd;
+        return dos::kOk;
+    }
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return errno == ENOENT ? uint16_t{dos::kPathNotFound} : dos::HostError(errno, true);
     handle = fd;

@@ -215,6 +215,18 @@ TEST_F(OutputFiles, EveryCommandKeepsWhatTheUserHad) {
             EXPECT_EQ(ReadText(scratch / ("captured" + std::to_string(n))), fresh);
             ExpectOnly(dir, {});
         }
+        {  // standard output adding to a file: what the file held stays before it
+            const std::string dir = Folder(c, "append" + std::to_string(++n), fresh);
+            const std::string log = scratch / ("appended" + std::to_string(n));
+            WriteText(log, kOld);
+            int status = 0;
+            Shell("cd " + Quote(dir) + " && " + Quote(c.program) + " " + c.before + " - >> " +
+                      Quote(log) + " 2>/dev/null",
+                  &status);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(ReadText(log), kOld + fresh);
+            ExpectOnly(dir, {});
+        }
         {  // a pipe by its /dev/fd name, as a shell's >(...) gives it: written as it stands
             const std::string dir = Folder(c, "pipe" + std::to_string(++n), fresh);
             int status = 0;
