@@ -224,7 +224,10 @@ TEST_F(OutputFiles, EveryCommandKeepsWhatTheUserHad) {
                       Quote(log) + " 2>/dev/null",
                   &status);
             EXPECT_EQ(status, 0);
-            EXPECT_EQ(ReadText(log), kOld + fresh);
+            const std::string now = ReadText(log);
+            EXPECT_TRUE(now == kOld + fresh)
+                << now.size()
+                << " bytes, starting with the old ones: " << (now.rfind(kOld, 0) == 0);
             ExpectOnly(dir, {});
         }
         {  // a pipe by its /dev/fd name, as a shell's >(...) gives it: written as it stands
