@@ -9,17 +9,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/backends/virtual/vm.h"
-#include "platform/pc/pc.h"
 #include "platform/vga/text_colours.h"
 #include "tests/melodeck/window_session.h"
 #include "tests/support/files.h"
 #include "tools/gx2/png_io.h"
-#include "tune/program/melodeck_program.h"
 
 namespace melodeck_e2e {
 namespace {
@@ -30,31 +27,6 @@ using namespace test_support;
 std::string SourceDir() {
     const char* dir = std::getenv("ZEN_SOURCE_DIR");
     return dir ? dir : ZEN_SOURCE_TREE;
-}
-
-struct Shot {
-    std::vector<pc::Cell> cells;
-    window::Screen screen;
-};
-
-// melodeck on the virtual PC in `folder` with `args`, after `keys`: the
-// screen it shows then.
-Shot VirtualScreen(const std::string& folder, const std::vector<std::string>& args,
-                   const std::function<void()>& keys) {
-    char* here = getcwd(nullptr, 0);
-    EXPECT_EQ(chdir(folder.c_str()), 0);
-    vm::Start(melodeck::MelodeckProgram, args);
-    keys();
-    vm::Run();
-    Shot s;
-    s.cells.assign(pc::TextBuffer(), pc::TextBuffer() + pc::kRows * pc::kCols);
-    s.screen.cursor = pc::GetCursor();
-    s.screen.blink = pc::BlinkEnabled();
-    s.screen.monochrome = pc::VideoMode() == 7;
-    vm::Stop();
-    EXPECT_EQ(chdir(here), 0);
-    free(here);
-    return s;
 }
 
 class MelodeckWindowPicture : public MelodeckInWindow {

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 
+#include "platform/backends/virtual/vm.h"
 #include "tests/support/shell.h"
 #include "tests/support/wait.h"
+#include "tune/program/melodeck_program.h"
 
 namespace melodeck_e2e {
 
@@ -239,6 +242,24 @@ Picture Rendered(const window::Font& font, const window::Screen& screen, int sca
     p.pixels = window::Framed(r, scale, width, height);
     for (uint32_t& v : p.pixels) v &= 0xFFFFFF;
     return p;
+}
+
+Shot VirtualScreen(const std::string& folder, const std::vector<std::string>& args,
+                   const std::function<void()>& keys) {
+    char* here = getcwd(nullptr, 0);
+    EXPECT_EQ(chdir(folder.c_str()), 0);
+    vm::Start(melodeck::MelodeckProgram, args);
+    keys();
+    vm::Run();
+    Shot s;
+    s.cells.assign(pc::TextBuffer(), pc::TextBuffer() + pc::kRows * pc::kCols);
+    s.screen.cursor = pc::GetCursor();
+    s.screen.blink = pc::BlinkEnabled();
+    s.screen.monochrome = pc::VideoMode() == 7;
+    vm::Stop();
+    EXPECT_EQ(chdir(here), 0);
+    free(here);
+    return s;
 }
 
 }  // namespace melodeck_e2e

@@ -7,11 +7,13 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/backends/window/font.h"
 #include "platform/backends/window/raster.h"
+#include "platform/pc/pc.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_display.h"
 
@@ -74,6 +76,18 @@ class MelodeckInWindow : public ::testing::Test {
     std::string window_id;
     void* keep_server = nullptr;  // a Display*
 };
+
+// A screen of melodeck on the virtual PC: its cells, and how the window
+// shows them (screen.cells is for the caller to point at cells).
+struct Shot {
+    std::vector<pc::Cell> cells;
+    window::Screen screen;
+};
+
+// melodeck on the virtual PC in `folder` with `args`, after `keys`: the
+// screen it shows then.
+Shot VirtualScreen(const std::string& folder, const std::vector<std::string>& args,
+                   const std::function<void()>& keys);
 
 // The picture the project draws for a screen (cells, cursor, blink) at
 // `scale`, centred in width x height, in the font the window uses.
