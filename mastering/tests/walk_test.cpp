@@ -1,6 +1,7 @@
 // The script walk on real files in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,14 @@ TEST_F(WalkTest, FileListsAddKnownAndNewFilesAndWriteListFiles) {
     EXPECT_EQ(testing::ReadFile(show_.src + "/4.FOF"),
               (std::vector<uint8_t>{3, 0, 1, 0, 4, 0, 0xFF, 0xFF}));
     EXPECT_EQ(State().list_files, (std::vector<std::string>{"1.FOF", "4.FOF"}));
+    // Every file the walk wrote or read is closed again.
+    int open_here = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;  // the directory's own descriptor, closed by now
+        const std::string target = std::filesystem::read_symlink(fd.path(), gone).string();
+        open_here += target.rfind(show_.src + "/", 0) == 0;
+    }
+    EXPECT_EQ(open_here, 0);
     EXPECT_EQ(
         State().compiled,
         CompiledScript({{1, 0, 0, 1}, {0, 0, 1, 48}, {2, 0, 2, 48}, {5, 0, 3, 47}}, ".CLEAR "));
