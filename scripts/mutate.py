@@ -589,6 +589,10 @@ def main():
             if not tests:
                 print(f"{module}: no tests of its own; skipped", flush=True)
                 continue
+            if not found:
+                print(f"== {module}: no mutants to try", flush=True)
+                summary.append((module, total, []))
+                continue
             targets = build_targets(build, tests)
             wide, wide_targets, wide_timeout = [], [], 0.0
             if args.wide:
