@@ -189,6 +189,39 @@ TEST_F(SaveLoad, TheExistingFileQuestionPicksOverwritesOrGivesUp) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"A.MUZ", "B.MUZ"}));
 }
 
+// Each load and save gives its file handle back: a session of many never
+// runs out of DOS's handles.
+TEST_F(SaveLoad, LoadingAndSavingAgainAndAgainNeverRunsOutOfHandles) {
+    WriteHostFile(Host("SONG.MUZ"), MuzBytes(DistinctRun(3, 40)));
+    Start([] {
+        for (int i = 0; i < 30; ++i) tune::LoadTune(nullptr);
+        for (int i = 0; i < 30; ++i) {
+            tune::Tune().saved = false;
+            tune::SaveTune(0, 2);
+        }
+        g_seen.done = true;
+    });
+    for (int i = 0; i < 30; ++i) {
+        TypeLine("song");
+        vm::Run();
+        if (i > 0) {  // a tune is in memory: replace it
+            ASSERT_EQ(Status(), "[R]eplace current melody or [A]dd to it? (R)") << "load " << i;
+            Enter();
+            vm::Run();
+        }
+    }
+    for (int i = 0; i < 30; ++i) {
+        TypeLine("out");
+        vm::Run();
+        if (i > 0) {  // the name is there from the first save: overwrite
+            Enter();
+            vm::Run();
+        }
+    }
+    ASSERT_TRUE(g_seen.done) << Status();
+    EXPECT_EQ(File("OUT.MUZ").entries, DistinctRun(3, 40));
+}
+
 TEST_F(SaveLoad, TheNameTakesFiftyCharacters) {
     Start([] { Save(DistinctRun(3), 0, 2); });
     vm::Type(std::string(51, 'N'));
