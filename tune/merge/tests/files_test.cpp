@@ -21,6 +21,28 @@ class MergeFiles : public MergeTest {
     }
 };
 
+// Each merge gives its files back: a session of many never runs out of
+// DOS's handles.
+TEST_F(MergeFiles, MergingAgainAndAgainNeverRunsOutOfHandles) {
+    for (int v = 1; v <= 2; ++v) WriteVoice(VoiceFile(v), Notes(v, 4, 300));
+    Start([] {
+        for (int i = 0; i < 12; ++i) tune::FugueMerge();
+    });
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        AnswerVoices(2);
+        Return();  // the output name offered
+        if (i > 0) {
+            vm::Type("Y");  // over the last one
+            vm::Run();
+        }
+        ASSERT_EQ(Status(), "Successfully created \"V.MUZ\"");
+        AnyKey();
+    }
+    ASSERT_TRUE(done_);
+    EXPECT_EQ(OpenFiles(), 0);
+}
+
 TEST_F(MergeFiles, TheCountOffersTwoVoices) {
     Start(tune::FugueMerge);
     EXPECT_EQ(Status(), "How many voices? 2");
