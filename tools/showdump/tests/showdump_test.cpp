@@ -96,6 +96,9 @@ TEST(ReadFile, EveryReadClosesItsFile) {
         ASSERT_TRUE(ReadFileAt(path, 0, 8, bytes, error)) << error;
         ASSERT_FALSE(ReadFileUpTo(path, 8, bytes, error));  // larger than 8 bytes: refused
         ASSERT_TRUE(ReadFileUpTo(path, std::size_t{1} << 30, bytes, error)) << error;
+        uint64_t size = 0;
+        ASSERT_TRUE(RegularFileSize(path, size, error)) << error;
+        ASSERT_FALSE(ReadFileAt("/proc/self", 0, 8, bytes, error));  // a folder: refused
     }
     EXPECT_EQ(open_files(), before);
 }
