@@ -40,8 +40,8 @@ TEST(ScriptText, RawBytesInEitherCase) {
     EXPECT_EQ(script[42], 0x0A);
     EXPECT_EQ(script[43], 0xBF);
     script.clear();
-    ASSERT_TRUE(BuildScript("11 'a\\x0Ab'\nend\n", script, error)) << error;
-    EXPECT_EQ(std::string(script.begin(), script.begin() + 3), "a\nb");
+    ASSERT_TRUE(BuildScript("11 'a\\x0Ab\\x40'\nend\n", script, error)) << error;
+    EXPECT_EQ(std::string(script.begin(), script.begin() + 4), "a\nb@");
     // What is wrong, in words.
     script.clear();
     EXPECT_FALSE(BuildScript("11 'a' junk\n", script, error));
