@@ -40,6 +40,17 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The kernel's rule for links in a sticky folder anyone may write (/tmp):
+// one is followed only when its owner is the folder's or the user's, or a
+// link planted by another user would make the program write where that
+// user chose. The program follows links itself, so it keeps the rule too.
+bool MayFollow(const std::string& link, const struct stat& st) {
+    struct stat folder;
+    if (stat(FolderOf(link).c_str(), &folder) != 0) return true;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || st.st_uid == folder.st_uid || st.st_uid == geteuid();
+}
+
 // The file a chain of links ends at, the last one followed even when it
 // dangles (the file is made where it points). False with errno (ELOOP)
 // for a chain that never ends.
@@ -48,6 +59,10 @@ bool FollowLinks(const std::string& target, std::string& file) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (!MayFollow(file, st)) {
+            errno = EACCES;
+            return false;
+        }
         std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t n = readlink(file.c_str(), to.data(), to.size());
         if (n < 0) return false;

@@ -1,6 +1,7 @@
 #include "platform/host/output_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -225,6 +226,41 @@ TEST(OutputFile, WhatTheUserMayNotWriteIsRefusedAsCpDoes) {
     }
     EXPECT_EQ(ListFolder(open_folder), std::vector<std::string>{"OUT"});
     chmod(shut_folder.c_str(), 0755);
+}
+
+TEST(OutputFile, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link of another user";
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string shared = dir.Folder("tmp");
+    chmod(shared.c_str(), 01777);
+    const std::string home = dir.Folder("home");
+    chmod(home.c_str(), 0777);
+    const std::string victim = home + "/victim";
+    WriteText(victim, kOld);
+    chmod(victim.c_str(), 0666);
+    const std::string planted = shared + "/out.wav";
+    Symlink(victim.c_str(), planted.c_str());
+    ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+    // The writer is another ordinary user than the link's owner.
+    const host_test::Ending e = InChild([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(65533) != 0 || setuid(65533) != 0) return 3;
+        std::string error;
+        if (Write(planted, "new", error)) return 1;
+        return error.find("Permission denied") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(ReadText(victim), kOld);
+    EXPECT_TRUE(IsLink(planted));
+    // The link's owner, or a link of the folder's owner, is followed as before.
+    const host_test::Ending own = InChild([&] {
+        if (!host_test::BecomeOrdinaryUser()) return 3;
+        std::string error;
+        return Write(planted, "new", error) ? 0 : 1;
+    });
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(ReadText(victim), "new");
 }
 
 // Writes `bytes` new bytes over OUT in a child limited to `limit` bytes a
