@@ -1,7 +1,7 @@
 // The desktop through the desktop portal's Screenshot on a real session:
 // headless sway in a bus of its own, xdg-desktop-portal with its wlroots
-// backend (and the GTK one for the permission question), against grim's
-// screenshot of the same output.
+// backend (and the GTK one, without which it offers no Screenshot), against
+// grim's screenshot of the same output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -61,8 +61,8 @@ TEST(PortalScreenshot, TheDesktopIsWhatGrimSees) {
               "");
 
     test_support::WaylandSession session;
-    // The wlroots backend takes the screenshot; GTK's answers the access
-    // question the portal asks first.
+    // The wlroots backend takes the screenshot; the portal offers it only
+    // with an Access backend beside it, GTK's.
     session.WithSessionBus("sway:gnome");
     ASSERT_TRUE(session.Start("output * resolution 640x480 bg " + stripes +
                               " stretch\nseat * hide_cursor 1\n"))
