@@ -137,7 +137,6 @@ const std::vector<uint8_t>& MegabyteMidi() {
 }
 
 void BM_ImportMegabyte(benchmark::State& state) {
-    muz::CaptureLibraryMessages();
     const std::string out = Dir() + "/IMPORT.MUZ";
     size_t entries = 0;
     for (auto _ : state) {

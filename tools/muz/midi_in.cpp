@@ -1,105 +1,28 @@
 #include "tools/muz/midi_in.h"
 
-#include <smf.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <set>
 
-#include "smf_free.h"
+#include "midi_events.h"
 
 namespace muz {
 
 namespace {
 
-std::string g_library_messages;
-
-void CollectMessage(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    if (!g_library_messages.empty()) g_library_messages += "; ";
-    g_library_messages += message ? message : "";
-}
-
 uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
-// A variable-length number of at most four bytes; false past `end`.
-template <typename Byte>
-bool ReadVarLen(Byte*& p, const uint8_t* end, uint32_t& value) {
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (p >= end) return false;
-        const uint8_t b = *p++;
-        value = value << 7 | (b & 0x7F);
-        if ((b & 0x80) == 0) return true;
-    }
-    return false;
-}
+using Tempos = std::vector<std::pair<uint32_t, uint32_t>>;  // pulse, us per quarter
 
-using Tempos = std::vector<std::pair<uint64_t, uint64_t>>;  // pulse, us per quarter
-
-// Checks one track's events. With `tempos`, also takes its tempo changes
-// and hides them and the time signatures from the library (see ScanMidi).
-std::string CheckTrack(uint8_t* p, const uint8_t* end, int number, Tempos* tempos, bool& ended) {
-    const std::string where = "track " + std::to_string(number) + ": ";
-    uint8_t status = 0;  // running status
-    uint64_t time = 0;
-    ended = false;
-    while (p < end) {
-        if (ended) return where + "events after the end of the track";
-        uint32_t delta = 0;
-        if (!ReadVarLen(p, end, delta)) return where + "a bad or cut-off delta time";
-        time += delta;
-        if (time > 0x7FFFFFFF) return where + "times beyond 2^31 ticks";
-        if (p >= end) return where + "cut off after a delta time";
-        uint8_t b = *p;
-        if (b & 0x80) {
-            ++p;
-        } else {
-            if (status == 0) return where + "a data byte with no status before it";
-            b = status;
-        }
-        if (b == 0xFF) {
-            if (p >= end) return where + "a cut-off meta event";
-            const uint8_t type = *p++;
-            uint32_t len = 0;
-            uint8_t* type_byte = p - 1;
-            if (!ReadVarLen(p, end, len)) return where + "a bad meta event length";
-            if (len > static_cast<uint32_t>(end - p))
-                return where + "a meta event longer than its track";
-            if (type == 0x2F) ended = true;
-            if (type == 0x51 && len != 3) return where + "a tempo event that is not 3 bytes";
-            if (tempos != nullptr && (type == 0x51 || type == 0x58)) {
-                if (type == 0x51)
-                    tempos->emplace_back(time, uint64_t{p[0]} << 16 | uint64_t{p[1]} << 8 | p[2]);
-                *type_byte = 0x7F;  // sequencer-specific: the library passes it by
-            }
-            p += len;
-            status = 0;
-        } else if (b == 0xF0 || b == 0xF7) {
-            // The library knows only F0 system exclusive events; an F7
-            // escape has the same shape, and the import reads neither.
-            if (b == 0xF7) p[-1] = 0xF0;
-            uint32_t len = 0;
-            if (!ReadVarLen(p, end, len)) return where + "a bad system exclusive length";
-            if (len > static_cast<uint32_t>(end - p))
-                return where + "a system exclusive event longer than its track";
-            p += len;
-            status = 0;
-        } else if (b >= 0xF0) {
-            return where + "a system message that has no place in a file";
-        } else {
-            const int data = (b & 0xE0) == 0xC0 ? 1 : 2;  // program change, channel pressure
-            if (end - p < data) return where + "a cut-off channel message";
-            for (int i = 0; i < data; ++i)
-                if (p[i] & 0x80) return where + "a channel message with a missing data byte";
-            p += data;
-            status = b;
-        }
-    }
-    return "";
-}
+// Where the file's track chunks lie, found and checked by ScanMidi.
+struct Layout {
+    uint64_t ppqn = 0;
+    std::vector<std::pair<size_t, size_t>> tracks;  // start and end of each one's events
+};
 
 // Exact times: each boundary's time in microseconds x ppqn, from the
 // tempo map, so a sum of lengths can never drift from the sum of ticks.
@@ -124,11 +47,12 @@ struct Clock {
     }
 };
 
+// Twelve bytes a note: a large file holds millions of them.
 struct Note {
-    uint64_t start = 0, end = 0;  // pulses
-    int key = 0;
-    int track = 0, channel = 0;  // 1-based
-    uint32_t id = 0;
+    uint32_t start = 0, end = 0;  // pulses
+    uint8_t key = 0;
+    uint8_t channel = 0;  // 1-based
+    uint16_t track = 0;   // 1-based
 };
 
 struct Marker {
@@ -144,76 +68,92 @@ struct Song {
     uint32_t other_markers = 0;
 };
 
-std::string LoadSong(const std::vector<uint8_t>& bytes, Tempos tempos, const ImportOptions& o,
-                     Song& song, ImportSummary& sum) {
-    CaptureLibraryMessages();
-    TakeLibraryMessages();
-    smf_t* smf = smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size()));
-    if (smf == nullptr) {
-        const std::string said = TakeLibraryMessages();
-        return "not a MIDI file the reader accepts" + (said.empty() ? std::string() : ": " + said);
-    }
-    TakeLibraryMessages();
-    if (o.track > smf->number_of_tracks) {
-        const int n = smf->number_of_tracks;
-        FreeSmf(smf);
-        return "--track " + std::to_string(o.track) + ": the file has " + std::to_string(n) +
-               (n == 1 ? " track" : " tracks");
-    }
+// A note of the chosen track and channel (every channel but the drums
+// when none is chosen).
+bool Chosen(const ImportOptions& o, int track, int channel) {
+    if (o.track && track != o.track) return false;
+    return o.channel ? channel == o.channel : channel != 10;
+}
+
+bool IsNote(const TrackEvent& e) {
+    return (e.status & 0xF0) == 0x80 || (e.status & 0xF0) == 0x90;
+}
+
+bool IsNoteOn(const TrackEvent& e) {
+    return (e.status & 0xF0) == 0x90 && e.data2 > 0;
+}
+
+std::string LoadSong(const std::vector<uint8_t>& bytes, const Layout& layout, Tempos tempos,
+                     const ImportOptions& o, Song& song, ImportSummary& sum) {
+    const int tracks = static_cast<int>(layout.tracks.size());
+    if (o.track > tracks)
+        return "--track " + std::to_string(o.track) + ": the file has " + std::to_string(tracks) +
+               (tracks == 1 ? " track" : " tracks");
     Clock& c = song.clock;
-    c.ppqn = static_cast<uint64_t>(smf->ppqn > 0 ? smf->ppqn : 1);
-    uint32_t next_id = 0;
-    for (int tn = 1; tn <= smf->number_of_tracks; ++tn) {
-        smf_track_t* track = smf_get_track_by_number(smf, tn);
-        if (track == nullptr) continue;
-        std::map<std::pair<int, int>, std::vector<size_t>> open;  // channel, key: notes on
+    c.ppqn = layout.ppqn;
+    const uint8_t* file = bytes.data();
+    // The notes are counted first so that they take no more room than they
+    // need.
+    size_t count = 0;
+    for (int tn = 1; tn <= tracks; ++tn) {
+        if (o.track && tn != o.track) continue;
+        bool ended = false;
+        WalkTrack(file + layout.tracks[tn - 1].first, file + layout.tracks[tn - 1].second, tn,
+                  ended, [&](const TrackEvent& e) {
+                      if (IsNoteOn(e) && Chosen(o, tn, (e.status & 0x0F) + 1)) ++count;
+                  });
+    }
+    song.notes.reserve(count);
+    struct Open {
+        std::vector<uint32_t> notes;  // of one channel and key, still on, earliest first
+        size_t first = 0;
+    };
+    for (int tn = 1; tn <= tracks; ++tn) {
+        std::map<std::pair<int, int>, Open> open;  // channel, key
         uint64_t last = 0;
-        for (int en = 1; en <= track->number_of_events; ++en) {
-            smf_event_t* e = smf_track_get_event_by_number(track, en);
-            if (e == nullptr || e->midi_buffer_length < 1 || e->time_pulses < 0) continue;
-            const uint8_t* m = e->midi_buffer;
-            const int len = e->midi_buffer_length;
-            const uint64_t at = static_cast<uint64_t>(e->time_pulses);
-            last = std::max(last, at);
-            if (m[0] == 0xFF && len >= 2) {
-                // Meta event: type, length, data.
-                const uint8_t* p = m + 2;
-                uint32_t mlen = 0;
-                if (!ReadVarLen(p, m + len, mlen) || mlen > static_cast<uint32_t>(m + len - p))
-                    continue;
-                if (m[1] == 0x06) {
-                    if (mlen == 1 && p[0] >= '0' && p[0] <= '9')
-                        song.markers.push_back(Marker{at, static_cast<char>(p[0])});
-                    else
-                        ++song.other_markers;
+        bool ended = false;
+        WalkTrack(
+            file + layout.tracks[tn - 1].first, file + layout.tracks[tn - 1].second, tn, ended,
+            [&](const TrackEvent& e) {
+                last = e.pulse;
+                if (e.status == 0xFF) {
+                    if (e.type == 0x06) {
+                        if (e.length == 1 && e.data[0] >= '0' && e.data[0] <= '9')
+                            song.markers.push_back(Marker{e.pulse, static_cast<char>(e.data[0])});
+                        else
+                            ++song.other_markers;
+                    }
+                    return;
                 }
-                continue;
-            }
-            const int kind = m[0] & 0xF0;
-            if ((kind != 0x80 && kind != 0x90) || len < 3) continue;
-            const int channel = (m[0] & 0x0F) + 1;
-            if (o.track && tn != o.track) continue;
-            const bool on = kind == 0x90 && m[2] > 0;
-            if (o.channel ? channel != o.channel : channel == 10) {
-                if (!o.channel && on) ++sum.drum_notes;
-                continue;
-            }
-            auto& stack = open[{channel, m[1]}];
-            if (on) {
-                stack.push_back(song.notes.size());
-                song.notes.push_back(Note{at, at, m[1], tn, channel, next_id++});
-            } else if (!stack.empty()) {
-                // The earliest note of that key still on ends first.
-                song.notes[stack.front()].end = at;
-                stack.erase(stack.begin());
-            }
-        }
+                if (!IsNote(e)) return;
+                const int channel = (e.status & 0x0F) + 1;
+                if (o.track && tn != o.track) return;
+                const bool on = IsNoteOn(e);
+                if (!Chosen(o, tn, channel)) {
+                    if (!o.channel && on) ++sum.drum_notes;
+                    return;
+                }
+                Open& stack = open[{channel, e.data1}];
+                if (on) {
+                    stack.notes.push_back(static_cast<uint32_t>(song.notes.size()));
+                    song.notes.push_back(Note{e.pulse, e.pulse, e.data1,
+                                              static_cast<uint8_t>(channel),
+                                              static_cast<uint16_t>(tn)});
+                } else if (stack.first < stack.notes.size()) {
+                    // The earliest note of that key still on ends first.
+                    song.notes[stack.notes[stack.first++]].end = e.pulse;
+                    if (stack.first == stack.notes.size()) {
+                        stack.notes.clear();
+                        stack.first = 0;
+                    }
+                }
+            });
         if (!o.track || tn == o.track) song.end_pulse = std::max(song.end_pulse, last);
         // Notes never switched off end with their track.
         for (const auto& [key, stack] : open)
-            for (size_t i : stack) song.notes[i].end = last;
+            for (size_t i = stack.first; i < stack.notes.size(); ++i)
+                song.notes[stack.notes[i]].end = static_cast<uint32_t>(last);
     }
-    FreeSmf(smf);
     sum.notes_read = static_cast<uint32_t>(song.notes.size());
     // The tempo map: 120 beats a minute until the first tempo event; the
     // last of several at one tick counts.
@@ -239,7 +179,7 @@ std::string LoadSong(const std::vector<uint8_t>& bytes, Tempos tempos, const Imp
 }
 
 struct Segment {
-    uint64_t start, end;  // pulses
+    uint32_t start, end;  // pulses
     int key;              // -1 = rest
 };
 
@@ -248,35 +188,38 @@ struct Segment {
 // again; a copy of the key (another track or channel) that ends while
 // another still sounds ends nothing.
 std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& sum) {
+    // Ends before starts at one tick (a note that ends as the next begins
+    // does not overlap it): the pulse times two, plus one for a start.
     struct Edge {
-        uint64_t at;
-        bool on;
-        size_t note;
+        uint32_t order;
+        uint32_t note;
+        uint64_t At() const { return order >> 1; }
+        bool On() const { return order & 1; }
     };
+    size_t sounding_notes = 0;
+    for (const Note& n : notes) sounding_notes += n.end > n.start;
     std::vector<Edge> edges;
+    edges.reserve(2 * sounding_notes);
     for (size_t i = 0; i < notes.size(); ++i) {
         if (notes[i].end <= notes[i].start) continue;  // no length: nothing to hear
-        edges.push_back({notes[i].start, true, i});
-        edges.push_back({notes[i].end, false, i});
+        edges.push_back({notes[i].start * 2 + 1, static_cast<uint32_t>(i)});
+        edges.push_back({notes[i].end * 2, static_cast<uint32_t>(i)});
     }
-    // Ends before starts at one tick: a note that ends as the next begins
-    // does not overlap it.
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-        return a.at != b.at ? a.at < b.at : (!a.on && b.on);
-    });
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.order < b.order; });
     std::vector<Segment> line;
-    std::multimap<int, size_t> sounding;  // key -> note
+    std::multimap<int, uint32_t> sounding;  // key -> note
     std::vector<uint8_t> was_top(notes.size(), 0), lost_top(notes.size(), 0);
-    uint64_t seg_start = 0;
+    uint32_t seg_start = 0;
     int seg_key = -1;
     std::vector<int> struck;  // keys struck at this tick
     for (size_t i = 0; i < edges.size();) {
-        const uint64_t at = edges[i].at;
+        const uint32_t at = static_cast<uint32_t>(edges[i].At());
         struck.clear();
-        for (; i < edges.size() && edges[i].at == at; ++i) {
+        for (; i < edges.size() && edges[i].At() == at; ++i) {
             const Edge& e = edges[i];
             const int key = notes[e.note].key;
-            if (e.on) {
+            if (e.On()) {
                 sounding.emplace(key, e.note);
                 struck.push_back(key);
                 continue;
@@ -415,17 +358,10 @@ uint64_t Gcd(uint64_t a, uint64_t b) {
     return std::gcd(a, b);
 }
 
-}  // namespace
-
-namespace {
-
-// Checks the whole file, chunks and events, before the library reads it.
-// With `tempos`, takes the tempo changes and turns the tempo and time
-// signature events into sequencer-specific ones in place: the library
-// works out its own times again at every tempo change it meets, which
-// takes minutes on a file of a few thousand of them, and the import keeps
-// its own exact tempo map anyway.
-std::string ScanMidi(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out, Tempos* tempos) {
+// Checks the whole file, chunks and events, before anything is taken from
+// it; with `layout`, notes where the tracks lie, and with `tempos`, takes
+// the tempo changes.
+std::string ScanMidi(const std::vector<uint8_t>& bytes, Layout* layout, Tempos* tempos) {
     const size_t n = bytes.size();
     if (n < 14 || std::memcmp(bytes.data(), "MThd", 4) != 0)
         return n >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0
@@ -438,18 +374,13 @@ std::string ScanMidi(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& ou
     const int tracks = h[2] << 8 | h[3];
     if (format > 2) return "MIDI file format " + std::to_string(format) + " is not one of 0, 1, 2";
     if (format == 2)
-        return "the file is of format 2 (independent patterns), which the MIDI reader (libsmf) "
-               "does not support; only formats 0 and 1";
+        return "the file is of format 2 (independent patterns), which the import does not "
+               "read; only formats 0 and 1";
     if (h[4] == 0 && h[5] == 0) return "the header gives 0 ticks per quarter note";
     if (h[4] & 0x80)
-        return "the file counts time in SMPTE frames, which the MIDI reader (libsmf) does not "
-               "support; only ticks per quarter note";
-    // The library gets a plain copy: a six-byte header, the track chunks
-    // alone, each closed by its end event (some writers leave it out; the
-    // library would read past the chunk without it).
-    out.assign(bytes.begin(), bytes.begin() + 14);
-    out[7] = 6;
-    out[4] = out[5] = out[6] = 0;
+        return "the file counts time in SMPTE frames, which the import does not read; only "
+               "ticks per quarter note";
+    if (layout != nullptr) layout->ppqn = static_cast<uint64_t>(h[4] << 8 | h[5]);
     size_t at = 8 + header_len;
     int found = 0;
     while (at < n) {
@@ -460,19 +391,18 @@ std::string ScanMidi(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& ou
                    " bytes, more than the file has";
         if (std::memcmp(bytes.data() + at, "MTrk", 4) == 0) {
             if (++found > 0xFFFF) return "more than 65,535 tracks";
-            const size_t start = out.size();
-            out.insert(out.end(), bytes.begin() + static_cast<long>(at),
-                       bytes.begin() + static_cast<long>(at + 8 + len));
             bool ended = false;
             const std::string bad =
-                CheckTrack(out.data() + start + 8, out.data() + out.size(), found, tempos, ended);
+                WalkTrack(bytes.data() + at + 8, bytes.data() + at + 8 + len, found, ended,
+                          [tempos](const TrackEvent& e) {
+                              if (tempos != nullptr && e.status == 0xFF && e.type == 0x51)
+                                  tempos->emplace_back(e.pulse, uint32_t{e.data[0]} << 16 |
+                                                                    uint32_t{e.data[1]} << 8 |
+                                                                    e.data[2]);
+                          });
             if (!bad.empty()) return bad;
-            if (!ended) {
-                out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
-                const uint32_t closed = len + 4;
-                for (int i = 0; i < 4; ++i)
-                    out[start + 4 + i] = static_cast<uint8_t>(closed >> (24 - 8 * i));
-            }
+            // A track without its end event ends with its chunk.
+            if (layout != nullptr) layout->tracks.emplace_back(at + 8, at + 8 + len);
         }
         at += 8 + len;
     }
@@ -480,27 +410,13 @@ std::string ScanMidi(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& ou
     if (found < tracks)
         return "the header names " + std::to_string(tracks) + " tracks, the file holds " +
                std::to_string(found);
-    if (format == 0 && found > 1) out[9] = 1;  // several tracks: format 1
-    out[10] = static_cast<uint8_t>(found >> 8);
-    out[11] = static_cast<uint8_t>(found & 0xFF);
     return "";
 }
 
 }  // namespace
 
-void CaptureLibraryMessages() {
-    g_log_set_default_handler(CollectMessage, nullptr);
-}
-
-std::string TakeLibraryMessages() {
-    std::string s;
-    s.swap(g_library_messages);
-    return s;
-}
-
 std::string CheckChunks(const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> copy;
-    return ScanMidi(bytes, copy, nullptr);
+    return ScanMidi(bytes, nullptr, nullptr);
 }
 
 ImportResult ImportMidi(const std::vector<uint8_t>& bytes, const ImportOptions& o) {
@@ -510,12 +426,12 @@ ImportResult ImportMidi(const std::vector<uint8_t>& bytes, const ImportOptions& 
         r.error = "the file is too large for a MIDI file";
         return r;
     }
-    std::vector<uint8_t> copy;
+    Layout layout;
     Tempos tempos;
-    r.error = ScanMidi(bytes, copy, &tempos);
+    r.error = ScanMidi(bytes, &layout, &tempos);
     if (!r.error.empty()) return r;
     Song song;
-    r.error = LoadSong(copy, tempos, o, song, sum);
+    r.error = LoadSong(bytes, layout, std::move(tempos), o, song, sum);
     if (!r.error.empty()) return r;
     if (song.other_markers)
         sum.lines.push_back(std::to_string(song.other_markers) +
@@ -525,21 +441,21 @@ ImportResult ImportMidi(const std::vector<uint8_t>& bytes, const ImportOptions& 
     // channel when a single track holds them all).
     std::vector<std::vector<Note>> groups;
     if (!o.voices) {
-        groups.push_back(song.notes);
+        groups.push_back(std::move(song.notes));
     } else {
-        std::map<int, std::vector<Note>> by_track, by_channel;
-        for (const Note& n : song.notes) {
-            by_track[n.track].push_back(n);
-            by_channel[n.channel].push_back(n);
-        }
-        const auto& chosen = by_track.size() == 1 ? by_channel : by_track;
-        for (const auto& [k, v] : chosen) groups.push_back(v);
+        std::set<int> tracks;
+        for (const Note& n : song.notes) tracks.insert(n.track);
+        const bool by_channel = tracks.size() == 1;
+        std::map<int, std::vector<Note>> chosen;
+        for (const Note& n : song.notes) chosen[by_channel ? n.channel : n.track].push_back(n);
+        std::vector<Note>().swap(song.notes);
+        for (auto& [k, v] : chosen) groups.push_back(std::move(v));
         if (groups.size() > 4) {
             sum.voices_left_out = static_cast<uint32_t>(groups.size() - 4);
             groups.resize(4);
         }
     }
-    if (song.notes.empty()) {
+    if (sum.notes_read == 0) {
         r.error = sum.drum_notes
                       ? "nothing to import: the only notes are " + std::to_string(sum.drum_notes) +
                             " drum notes on channel 10 (--channel 10 takes them)"
@@ -554,6 +470,7 @@ ImportResult ImportMidi(const std::vector<uint8_t>& bytes, const ImportOptions& 
     }
     std::vector<std::vector<Segment>> lines;
     for (const auto& g : groups) lines.push_back(HighestLine(g, sum));
+    std::vector<std::vector<Note>>().swap(groups);
 
     std::vector<std::pair<uint64_t, char>> markers;
     for (const Marker& m : song.markers) markers.emplace_back(song.clock.Ms(m.pulse), m.digit);
@@ -572,7 +489,7 @@ ImportResult ImportMidi(const std::vector<uint8_t>& bytes, const ImportOptions& 
                                 " repeated marker digits left out (the first of each kept)");
     }
 
-    const int voices = static_cast<int>(groups.size());
+    const int voices = static_cast<int>(lines.size());
     uint32_t grid = 0;
     std::vector<std::vector<MsSegment>> ms_lines;
     auto convert = [&] {

@@ -40,8 +40,6 @@ uint64_t Total(const muz::Tune& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = (muz::CaptureLibraryMessages(), true);
-    (void)quiet;
     const std::vector<uint8_t> bytes(data, data + size);
     const muz::ImportResult one = muz::ImportMidi(bytes, {});
     Check(one.error.empty() == !one.tunes.empty());
@@ -54,6 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckTune(t);
         Check(Total(t) == Total(many.tunes[0]));
     }
-    muz::TakeLibraryMessages();
     return 0;
 }

@@ -51,13 +51,8 @@ std::string SummaryText(const ImportResult& result);
 // The file names of the voices: OUT1.MUZ .. OUTn.MUZ for OUT or OUT.MUZ.
 std::vector<std::string> VoiceNames(const std::string& out, int voices);
 
-// Checks the chunk structure before the library sees the file: the header
-// chunk, every chunk within the file, the track count. Empty when sound.
+// Checks the file as the import reads it: the header chunk, every chunk
+// within the file, every track's events, the track count. Empty when sound.
 std::string CheckChunks(const std::vector<uint8_t>& bytes);
-
-// libsmf reports through GLib's log; these collect what it says so that
-// the tool can print it as its own message (and tests stay quiet).
-void CaptureLibraryMessages();
-std::string TakeLibraryMessages();
 
 }  // namespace muz
