@@ -2,12 +2,12 @@
 # Installs the Debian packages the build (run) or the test suite (test) needs.
 # As root it runs apt-get; otherwise it prints the line to run and stops.
 set -euo pipefail
-# libsmf reads the muz tool's MIDI files. The capture programs: FLTK for
-# their dialogs, Xlib with XInput2 (keys), XFixes (the pointer) and XShm (the
-# screen), XCB (the window tree in a few round trips); on Wayland libwayland
-# (screencopy) and libdbus (the desktop portal's screenshot). The window of
-# the DOS programs draws the PC's VGA font from console-data (read with zlib).
-need=(g++ make cmake pkg-config libsdl2-dev libpng-dev libsmf-dev libfltk1.3-dev
+# The capture programs: FLTK for their dialogs, Xlib with XInput2 (keys),
+# XFixes (the pointer) and XShm (the screen), XCB (the window tree in a few
+# round trips); on Wayland libwayland (screencopy) and libdbus (the desktop
+# portal's screenshot). The window of the DOS programs draws the PC's VGA
+# font from console-data (read with zlib).
+need=(g++ make cmake pkg-config libsdl2-dev libpng-dev libfltk1.3-dev
       libx11-dev libxi-dev libxfixes-dev libxext-dev libxcb1-dev console-data zlib1g-dev
       libwayland-dev libdbus-1-dev)
 if [ "${1:-run}" = test ]; then

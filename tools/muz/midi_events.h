@@ -23,9 +23,9 @@ inline bool ReadVarLen(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
 
 struct TrackEvent {
     uint32_t pulse = 0;
-    uint8_t status = 0;  // a channel status, 0xFF (meta), 0xF0 or 0xF7 (system exclusive)
-    uint8_t type = 0;    // of a meta event
-    uint8_t data1 = 0, data2 = 0;   // of a channel message
+    uint8_t status = 0;            // a channel status, 0xFF (meta), 0xF0 or 0xF7 (system exclusive)
+    uint8_t type = 0;              // of a meta event
+    uint8_t data1 = 0, data2 = 0;  // of a channel message
     const uint8_t* data = nullptr;  // of a meta event, `length` bytes
     uint32_t length = 0;
 };

@@ -392,14 +392,13 @@ std::string ScanMidi(const std::vector<uint8_t>& bytes, Layout* layout, Tempos* 
         if (std::memcmp(bytes.data() + at, "MTrk", 4) == 0) {
             if (++found > 0xFFFF) return "more than 65,535 tracks";
             bool ended = false;
-            const std::string bad =
-                WalkTrack(bytes.data() + at + 8, bytes.data() + at + 8 + len, found, ended,
-                          [tempos](const TrackEvent& e) {
-                              if (tempos != nullptr && e.status == 0xFF && e.type == 0x51)
-                                  tempos->emplace_back(e.pulse, uint32_t{e.data[0]} << 16 |
-                                                                    uint32_t{e.data[1]} << 8 |
-                                                                    e.data[2]);
-                          });
+            const std::string bad = WalkTrack(
+                bytes.data() + at + 8, bytes.data() + at + 8 + len, found, ended,
+                [tempos](const TrackEvent& e) {
+                    if (tempos != nullptr && e.status == 0xFF && e.type == 0x51)
+                        tempos->emplace_back(e.pulse, uint32_t{e.data[0]} << 16 |
+                                                          uint32_t{e.data[1]} << 8 | e.data[2]);
+                });
             if (!bad.empty()) return bad;
             // A track without its end event ends with its chunk.
             if (layout != nullptr) layout->tracks.emplace_back(at + 8, at + 8 + len);
