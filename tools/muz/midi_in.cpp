@@ -208,10 +208,20 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.order < b.order; });
     std::vector<Segment> line;
-    std::multimap<int, uint32_t> sounding;  // key -> note
+    // The notes sounding, as a count for each key. Each time a key is the
+    // highest, and each time it is cut by a higher one, its tally goes up:
+    // a note saw that while it sounded when the tally at its end differs
+    // from the one at its start. No note is visited again, however many
+    // sound together.
+    uint32_t sounding[128] = {}, topped[128] = {}, cut[128] = {};
+    struct Seen {
+        uint32_t topped, cut;
+    };
+    std::vector<Seen> seen(notes.size());
     std::vector<uint8_t> was_top(notes.size(), 0), lost_top(notes.size(), 0);
     uint32_t seg_start = 0;
     int seg_key = -1;
+    int top = -1;
     std::vector<int> struck;  // keys struck at this tick
     for (size_t i = 0; i < edges.size();) {
         const uint32_t at = static_cast<uint32_t>(edges[i].At());
@@ -220,31 +230,24 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
             const Edge& e = edges[i];
             const int key = notes[e.note].key;
             if (e.On()) {
-                sounding.emplace(key, e.note);
+                ++sounding[key];
+                seen[e.note] = Seen{topped[key], cut[key]};
+                top = std::max(top, key);
                 struck.push_back(key);
                 continue;
             }
-            auto range = sounding.equal_range(key);
-            for (auto it = range.first; it != range.second; ++it)
-                if (it->second == e.note) {
-                    sounding.erase(it);
-                    break;
-                }
+            --sounding[key];
+            was_top[e.note] = topped[key] != seen[e.note].topped;
+            lost_top[e.note] = cut[key] != seen[e.note].cut;
         }
-        const int top = sounding.empty() ? -1 : std::prev(sounding.end())->first;
-        if (top >= 0) {
-            auto range = sounding.equal_range(top);
-            for (auto r = range.first; r != range.second; ++r) was_top[r->second] = 1;
-        }
+        while (top >= 0 && sounding[top] == 0) --top;
+        if (top >= 0) ++topped[top];
         const bool again = top >= 0 && top == seg_key &&
                            std::find(struck.begin(), struck.end(), top) != struck.end();
         if (top == seg_key && !again) continue;
         if (at > seg_start) line.push_back(Segment{seg_start, at, seg_key});
         // A key that goes on under a higher one is cut by it.
-        if (seg_key >= 0 && top > seg_key) {
-            auto range = sounding.equal_range(seg_key);
-            for (auto r = range.first; r != range.second; ++r) lost_top[r->second] = 1;
-        }
+        if (seg_key >= 0 && top > seg_key) ++cut[seg_key];
         seg_start = at;
         seg_key = top;
     }
