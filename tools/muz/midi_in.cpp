@@ -187,7 +187,7 @@ struct Segment {
 // entry ends where the highest sounding key changes or that key is struck
 // again; a copy of the key (another track or channel) that ends while
 // another still sounds ends nothing.
-std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& sum) {
+std::vector<Segment> HighestLine(std::vector<Note> notes, ImportSummary& sum) {
     // Ends before starts at one tick (a note that ends as the next begins
     // does not overlap it): the pulse times two, plus one for a start.
     struct Edge {
@@ -200,11 +200,19 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
     for (const Note& n : notes) sounding_notes += n.end > n.start;
     std::vector<Edge> edges;
     edges.reserve(2 * sounding_notes);
-    for (size_t i = 0; i < notes.size(); ++i) {
-        if (notes[i].end <= notes[i].start) continue;  // no length: nothing to hear
+    // The edges carry the times: of each note only its key is kept.
+    const size_t count = notes.size();
+    std::vector<uint8_t> keys(count), no_length(count);
+    for (size_t i = 0; i < count; ++i) {
+        keys[i] = notes[i].key;
+        if (notes[i].end <= notes[i].start) {
+            no_length[i] = 1;  // nothing to hear
+            continue;
+        }
         edges.push_back({notes[i].start * 2 + 1, static_cast<uint32_t>(i)});
         edges.push_back({notes[i].end * 2, static_cast<uint32_t>(i)});
     }
+    std::vector<Note>().swap(notes);
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.order < b.order; });
     std::vector<Segment> line;
@@ -217,8 +225,8 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
     struct Seen {
         uint32_t topped, cut;
     };
-    std::vector<Seen> seen(notes.size());
-    std::vector<uint8_t> was_top(notes.size(), 0), lost_top(notes.size(), 0);
+    std::vector<Seen> seen(count);
+    std::vector<uint8_t> was_top(count, 0), lost_top(count, 0);
     uint32_t seg_start = 0;
     int seg_key = -1;
     int top = -1;
@@ -228,7 +236,7 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
         struck.clear();
         for (; i < edges.size() && edges[i].At() == at; ++i) {
             const Edge& e = edges[i];
-            const int key = notes[e.note].key;
+            const int key = keys[e.note];
             if (e.On()) {
                 ++sounding[key];
                 seen[e.note] = Seen{topped[key], cut[key]};
@@ -252,8 +260,8 @@ std::vector<Segment> HighestLine(const std::vector<Note>& notes, ImportSummary& 
         seg_key = top;
     }
     // Trailing silence is no part of the tune.
-    for (size_t i = 0; i < notes.size(); ++i) {
-        if (notes[i].end <= notes[i].start) {
+    for (size_t i = 0; i < count; ++i) {
+        if (no_length[i]) {
             ++sum.too_short;
         } else if (!was_top[i]) {
             ++sum.hidden;
@@ -471,8 +479,8 @@ ImportResult ImportMidi(const std::vector<uint8_t>& bytes, const ImportOptions& 
         return r;
     }
     std::vector<std::vector<Segment>> lines;
-    for (const auto& g : groups) lines.push_back(HighestLine(g, sum));
-    std::vector<std::vector<Note>>().swap(groups);
+    for (auto& g : groups) lines.push_back(HighestLine(std::move(g), sum));
+    groups.clear();
 
     std::vector<std::pair<uint64_t, char>> markers;
     for (const Marker& m : song.markers) markers.emplace_back(song.clock.Ms(m.pulse), m.digit);
