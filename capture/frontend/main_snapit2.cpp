@@ -1,36 +1,6 @@
 // SNAPIT2: the front end for Windows 2.x, on the X11 desktop.
-#include <string>
-#include <vector>
-
-#include "capture/frontend/frontend.h"
-#include "platform/backends/x11/x11.h"
-#include "platform/cli/standard_options.h"
+#include "snapit_main.h"
 
 int main(int argc, char** argv) {
-    const cli::Program program{"snapit2",
-                               "usage: snapit2\n"
-                               "Watches the X11 desktop's keyboard: Ctrl+Alt+keypad minus or\n"
-                               "Ctrl+Shift+Backspace saves the screen as a GX2 picture.\n"
-                               "WIN16_DISPLAY chooses the display adapter (default 640x480x16).\n"
-                               "On Wayland, bind a key of the compositor to `snapit2 --trigger`.\n",
-                               {"--trigger"}};
-    if (const int status = cli::AnswerStandardOptions(program, argc, argv); status >= 0)
-        return status;
-    x11::Program desktop;
-    desktop.name = program.name.c_str();
-    // One front end per display, whichever of the two.
-    desktop.instance_atom = "_ZENTROPE_SNAPIT";
-    desktop.trigger_socket = "snapit";
-    // The keys the library's hook takes when they complete a trigger: on X
-    // the desktop keeps them from the application that has the focus.
-    desktop.taken_keys = {
-        {"KP_Subtract", true, true, false},
-        {"BackSpace", true, false, true},
-    };
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--trigger") return x11::SendTrigger(desktop);
-    }
-    frontend::Prepare(frontend::Build::kSnapit2);
-    return x11::RunProgram(frontend::ModuleOf(frontend::Build::kSnapit2), frontend::WinMain,
-                           desktop);
+    return SnapitMain(frontend::Build::kSnapit2, argc, argv);
 }
