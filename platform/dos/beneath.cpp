@@ -214,7 +214,12 @@ int OpenBeneath(const std::string& root, const std::string& rel, int flags, mode
     int fd = OpenViaRoot(root, rel, flags, mode);
     std::string full = rel.empty() ? root : root + "/" + rel;
     if (fd == -1 && errno == EXDEV) {
-        // An absolute link that may still stay inside (see ReachOf).
+        // An absolute link that may still stay inside (see ReachOf). What
+        // it leads to is opened, never made: for O_EXCL, it is there.
+        if (flags & O_EXCL) {
+            errno = EEXIST;
+            return -1;
+        }
         if (ReachByPaths(root, rel) != Reach::kInside) {
             errno = EXDEV;
             return -1;

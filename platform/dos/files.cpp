@@ -148,7 +148,20 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
         if (!WritableByMode(st.st_mode)) return kAccessDenied;
     }
     int fd = -1;
-    if (uint16_t rc = OpenPlain(r, O_RDWR | O_CREAT | O_TRUNC, 0666, fd)) return rc;
+    bool made = false;  // a new file of this call's, plain without asking
+    if (!r.exists) {
+        fd = OpenBeneath(RootOf(r), r.rel,
+                         O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        made = fd >= 0;
+        // Anything but a name that appeared meanwhile is the answer.
+        if (!made && errno != EEXIST) {
+            if (errno == EXDEV) return kAccessDenied;
+            return FromErrno(errno, Op::kPath);
+        }
+    }
+    if (!made) {
+        if (uint16_t rc = OpenPlain(r, O_RDWR | O_CREAT | O_TRUNC, 0666, fd)) return rc;
+    }
     if (attributes & kAttrReadOnly) {
         if (fstat(fd, &st) == 0)
             (void)fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));

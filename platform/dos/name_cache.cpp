@@ -265,6 +265,11 @@ bool CachedLookup(const std::string& dir_host, const std::string& name83, std::s
     return true;
 }
 
+bool NameCacheKeeps(const std::string& dir_host) {
+    const NameCache& c = C();
+    return c.fd >= 0 && !c.inherited && !c.unavailable && c.dirs.count(dir_host) > 0;
+}
+
 void DropNameCache() {
     NameCache& c = C();
     if (c.fd >= 0) {

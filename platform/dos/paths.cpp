@@ -91,6 +91,12 @@ bool SplitDrive(const std::string& path, int& drive, std::string& rest) {
 void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out,
                     const struct stat* dir_st) {
     out = HostLookup{};
+    // A folder the cache keeps (a name was missing there before, as in a
+    // folder being filled): its answer spares a status call that would fail.
+    if (dir_st && NameCacheKeeps(dir_host) && CachedLookup(dir_host, name83, out.name, dir_st)) {
+        out.dir_seen = true;
+        return;
+    }
     if (IsVisibleHostName(name83) && lstat((dir_host + "/" + name83).c_str(), &out.st) == 0) {
         out.name = name83;
         out.dir_seen = true;

@@ -48,6 +48,10 @@ struct NameCache {
 bool CachedLookup(const std::string& dir_host, const std::string& name83, std::string& host_name,
                   const struct stat* dir_st = nullptr);
 
+// Whether the cache keeps dir_host already: a lookup there asks the cache
+// before the host, which then needs no call for a name that is not there.
+bool NameCacheKeeps(const std::string& dir_host);
+
 // Forgets every folder and closes the instance (start-up, tests).
 void DropNameCache();
 
