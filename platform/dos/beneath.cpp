@@ -240,4 +240,30 @@ int OpenBeneath(const std::string& root, const std::string& rel, int flags, mode
     return open(full.c_str(), flags | O_NOFOLLOW, mode);
 }
 
+int OpenKnownBeneath(const std::string& root, const std::string& rel, int flags,
+                     const struct stat& known, struct stat& st) {
+    std::vector<HeldRoot>& roots = g_beneath.roots;
+    auto it =
+        std::find_if(roots.begin(), roots.end(), [&](const HeldRoot& h) { return h.path == root; });
+    if (g_beneath.holds > 0 && !g_beneath.no_openat2 && it != roots.end()) {
+        long fd = OpenAt2(it->fd, rel, flags, 0);
+        if (fd >= 0) {
+            int n = static_cast<int>(fd);
+            if (fstat(n, &st) == 0 && st.st_dev == known.st_dev && st.st_ino == known.st_ino)
+                return n;
+            close(n);
+        }
+        // Another file, or none: the folder may have been replaced; the
+        // way below checks it and opens again.
+    }
+    int fd = OpenBeneath(root, rel, flags, 0);
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace dos::internal

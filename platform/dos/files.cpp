@@ -193,7 +193,20 @@ uint16_t Open(const std::string& path, OpenMode mode, Handle& handle) {
     if (!S_ISREG(st.st_mode)) return kAccessDenied;
     if (mode != kRead && !WritableByMode(st.st_mode)) return kAccessDenied;
     int fd = -1;
-    if (uint16_t rc = OpenPlain(r, OpenFlags(mode), 0, fd)) return rc;
+    if (mode == kRead && r.have_stat) {
+        // Opening to read the very file the lookup found can only tell what
+        // opening it by its path tells, whichever mount it is reached by.
+        struct stat opened;
+        fd = OpenKnownBeneath(RootOf(r), r.rel, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, r.st,
+                              opened);
+        if (fd < 0) return errno == EXDEV ? uint16_t{kFileNotFound} : FromErrno(errno, Op::kPath);
+        if (!S_ISREG(opened.st_mode)) {
+            close(fd);
+            return kAccessDenied;
+        }
+    } else if (uint16_t rc = OpenPlain(r, OpenFlags(mode), 0, fd)) {
+        return rc;
+    }
     handle = AddFile({fd, false, mode});
     return kOk;
 }

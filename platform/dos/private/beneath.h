@@ -3,6 +3,7 @@
 // resolved beneath the drive root, where the kernel refuses a way out.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -22,6 +23,13 @@ Reach ReachOf(const std::string& root, const std::string& rel);
 // open(2) of rel beneath root: a link that leads out fails with EXDEV, also
 // when the call would create the file it points to.
 int OpenBeneath(const std::string& root, const std::string& rel, int flags, mode_t mode);
+
+// open(2) for reading of rel beneath root, which the caller found by its
+// path a moment ago as the file known. While the root's folder is held, the
+// opened file being that same file shows the folder still in place, which
+// spares checking the folder apart. st is the opened file's status.
+int OpenKnownBeneath(const std::string& root, const std::string& rel, int flags,
+                     const struct stat& known, struct stat& st);
 
 // Closes the drive roots' folders held open between calls (start-up, tests).
 void ReleaseRoots();
