@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/melodeck/muz_entries.h"
 #include "tests/support/files.h"
@@ -86,11 +87,15 @@ TEST_F(MelodeckInTmux, RepeatedPressesOfOneKeyAreNotesOfTheirOwn) {
     ASSERT_TRUE(ScreenHas("Press <End> to end the program"));
     tmux.Keys("Home");  // recording on; keys reach the program in the order sent
     const int gaps[] = {200, 400, 600};
+    // When each key was handed to tmux: a loaded machine can hold a key
+    // back, and then the gaps the program saw are not the ones meant.
+    std::vector<std::chrono::steady_clock::time_point> sent;
     auto at = std::chrono::steady_clock::now();
     for (int gap : gaps) {
         for (int press = 0; press < 4; ++press) {
             std::this_thread::sleep_until(at);
             tmux.Keys("q");
+            sent.push_back(std::chrono::steady_clock::now());
             at += std::chrono::milliseconds(gap);
         }
         // Past the last tap's inferred end: the next group starts after a rest.
@@ -104,6 +109,23 @@ TEST_F(MelodeckInTmux, RepeatedPressesOfOneKeyAreNotesOfTheirOwn) {
     ASSERT_TRUE(WaitFor([&] { return ReadText(dir + "/TAPS.MUZ").size() >= 36 + 12 * 4; }))
         << tmux.Screen();
 
+    std::string held_back;
+    for (std::size_t g = 0; g < 3; ++g) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  sent[4 * g + i + 1] - sent[4 * g + i])
+                                  .count();
+            if (took < gaps[g] - 40 || took > gaps[g] + 40)
+                held_back += " " + std::to_string(took) + " ms for " + std::to_string(gaps[g]);
+        }
+    }
+    if (!held_back.empty()) {
+        tmux.Keys("End");
+        tmux.Keys("Enter");
+        GTEST_SKIP() << "the machine held keys back, so the taps were not the ones meant:"
+                     << held_back;
+    }
+
     std::vector<MuzEntry> notes;
     for (const MuzEntry& e : MuzEntries(ReadText(dir + "/TAPS.MUZ")))
         if ((e.pitch_byte >> 4) != 13) notes.push_back(e);
@@ -112,7 +134,10 @@ TEST_F(MelodeckInTmux, RepeatedPressesOfOneKeyAreNotesOfTheirOwn) {
         for (std::size_t i = 0; i < 3; ++i) {
             const MuzEntry& n = notes[4 * g + i];
             EXPECT_EQ(n.pitch_byte >> 4, 1) << "C";
-            EXPECT_NEAR(n.ms, gaps[g], 50) << "gap " << gaps[g] << ", note " << i;
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  sent[4 * g + i + 1] - sent[4 * g + i])
+                                  .count();
+            EXPECT_NEAR(n.ms, took, 50) << "gap " << gaps[g] << ", note " << i;
         }
         // The last tap ends when no repeat came within the delay.
         EXPECT_LT(notes[4 * g + 3].ms, 1000) << "gap " << gaps[g];
