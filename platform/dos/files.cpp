@@ -160,6 +160,9 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
         }
     }
     if (!made) {
+        // DOS's create empties a file of that name: this is that call, not
+        // an output step. Callers that replace a file write a temporary and
+        // swap it in, so a failure never costs the old one.
         if (uint16_t rc = OpenPlain(r, O_RDWR | O_CREAT | O_TRUNC, 0666, fd)) return rc;
     }
     if (attributes & kAttrReadOnly) {

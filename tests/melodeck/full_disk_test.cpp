@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/melodeck/muz_entries.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 #include "tests/support/small_disk.h"
@@ -19,21 +20,6 @@ namespace melodeck_e2e {
 namespace {
 
 using namespace test_support;
-
-// A MUZ file of n all-different notes, no markers.
-std::string MuzOf(int n, int from) {
-    std::string b(20, '\xFF');
-    const uint16_t count = static_cast<uint16_t>(n);
-    b += std::string(reinterpret_cast<const char*>(&count), 2);
-    b += std::string(14, '\0');
-    for (int i = from; i < from + n; ++i) {
-        b += static_cast<char>(1 + i % 8);
-        b += static_cast<char>((1 + (i / 8) % 12) << 4);
-        const uint16_t ms = static_cast<uint16_t>(10 + i % 8000);
-        b += std::string(reinterpret_cast<const char*>(&ms), 2);
-    }
-    return b;
-}
 
 class FullDiskSave : public ::testing::Test {
    protected:

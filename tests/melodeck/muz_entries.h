@@ -1,4 +1,5 @@
-// The entries of a saved MUZ file, as the tests compare them.
+// The entries of a saved MUZ file, as the tests compare them, and tunes
+// the tests give the program.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,21 @@ inline std::vector<MuzEntry> MuzEntries(const std::string& bytes) {
         out.push_back({u8(at), u8(at + 1), u8(at + 2) | u8(at + 3) << 8});
     }
     return out;
+}
+
+// A MUZ file of n all-different notes from note number `from`, no markers.
+inline std::string MuzOf(int n, int from) {
+    std::string b(20, '\xFF');
+    const uint16_t count = static_cast<uint16_t>(n);
+    b += std::string(reinterpret_cast<const char*>(&count), 2);
+    b += std::string(14, '\0');
+    for (int i = from; i < from + n; ++i) {
+        b += static_cast<char>(1 + i % 8);
+        b += static_cast<char>((1 + (i / 8) % 12) << 4);
+        const uint16_t ms = static_cast<uint16_t>(10 + i % 8000);
+        b += std::string(reinterpret_cast<const char*>(&ms), 2);
+    }
+    return b;
 }
 
 }  // namespace melodeck_e2e
