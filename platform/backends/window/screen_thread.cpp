@@ -48,16 +48,16 @@ void CloseAsBreak() {
 
 void Fail(const std::string& what) {
     std::lock_guard<std::mutex> lock(g_window.ready_mutex);
-    g_window.error = what + ": " + SDL_GetError();
+    g_window.error = what + ": " + Sdl().GetError();
     g_window.ready = true;
     g_window.ready_cv.notify_all();
 }
 
 bool Open(Shown& s) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Fail("cannot open a window");
         return false;
     }
@@ -66,30 +66,31 @@ bool Open(Shown& s) {
     // window's frame.
     int scale = 1;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    if (Sdl().GetDisplayUsableBounds(0, &usable) == 0)
         scale = std::max(1, std::min(usable.w / w, (usable.h - 48) / h));
-    s.window = SDL_CreateWindow(g_window.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, w * scale, h * scale, SDL_WINDOW_RESIZABLE);
+    s.window =
+        Sdl().CreateWindow(g_window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                           w * scale, h * scale, SDL_WINDOW_RESIZABLE);
     if (!s.window) {
         Fail("cannot open a window");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_SetWindowMinimumSize(s.window, w, h);
-    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    Sdl().SetWindowMinimumSize(s.window, w, h);
+    s.renderer = Sdl().CreateRenderer(s.window, -1, 0);
     if (s.renderer)
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, w, h);
-    g_window.frame_event = SDL_RegisterEvents(2);
+        s.texture = Sdl().CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, w, h);
+    g_window.frame_event = Sdl().RegisterEvents(2);
     if (!s.renderer || !s.texture || g_window.frame_event == static_cast<uint32_t>(-1)) {
         Fail("cannot draw in the window");
-        if (s.renderer) SDL_DestroyRenderer(s.renderer);
-        SDL_DestroyWindow(s.window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (s.renderer) Sdl().DestroyRenderer(s.renderer);
+        Sdl().DestroyWindow(s.window);
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     g_window.quit_event = g_window.frame_event + 1;
-    SDL_StartTextInput();
+    Sdl().StartTextInput();
     std::lock_guard<std::mutex> lock(g_window.ready_mutex);
     g_window.ready = true;
     g_window.ready_cv.notify_all();
@@ -100,18 +101,18 @@ bool Open(Shown& s) {
 // it down unloads the X libraries, and what they keep for the process
 // would then show as lost.
 void Close(Shown& s) {
-    SDL_DestroyTexture(s.texture);
-    SDL_DestroyRenderer(s.renderer);
-    SDL_DestroyWindow(s.window);
+    Sdl().DestroyTexture(s.texture);
+    Sdl().DestroyRenderer(s.renderer);
+    Sdl().DestroyWindow(s.window);
 }
 
 // The text that came with a key press: SDL queues it right after the key.
 std::string TextAfterKey() {
     SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 ||
+    if (Sdl().PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 ||
         next.type != SDL_TEXTINPUT)
         return {};
-    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+    Sdl().PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
     return next.text.text;
 }
 
@@ -123,7 +124,7 @@ void OnKeyDown(Shown& s, const SDL_KeyboardEvent& key) {
         case PressResult::kBreak: Break(); break;
         case PressResult::kFullScreen:
             s.fullscreen = !s.fullscreen;
-            SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            Sdl().SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
             s.must_present = true;
             break;
     }
@@ -173,23 +174,23 @@ void Show(Shown& s, uint64_t now_us) {
     const Rows rows = Draw(r, g_window.font, Looked(s.shown), PhaseAt(now_us));
     if (rows.first < rows.last) {
         const SDL_Rect band{0, rows.first, r.width, rows.last - rows.first};
-        SDL_UpdateTexture(s.texture, &band,
-                          &r.pixels[static_cast<std::size_t>(rows.first) * r.width], r.width * 4);
+        Sdl().UpdateTexture(s.texture, &band,
+                            &r.pixels[static_cast<std::size_t>(rows.first) * r.width], r.width * 4);
         g_window.uploads.fetch_add(1);
         s.must_present = true;
     }
     if (!s.must_present) return;
     s.must_present = false;
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(s.renderer, &w, &h);
+    Sdl().GetRendererOutputSize(s.renderer, &w, &h);
     const int scale = ScaleFor(r, w, h);
     g_window.scale = scale;
     const SDL_Rect to{(w - r.width * scale) / 2, (h - r.height * scale) / 2, r.width * scale,
                       r.height * scale};
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, &to);
-    SDL_RenderPresent(s.renderer);
+    Sdl().SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    Sdl().RenderClear(s.renderer);
+    Sdl().RenderCopy(s.renderer, s.texture, nullptr, &to);
+    Sdl().RenderPresent(s.renderer);
     g_window.presents.fetch_add(1);
 }
 
@@ -210,15 +211,15 @@ int ScreenThread(void*) {
         SDL_Event e;
         int got = 0;
         if (wake == UINT64_MAX) {
-            got = SDL_WaitEvent(&e);
+            got = Sdl().WaitEvent(&e);
         } else {
             const uint64_t ms = wake > now ? (wake - now + 999) / 1000 : 0;
-            got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint64_t>(ms, 60000)));
+            got = Sdl().WaitEventTimeout(&e, static_cast<int>(std::min<uint64_t>(ms, 60000)));
         }
         g_window.wakeups.fetch_add(1);
         if (got) {
             Handle(s, e);
-            while (!s.quit && SDL_PollEvent(&e)) Handle(s, e);
+            while (!s.quit && Sdl().PollEvent(&e)) Handle(s, e);
         }
         now = SteadyUs();
         Tick(g_window.keyboard, now, Deliver);
@@ -234,7 +235,7 @@ void PostFrame() {
     if (g_window.frame_pending.exchange(true)) return;
     SDL_Event e{};
     e.type = g_window.frame_event;
-    SDL_PushEvent(&e);
+    Sdl().PushEvent(&e);
 }
 
 }  // namespace window

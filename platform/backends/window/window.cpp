@@ -279,6 +279,11 @@ bool Start(const std::string& title) {
                      program_invocation_short_name, error.c_str());
         return false;
     }
+    if (!LoadSdlVideo(error)) {
+        std::fprintf(stderr, "%s: the window needs SDL2 (Debian's libsdl2-2.0-0): %s\n",
+                     program_invocation_short_name, error.c_str());
+        return false;
+    }
     if (pipe2(g_window.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name,
                      std::strerror(errno));
@@ -298,10 +303,10 @@ bool Start(const std::string& title) {
     g_window.pending_scan = 0;
     Prepare(g_window.raster, g_window.font);
 
-    g_window.thread = SDL_CreateThread(ScreenThread, "window", nullptr);
+    g_window.thread = Sdl().CreateThread(ScreenThread, "window", nullptr);
     if (!g_window.thread) {
         std::lock_guard<std::mutex> lock(g_window.ready_mutex);
-        g_window.error = std::string("cannot start the window: ") + SDL_GetError();
+        g_window.error = std::string("cannot start the window: ") + Sdl().GetError();
         g_window.ready = true;
     }
     {
@@ -309,7 +314,7 @@ bool Start(const std::string& title) {
         g_window.ready_cv.wait(lock, [] { return g_window.ready; });
     }
     if (!g_window.error.empty()) {
-        SDL_WaitThread(g_window.thread, nullptr);
+        Sdl().WaitThread(g_window.thread, nullptr);
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, g_window.error.c_str());
         close(g_window.wake[0]);
         close(g_window.wake[1]);
@@ -335,8 +340,8 @@ void Stop(int) {
     audio::Stop();
     SDL_Event quit{};
     quit.type = g_window.quit_event;
-    SDL_PushEvent(&quit);
-    SDL_WaitThread(g_window.thread, nullptr);
+    Sdl().PushEvent(&quit);
+    Sdl().WaitThread(g_window.thread, nullptr);
     g_window.thread = nullptr;
     const unsigned char end = 0;
     if (g_window.watching) {

@@ -17,6 +17,7 @@
 #include "platform/backends/window/font.h"
 #include "platform/backends/window/raster.h"
 #include "platform/pc/pc.h"
+#include "sdl_video.h"
 
 namespace window {
 
