@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/backends/dos_screen/console_input.h"
 #include "platform/backends/terminal/renderer.h"
 #include "platform/pc/pc.h"
 #include "restore.h"
@@ -31,7 +32,6 @@ struct ConsoleState {
     std::vector<HeldText> held_output;
     char crash_copy[kCrashCopySize] = {};
     std::atomic<std::size_t> crash_copy_len{0};
-    uint8_t pending_scan = 0;  // second half of an extended key for read_key
 };
 
 ConsoleState g_console;
@@ -69,29 +69,10 @@ void ConsoleScreen(const std::string& text) {
     Hold(-1, text);
 }
 
-bool ReadStdinByte(uint8_t& b) {
-    for (;;) {
-        ssize_t n = read(0, &b, 1);
-        if (n == 1) return true;
-        if (n < 0 && errno == EINTR) continue;
-        return false;
-    }
-}
-
-// With the keyboard on the terminal, console keys are BIOS keystrokes (an
-// extended key gives 0 and then its scan code, as DOS function 08h does);
+// With the keyboard on the terminal, console keys are BIOS keystrokes;
 // redirected input is read as it stands.
 bool ConsoleKey(uint8_t& key) {
-    if (!isatty(0)) return ReadStdinByte(key);
-    if (g_console.pending_scan) {
-        key = g_console.pending_scan;
-        g_console.pending_scan = 0;
-        return true;
-    }
-    pc::Keystroke k = pc::ReadKeystroke();
-    key = k.ch;
-    if (k.ch == 0) g_console.pending_scan = k.scan;
-    return true;
+    return dos_screen::ReadKey(key, !isatty(0));
 }
 
 // Echo at the cursor, as DOS's buffered input does through the BIOS.
@@ -116,35 +97,7 @@ void Echo(uint8_t ch) {
 }
 
 bool ConsoleLine(std::string& line) {
-    line.clear();
-    if (!isatty(0)) {
-        uint8_t b = 0;
-        bool any = false;
-        while (ReadStdinByte(b)) {
-            any = true;
-            if (b == '\n') break;
-            line += static_cast<char>(b);
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return any;
-    }
-    for (;;) {
-        pc::Keystroke k = pc::ReadKeystroke();
-        if (k.ch == '\r') {
-            Echo('\r');
-            return true;
-        }
-        if (k.ch == 8) {
-            if (!line.empty()) {
-                line.pop_back();
-                Echo(8);
-            }
-            continue;
-        }
-        if (k.ch == 0 || line.size() >= 127) continue;  // DOS takes at most 127 characters
-        line += static_cast<char>(k.ch);
-        Echo(k.ch);
-    }
+    return dos_screen::ReadLine(line, !isatty(0), Echo);
 }
 
 const dos::Console kConsole = {ConsoleStdout, ConsoleScreen, ConsoleLine, ConsoleKey};
@@ -152,7 +105,7 @@ const dos::Console kConsole = {ConsoleStdout, ConsoleScreen, ConsoleLine, Consol
 }  // namespace
 
 const dos::Console& TerminalConsole() {
-    g_console.pending_scan = 0;
+    dos_screen::ResetInput();
     return kConsole;
 }
 

@@ -1,17 +1,16 @@
 #include "platform/backends/terminal/terminal.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "console.h"
 #include "platform/backends/audio/audio.h"
-#include "platform/backends/audio/timeline.h"
+#include "platform/backends/dos_screen/program_time.h"
+#include "platform/backends/dos_screen/run_program.h"
 #include "platform/backends/terminal/renderer.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
@@ -44,18 +43,12 @@ constexpr char kKittyQuery[] = "\x1b[?u\x1b[c";
 constexpr char kFocusOn[] = "\x1b[?1004h";
 constexpr char kFocusOff[] = "\x1b[?1004l";
 
-// Run-time error numbers of the DOS run time for an exception nothing
-// caught: out of memory, anything else.
-constexpr int kFaultHeapOverflow = 203;
-constexpr int kFaultUnhandled = 217;
-
 // The program thread's side: the screen and the time.
 struct Machine {
     std::atomic<bool> started{false};
     Renderer renderer;
     int rows = pc::kRows;
     int cols = pc::kCols;
-    audio::Timeline timeline;
     std::string timing_from;  // where the repeat timing came from
 };
 
@@ -77,14 +70,6 @@ void Present() {
     audio::LookForDevice();
 }
 
-audio::Now TimelineNow() {
-    audio::Now n;
-    n.interrupts = pc::InterruptCount();
-    n.input_us = LastInputUs();
-    n.us = audio::NowUs();
-    return n;
-}
-
 void WaitForInterrupt(uint64_t seen) {
     uint64_t breaks = Breaks();
     for (;;) {
@@ -96,33 +81,18 @@ void WaitForInterrupt(uint64_t seen) {
         }
         break;
     }
-    audio::Restart(g_machine.timeline, TimelineNow());  // input came: from now on
+    dos_screen::RestartTime();  // input came: from now on
 }
 
-// Sleeps until the ideal time, the sum of the delays since the last input,
-// so that the time spent between delays does not add up.
+// A resize during a delay is drawn at once.
 void DelayMs(uint32_t ms) {
-    uint64_t breaks = Breaks();
-    uint64_t end_us = audio::DelayEnd(g_machine.timeline, TimelineNow(), ms);
-    for (;;) {
-        if (Breaks() != breaks) return;  // the break ends the program now
+    dos_screen::Delay(ms, Breaks, [] {
         if (Resized()) Present();
-        uint64_t now = audio::NowUs();
-        if (now >= end_us) return;
-        // One sleep to the end: a break or a resize wakes it early.
-        pc::BlockFor(end_us - now);
-    }
+    });
 }
 
-uint32_t TimeOfDay() {
-    return dos::TimeOfDayHundredths();
-}
-
-void Tone(uint32_t hz) {
-    audio::SetTone(hz, audio::ToneStamp(g_machine.timeline, TimelineNow()));
-}
-
-const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
+const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, dos::TimeOfDayHundredths,
+                              dos_screen::Tone};
 
 void Uninstall() {
     pc::SetMachine(nullptr);
@@ -191,7 +161,7 @@ bool Start() {
     // typed after it. What needs it (the restore, ReleasesReported) waits.
 
     audio::Start();
-    audio::Restart(g_machine.timeline, TimelineNow());
+    dos_screen::StartTime(LastInputUs);
     pc::SetMachine(&kMachine);
     dos::SetConsole(&TerminalConsole());
     dos::SetFinalizer(Finalize);
@@ -228,21 +198,9 @@ int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& mai
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     if (!Start()) return 1;
-    int code = 0;
-    try {
-        code = dos::RunProgram(main, args);
-    } catch (const std::bad_alloc&) {
-        // What nothing caught ends the program as a run-time error does:
-        // exit handlers, their report, the terminal back.
-        dos::Fault(kFaultHeapOverflow, 0);
-    } catch (...) {
-        dos::Fault(kFaultUnhandled, 0);
-    }
+    const int code = dos_screen::RunCaught(main, args);
     Stop(code);
-    if (int sig = EndSignal()) {
-        signal(sig, SIG_DFL);
-        raise(sig);
-    }
+    dos_screen::EndBySignal(EndSignal());
     return code;
 }
 

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "platform/backends/audio/audio.h"
+#include "platform/backends/dos_screen/console_input.h"
+#include "platform/backends/dos_screen/program_time.h"
+#include "platform/backends/dos_screen/run_program.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/program.h"
@@ -29,10 +31,6 @@ namespace {
 // A program that ignores the break after SIGTERM or SIGHUP is ended this
 // much later.
 constexpr int kEndGraceMs = 3000;
-// Run-time error numbers of the DOS run time for what nothing caught.
-constexpr int kFaultHeapOverflow = 203;
-constexpr int kFaultUnhandled = 217;
-constexpr std::size_t kLongestLine = 127;  // DOS's buffered input
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_old_signals[3];
@@ -115,40 +113,25 @@ void Present() {
     PostFrame();
 }
 
-audio::Now TimelineNow() {
-    audio::Now n;
-    n.interrupts = pc::InterruptCount();
-    n.input_us = g_window.input_us.load();
-    n.us = audio::NowUs();
-    return n;
+uint64_t Breaks() {
+    return g_window.breaks.load();
+}
+
+uint64_t InputUs() {
+    return g_window.input_us.load();
 }
 
 void WaitForInterrupt(uint64_t seen) {
     pc::BlockUntilInterrupt(seen);
-    audio::Restart(g_window.timeline, TimelineNow());  // input came: from now on
+    dos_screen::RestartTime();  // input came: from now on
 }
 
-// Sleeps until the ideal time, the sum of the delays since the last input.
 void DelayMs(uint32_t ms) {
-    const uint64_t breaks = g_window.breaks.load();
-    const uint64_t end_us = audio::DelayEnd(g_window.timeline, TimelineNow(), ms);
-    for (;;) {
-        if (g_window.breaks.load() != breaks) return;  // the break ends the program now
-        const uint64_t now = audio::NowUs();
-        if (now >= end_us) return;
-        pc::BlockFor(end_us - now);
-    }
+    dos_screen::Delay(ms, Breaks, nullptr);
 }
 
-uint32_t TimeOfDay() {
-    return dos::TimeOfDayHundredths();
-}
-
-void Tone(uint32_t hz) {
-    audio::SetTone(hz, audio::ToneStamp(g_window.timeline, TimelineNow()));
-}
-
-const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, TimeOfDay, Tone};
+const pc::Machine kMachine = {Present, WaitForInterrupt, DelayMs, dos::TimeOfDayHundredths,
+                              dos_screen::Tone};
 
 // ---- the console: DOS output on the screen, keys from the window ---------------------
 
@@ -179,59 +162,21 @@ void ConsoleScreen(const std::string& text) {
     TypeOnScreen(text);
 }
 
-bool ReadStdinByte(uint8_t& b) {
-    for (;;) {
-        const ssize_t n = read(0, &b, 1);
-        if (n == 1) return true;
-        if (n < 0 && errno == EINTR) continue;
-        return false;
-    }
+bool ConsoleKey(uint8_t& key) {
+    return dos_screen::ReadKey(key, g_window.stdin_redirected);
 }
 
-// An extended key gives 0 and then its scan code, as DOS function 08h does.
-bool ConsoleKey(uint8_t& key) {
-    if (g_window.stdin_redirected) return ReadStdinByte(key);
-    if (g_window.pending_scan) {
-        key = g_window.pending_scan;
-        g_window.pending_scan = 0;
-        return true;
-    }
-    const pc::Keystroke k = pc::ReadKeystroke();
-    key = k.ch;
-    if (k.ch == 0) g_window.pending_scan = k.scan;
-    return true;
+void Echo(uint8_t ch) {
+    if (ch == '\r')
+        TypeOnScreen("\r\n");
+    else if (ch == 8)
+        TypeOnScreen("\b \b");
+    else
+        TypeOnScreen(std::string(1, static_cast<char>(ch)));
 }
 
 bool ConsoleLine(std::string& line) {
-    line.clear();
-    if (g_window.stdin_redirected) {
-        uint8_t b = 0;
-        bool any = false;
-        while (ReadStdinByte(b)) {
-            any = true;
-            if (b == '\n') break;
-            line += static_cast<char>(b);
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return any;
-    }
-    for (;;) {
-        const pc::Keystroke k = pc::ReadKeystroke();
-        if (k.ch == '\r') {
-            TypeOnScreen("\r\n");
-            return true;
-        }
-        if (k.ch == 8) {
-            if (!line.empty()) {
-                line.pop_back();
-                TypeOnScreen("\b \b");
-            }
-            continue;
-        }
-        if (k.ch == 0 || line.size() >= kLongestLine) continue;
-        line += static_cast<char>(k.ch);
-        TypeOnScreen(std::string(1, static_cast<char>(k.ch)));
-    }
+    return dos_screen::ReadLine(line, g_window.stdin_redirected, Echo);
 }
 
 const dos::Console kConsole = {ConsoleStdout, ConsoleScreen, ConsoleLine, ConsoleKey};
@@ -300,7 +245,7 @@ bool Start(const std::string& title) {
     g_window.stdout_copy.clear();
     g_window.stdout_redirected = Redirected(1);
     g_window.stdin_redirected = Redirected(0);
-    g_window.pending_scan = 0;
+    dos_screen::ResetInput();
     Prepare(g_window.raster, g_window.font);
 
     g_window.thread = Sdl().CreateThread(ScreenThread, "window", nullptr);
@@ -324,7 +269,7 @@ bool Start(const std::string& title) {
     g_window.watching = pthread_create(&g_window.watcher, nullptr, Watch, nullptr) == 0;
 
     audio::Start();
-    audio::Restart(g_window.timeline, TimelineNow());
+    dos_screen::StartTime(InputUs);
     pc::SetMachine(&kMachine);
     dos::SetConsole(&kConsole);
     dos::SetFinalizer(Finalize);
@@ -366,19 +311,9 @@ int RunDosProgram(const std::function<int(const std::vector<std::string>&)>& mai
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     if (!Start(title)) return 1;
-    int code = 0;
-    try {
-        code = dos::RunProgram(main, args);
-    } catch (const std::bad_alloc&) {
-        dos::Fault(kFaultHeapOverflow, 0);
-    } catch (...) {
-        dos::Fault(kFaultUnhandled, 0);
-    }
+    const int code = dos_screen::RunCaught(main, args);
     Stop(code);
-    if (const int sig = g_window.end_signal.load()) {
-        signal(sig, SIG_DFL);
-        raise(sig);
-    }
+    dos_screen::EndBySignal(g_window.end_signal.load());
     return code;
 }
 

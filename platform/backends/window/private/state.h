@@ -13,7 +13,6 @@
 #include <string>
 
 #include "keyboard.h"
-#include "platform/backends/audio/timeline.h"
 #include "platform/backends/window/font.h"
 #include "platform/backends/window/raster.h"
 #include "platform/pc/pc.h"
@@ -36,14 +35,12 @@ struct State {
     Font font;
 
     // Program thread.
-    audio::Timeline timeline;
     std::atomic<uint64_t> input_us{0};  // when the window's thread last delivered a key
     std::atomic<uint64_t> breaks{0};
     std::atomic<bool> frame_pending{false};  // a frame event is on its way
     std::string stdout_copy;                 // shown on the screen, written out at the end
     bool stdout_redirected = false;
     bool stdin_redirected = false;
-    uint8_t pending_scan = 0;  // second half of an extended key for read_key
 
     std::mutex snapshot_mutex;
     Snapshot snapshot;
