@@ -88,44 +88,25 @@ TEST(Console, RealConsoleOnPipes) {
 // it is read: megabytes of one line cost neither memory nor time, and the
 // next line and key come out whole.
 TEST(Console, LongLinesAreCutAndTheirRestDropped) {
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-        dos::SetConsole(nullptr);
-        std::string line, report;
-        uint8_t key = 0;
-        for (std::size_t limit : {8u, 8u, 8u, 8u, 3u}) {
-            if (!dos::ReadLine(line, limit)) break;
-            report += "[" + line + "]";
-        }
-        if (dos::ReadKey(key)) report += "<" + std::string(1, static_cast<char>(key)) + ">";
-        dos::WriteStdout(report);
-        _exit(0);
-    }
-    close(in[0]);
-    close(out[1]);
     const std::string huge(3 << 20, 'x');
     const std::string input = "abcdefghijkl\n" + huge + "\nexactly8\r\nnine char\r\nab\r\nk";
-    std::size_t sent = 0;
-    while (sent < input.size()) {
-        ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
-        ASSERT_GT(n, 0);
-        sent += static_cast<std::size_t>(n);
-    }
-    close(in[1]);
-    const std::string got = ReadAll(out[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const test_support::PipeResult r = test_support::RunOnPipes(
+        [] {
+            dos::SetConsole(nullptr);
+            std::string line, report;
+            uint8_t key = 0;
+            for (std::size_t limit : {8u, 8u, 8u, 8u, 3u}) {
+                if (!dos::ReadLine(line, limit)) break;
+                report += "[" + line + "]";
+            }
+            if (dos::ReadKey(key)) report += "<" + std::string(1, static_cast<char>(key)) + ">";
+            dos::WriteStdout(report);
+            _exit(0);
+        },
+        input);
+    EXPECT_EQ(r.status, 0);
     // A cut line keeps no line end: "nine char" loses its ninth character.
-    EXPECT_EQ(got, "[abcdefgh][xxxxxxxx][exactly8][nine cha][ab]<k>");
-    close(out[0]);
+    EXPECT_EQ(r.out, "[abcdefgh][xxxxxxxx][exactly8][nine cha][ab]<k>");
 }
 
 using test_support::PtyChild;
@@ -162,8 +143,7 @@ TEST(Console, ReadKeyOnATerminal) {
     close(report[1]);
     TypeWhenRaw(c, "\r");
     std::string msg = ReadAll(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_NE(test_support::Reap(c), -1);
     ASSERT_EQ(msg.size(), 2u);
     EXPECT_EQ(msg[0], '\r');
     EXPECT_EQ(msg[1], 'R');
@@ -194,9 +174,8 @@ TEST(Console, CtrlCAtAKeyReadIsABreakAndGivesTheTerminalBack) {
     });
     if (!started) GTEST_SKIP() << "no pseudo-terminals here";
     TypeWhenRaw(c, "\x03");
-    int status = 0;
-    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    const int status = test_support::Reap(c);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), 255);
     close(c.master);
 }

@@ -6,7 +6,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "tests/support/files.h"
+#include "tests/support/pipe_child.h"
 #include "tests/support/shell.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
@@ -247,9 +247,7 @@ TEST_F(DiskImageTest, AnImageThatCannotBeMadeLeavesNothingOpen) {
     Map(image_ + ":720");
     ASSERT_EQ(Put("A:\\ONE.TXT", 10), 10u);
     const std::string second = *dir_ / "show-2.img";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const test_support::PipeResult child = test_support::RunOnPipes([&] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit small{100 * 1024, 100 * 1024};
         if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
@@ -257,11 +255,8 @@ TEST_F(DiskImageTest, AnImageThatCannotBeMadeLeavesNothingOpen) {
         dos::Handle h = -1;
         const bool not_ready = dos::Create("A:\\X", 0, h) == dos::kDriveNotReady;
         _exit(!refused ? 3 : HoldsOpen(second) || HoldsOpen(image_) ? 4 : !not_ready ? 5 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not refused, 4: a descriptor left open, 5: ready";
+    });
+    EXPECT_EQ(child.status, 0) << "3: not refused, 4: a descriptor left open, 5: ready";
     EXPECT_FALSE(test_support::Exists(second));
     EXPECT_NE(Mtools("mdir -i " + Quote(image_) + " ::").find("ONE      TXT"), std::string::npos);
 }
@@ -319,9 +314,7 @@ TEST_F(DiskImageTest, AnImageInUseIsRefusedElsewhere) {
               "dos: DOS_DRIVES: drive B: left out: " + image_ + " is in use by another program\n");
     ASSERT_EQ(Put("A:\\MINE.TXT", 5), 5u);
     const std::string before = test_support::ReadText(image_);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const test_support::PipeResult child = test_support::RunOnPipes([&] {
         // Another program: its own open of the file, refused the same way.
         g_warnings.clear();
         setenv("DOS_DRIVES", ("B=" + image_).c_str(), 1);
@@ -329,10 +322,8 @@ TEST_F(DiskImageTest, AnImageInUseIsRefusedElsewhere) {
         _exit(dos::DriveExists(1)                                                    ? 3
               : g_warnings.find("is in use by another program") == std::string::npos ? 4
                                                                                      : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    });
+    EXPECT_EQ(child.status, 0);
     EXPECT_EQ(test_support::ReadText(image_), before);
     dos::SetWarningSink(nullptr);
     // Given up at the end of the program, the image is free for the next.

@@ -3,7 +3,6 @@
 // by a forked child, and in folders too full to keep in memory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "platform/dos/program.h"
 #include "platform/dos/tests/dos_fixture.h"
 #include "private/state.h"
+#include "tests/support/pipe_child.h"
 
 namespace {
 
@@ -188,18 +188,14 @@ TEST_F(Lookup, OwnChangesShowAtOnce) {
 TEST_F(Lookup, AForkedChildLeavesTheParentsNewsAlone) {
     EXPECT_EQ(Contents("NONE.TXT"), "<2>");
     WriteHostFile(Host("parent.txt"), "p");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const test_support::PipeResult child = test_support::RunOnPipes([this] {
         WriteHostFile(Host("child.txt"), "c");
         dos::Handle h = -1;
         bool ok = dos::Open("CHILD.TXT", dos::kRead, h) == dos::kOk && dos::Close(h) == dos::kOk &&
                   dos::Open("PARENT.TXT", dos::kRead, h) == dos::kOk && dos::Close(h) == dos::kOk;
         _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
+    EXPECT_EQ(child.status, 0);
     EXPECT_EQ(Contents("PARENT.TXT"), "p");
     EXPECT_EQ(Contents("CHILD.TXT"), "c");
 }
