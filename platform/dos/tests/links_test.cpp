@@ -21,16 +21,19 @@ using dostest::WriteHostFile;
 
 class Links : public dostest::DosTest {
    protected:
-    // drive/ is C:, outside/ is the rest of the host.
+    // drive/ is C:, outside/ is the rest of the host; drive2/ beside it
+    // begins with the drive folder's name and is outside all the same.
     void MakeTree() {
-        std::filesystem::remove_all(Host("drive"));
-        std::filesystem::remove_all(Host("outside"));
+        for (const char* folder : {"drive", "outside", "drive2"})
+            std::filesystem::remove_all(Host(folder));
         ASSERT_EQ(mkdir(Host("drive").c_str(), 0777), 0);
         ASSERT_EQ(mkdir(Host("drive/sub").c_str(), 0777), 0);
         ASSERT_EQ(mkdir(Host("outside").c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(Host("drive2").c_str(), 0777), 0);
         WriteHostFile(Host("drive/in.txt"), "inside");
         WriteHostFile(Host("drive/sub/deep.txt"), "deep");
         WriteHostFile(Host("outside/secret.txt"), "secret");
+        WriteHostFile(Host("drive2/secret.txt"), "secret");
         const std::pair<std::string, std::string> links[] = {
             {"drive/inlink.txt", "in.txt"},
             {"drive/abslink.txt", Host("drive/in.txt")},
@@ -44,6 +47,10 @@ class Links : public dostest::DosTest {
             {"drive/dangout.txt", "../outside/new.txt"},
             {"drive/loop.txt", "loop.txt"},
             {"drive/zero.dev", "/dev/zero"},
+            {"drive/sib.txt", "../drive2/secret.txt"},
+            {"drive/abssib.txt", Host("drive2/secret.txt")},
+            {"drive/sibnew.txt", Host("drive2/new.txt")},
+            {"drive/sibdir", Host("drive2")},
         };
         for (const auto& [at, to] : links)
             ASSERT_EQ(symlink(to.c_str(), Host(at).c_str()), 0) << at;
@@ -72,14 +79,16 @@ class Links : public dostest::DosTest {
         return names;
     }
     void ExpectOutsideUntouched(const std::string& row) {
-        EXPECT_EQ(ReadHostFile(Host("outside/secret.txt")), "secret") << row;
-        EXPECT_FALSE(HostExists(Host("outside/new.txt"))) << row;
-        std::size_t n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(Host("outside"))) {
-            (void)e;
-            ++n;
+        for (const std::string folder : {"outside", "drive2"}) {
+            EXPECT_EQ(ReadHostFile(Host(folder + "/secret.txt")), "secret") << row;
+            EXPECT_FALSE(HostExists(Host(folder + "/new.txt"))) << row;
+            std::size_t n = 0;
+            for (const auto& e : std::filesystem::directory_iterator(Host(folder))) {
+                (void)e;
+                ++n;
+            }
+            EXPECT_EQ(n, 1u) << row;
         }
-        EXPECT_EQ(n, 1u) << row;
     }
 };
 
@@ -107,6 +116,11 @@ TEST_F(Links, EveryCallStaysBeneathTheDriveFolder) {
         {"LOOP.TXT", "<2>", dos::kAccessDenied, ""},
         {"ZERO.DEV", "<2>", dos::kAccessDenied, ""},
         {"FIFO.PIP", "<5>", dos::kAccessDenied, ""},
+        {"SIB.TXT", "<2>", dos::kAccessDenied, ""},
+        {"ABSSIB.TXT", "<2>", dos::kAccessDenied, ""},
+        {"SIBNEW.TXT", "<2>", dos::kAccessDenied, ""},
+        {"SIBDIR\\SECRET.TXT", "<3>", dos::kPathNotFound, ""},
+        {"SIBDIR\\NEW.TXT", "<3>", dos::kPathNotFound, ""},
     };
     for (const Case& c : cases) {
         MakeTree();
@@ -144,6 +158,7 @@ TEST_F(Links, ListingsAndFoldersLeaveOutLinksThatLeave) {
     EXPECT_EQ(Listing("SUBLINK\\*.*"), (std::vector<std::string>{".", "..", "DEEP.TXT", "UP.TXT"}));
     EXPECT_TRUE(Listing("OUT.TXT").empty());
     EXPECT_TRUE(Listing("OUTDIR\\*.*").empty());
+    EXPECT_TRUE(Listing("SIBDIR\\*.*").empty());
     EXPECT_EQ(Listing("INLINK.TXT"), (std::vector<std::string>{"INLINK.TXT"}));
 
     EXPECT_EQ(dos::ChangeDir("OUTDIR"), dos::kPathNotFound);
