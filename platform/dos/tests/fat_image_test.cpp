@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -114,6 +115,7 @@ TEST_F(FatImage, FormatsEverySizeAsMformatDoes) {
         // mtools and fsck read ours as the empty disk it is.
         const std::string listing = Run("mdir -i " + Quote(file_) + " ::", &status);
         EXPECT_EQ(status, 0) << listing;
+        EXPECT_NE(listing.find("Volume Serial Number is 1234-5678"), std::string::npos) << listing;
         fat::Volume v;
         MountOurs(v);
         const uint64_t free_bytes = uint64_t{v.free_clusters} * v.g.cluster_bytes;
@@ -221,6 +223,23 @@ TEST_F(FatImage, TheLastClusterAndNoMore) {
     EXPECT_FALSE(fat::Allocate(v, 0, 1, none));
     EXPECT_TRUE(fat::Allocate(v, 0, 0, none));
     EXPECT_EQ(none, 0u);
+}
+
+// An image cut short under the program (another one truncated it): what
+// lay past the new end reads as an I/O error, never as made-up bytes.
+TEST_F(FatImage, ADiskCutShortReadsAsAnError) {
+    FormatOurs(*fat::FormatOfKib(1440));
+    fat::Volume v;
+    MountOurs(v);
+    uint32_t first = 0;
+    ASSERT_TRUE(fat::Allocate(v, 0, 4, first));
+    const std::string data(4 * 512, 'd');
+    ASSERT_EQ(fat::WriteData(v, first, 0, data.data(), data.size()), 0);
+    ASSERT_EQ(ftruncate(fd_, static_cast<off_t>(v.g.data_at + 512 + 100)), 0);
+    std::string back(data.size(), '\0');
+    EXPECT_EQ(fat::ReadData(v, first, 0, back.data(), 512), 0);
+    EXPECT_EQ(back.substr(0, 512), data.substr(0, 512));
+    EXPECT_EQ(fat::ReadData(v, first, 0, back.data(), back.size()), EIO);
 }
 
 // Boot sectors and file systems that cannot be trusted: each refused with
