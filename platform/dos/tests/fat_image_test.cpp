@@ -146,6 +146,15 @@ TEST_F(FatImage, GeometryOfTheFloppyFormats) {
         EXPECT_EQ(v.free_clusters, c.clusters);
         EXPECT_EQ(v.g.cluster_bytes, c.cluster_bytes);
         EXPECT_EQ(v.g.data_at, uint64_t{c.data_sector} * 512);
+        // The same disk with its total only in the 32-bit field, as larger
+        // disks keep it.
+        const uint8_t total32[4] = {static_cast<uint8_t>(c.kib * 2),
+                                    static_cast<uint8_t>(c.kib * 2 >> 8), 0, 0};
+        ASSERT_EQ(pwrite(fd_, "\0\0", 2, 19), 2);
+        ASSERT_EQ(pwrite(fd_, total32, 4, 32), 4);
+        fat::Volume again;
+        MountOurs(again);
+        EXPECT_EQ(again.g.clusters, c.clusters);
         close(fd_);
         fd_ = -1;
     }
@@ -267,6 +276,7 @@ TEST_F(FatImage, RefusesWhatItCannotTrust) {
         {"media", 21, std::string("\x12", 1), "media byte 18"},
         {"more sectors than the file", 19, std::string("\x00\x0C", 2), "total sectors 3072"},
         {"FAT too small", 22, std::string("\x01\x00", 2), "sectors per FAT 1"},
+        {"no FAT sectors", 22, std::string("\x00\x00", 2), "sectors per FAT 0"},
     };
     for (const Patch& p : patches) {
         SCOPED_TRACE(p.what);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "tests/support/pipe_child.h"
 #include "tests/support/shell.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/sync_fault.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -330,6 +332,163 @@ TEST_F(DiskImageTest, AnImageInUseIsRefusedElsewhere) {
     End();
     Map(image_);
     EXPECT_TRUE(dos::DriveExists(0));
+}
+
+// The date and time as a FindFirst packs them, as one number that grows
+// with the clock.
+uint32_t DosStamp(time_t t) {
+    struct tm tm;
+    localtime_r(&t, &tm);
+    const uint32_t date =
+        static_cast<uint32_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    const uint32_t time = static_cast<uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+    return date << 16 | time;
+}
+
+// A file made on an image, and one written there, carry the date and time
+// of the clock, as DOS and mtools list them.
+TEST_F(DiskImageTest, FilesCarryTheTimeTheyWereMadeOrWritten) {
+    Map(image_);
+    const uint32_t before = DosStamp(time(nullptr));
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\MADE.TXT", 0, h), dos::kOk);
+    ASSERT_EQ(dos::Close(h), dos::kOk);
+    ASSERT_EQ(Put("A:\\WRITTEN.TXT", 700), 700u);
+    const uint32_t after = DosStamp(time(nullptr));
+    for (const char* name : {"A:\\MADE.TXT", "A:\\WRITTEN.TXT"}) {
+        dos::FindData found;
+        ASSERT_EQ(dos::FindFirst(name, 0, found), dos::kOk);
+        const uint32_t stamp = uint32_t{found.date} << 16 | found.time;
+        EXPECT_GE(stamp, before) << name;
+        EXPECT_LE(stamp, after) << name;
+    }
+    End();
+    // mtools reads the same day off the disk.
+    struct tm tm;
+    const time_t now = time(nullptr);
+    localtime_r(&now, &tm);
+    char day[48];
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    const std::string listing = Mtools("mdir -i " + Quote(image_) + " ::");
+    if ((before >> 16) == (after >> 16)) {
+        EXPECT_NE(listing.find(day), std::string::npos) << listing;
+    }
+}
+
+// A zero-byte write past the end makes the file that long, the gap zeros,
+// as DOS does; then a write at the new end carries on from there.
+TEST_F(DiskImageTest, AZeroByteWritePastTheEndGrowsTheFileWithZeros) {
+    Map(image_);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\GROWN.BIN", 0, h), dos::kOk);
+    std::size_t done = 0;
+    ASSERT_EQ(dos::Write(h, "head", 4, done), dos::kOk);
+    uint32_t at = 0;
+    ASSERT_EQ(dos::Seek(h, 3000, dos::kFromStart, at), dos::kOk);
+    EXPECT_EQ(dos::Write(h, nullptr, 0, done), dos::kOk);
+    uint32_t size = 0;
+    ASSERT_EQ(dos::FileSize(h, size), dos::kOk);
+    EXPECT_EQ(size, 3000u);
+    ASSERT_EQ(dos::Write(h, "tail", 4, done), dos::kOk);
+    ASSERT_EQ(dos::Close(h), dos::kOk);
+    const std::string expected = "head" + std::string(2996, '\0') + "tail";
+    ASSERT_EQ(dos::Open("A:\\GROWN.BIN", dos::kRead, h), dos::kOk);
+    std::string back(4000, 'x');
+    ASSERT_EQ(dos::Read(h, back.data(), back.size(), done), dos::kOk);
+    dos::Close(h);
+    EXPECT_EQ(back.substr(0, done), expected);
+    End();
+    if (test_support::Have("fsck.fat")) {
+        int status = -1;
+        const std::string check = Shell("fsck.fat -n " + Quote(image_) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+    }
+    Mtools("mcopy -i " + Quote(image_) + " ::/GROWN.BIN " + Quote(*dir_ / "back"));
+    EXPECT_EQ(test_support::ReadText(*dir_ / "back"), expected);
+}
+
+// A path through a folder that is not there, or through a file, leads
+// nowhere for every call; so does ".." above the root.
+TEST_F(DiskImageTest, PathsThroughWhatIsNoFolderLeadNowhere) {
+    Map(image_);
+    ASSERT_EQ(Put("A:\\FILE.TXT", 3), 3u);
+    ASSERT_EQ(dos::MakeDir("A:\\SUB"), dos::kOk);
+    for (const char* path : {"A:\\NOSUCH\\X.TXT", "A:\\FILE.TXT\\X.TXT", "A:\\SUB\\NOSUCH\\X.TXT",
+                             "A:\\..\\X.TXT", "A:\\SUB\\..\\..\\X.TXT"}) {
+        SCOPED_TRACE(path);
+        dos::Handle h = -1;
+        EXPECT_EQ(dos::Create(path, 0, h), dos::kPathNotFound);
+        EXPECT_EQ(dos::Open(path, dos::kRead, h), dos::kPathNotFound);
+        EXPECT_EQ(dos::MakeDir(path), dos::kPathNotFound);
+        EXPECT_EQ(dos::ChangeDir(path), dos::kPathNotFound);
+        EXPECT_EQ(dos::Delete(path), dos::kPathNotFound);
+        uint8_t attributes = 0;
+        EXPECT_EQ(dos::GetAttributes(path, attributes), dos::kPathNotFound);
+    }
+    End();
+    EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -/ -b ::"), "::/FILE.TXT\n::/SUB/");
+}
+
+// The current folder renamed under the program: the drive's current
+// folder is the root again, and a name without a path goes there.
+TEST_F(DiskImageTest, ACurrentFolderRenamedAwayLeavesTheRootCurrent) {
+    Map(image_);
+    ASSERT_EQ(dos::MakeDir("A:\\ONE"), dos::kOk);
+    ASSERT_EQ(dos::MakeDir("A:\\ONE\\TWO"), dos::kOk);
+    ASSERT_EQ(dos::ChangeDir("A:\\ONE\\TWO"), dos::kOk);
+    ASSERT_EQ(dos::Rename("A:\\ONE", "A:\\UNO"), dos::kOk);
+    EXPECT_EQ(Put("A:HERE.TXT", 4), 4u);
+    End();
+    EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -/ -b ::"),
+              "::/UNO/\n::/HERE.TXT\n::/UNO/TWO/");
+}
+
+// An image named in capitals (SHOW.IMA, as DOS tools write it) is an
+// image all the same, with or without its size.
+TEST_F(DiskImageTest, AnImageNamedInCapitalsIsAnImage) {
+    for (const char* suffix : {"", ":720K"}) {
+        SCOPED_TRACE(suffix);
+        const std::string file = *dir_ / "SHOW.IMA";
+        std::filesystem::remove(file);
+        Map(file + suffix);
+        ASSERT_EQ(dos::DiskImageFile(0), file);
+        End();
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, (*suffix ? 720 : 1440) * 1024);
+    }
+}
+
+// The image's flushes fail (a bad host disk): a commit says so at once,
+// and the end of the program warns once for the image whose last flush
+// failed, and not for one that was written out.
+TEST_F(DiskImageTest, AFailedFlushIsAWriteErrorAndAWarningAtTheEnd) {
+    dos::SetWarningSink(KeepWarning);
+    g_warnings.clear();
+    Map(image_);
+    ASSERT_EQ(dos::MakeDir("A:\\FINE"), dos::kOk);
+    End();
+    EXPECT_EQ(g_warnings, "");
+
+    Map(image_);
+    ASSERT_EQ(dos::MakeDir("A:\\LOST"), dos::kOk);
+    test_support::FailNextSync();
+    End();
+    EXPECT_EQ(g_warnings,
+              "dos: cannot write the disk image " + image_ + ": " + std::strerror(EIO) + "\n");
+
+    g_warnings.clear();
+    Map(image_);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\COMMIT.TXT", 0, h), dos::kOk);
+    std::size_t done = 0;
+    ASSERT_EQ(dos::Write(h, "data", 4, done), dos::kOk);
+    test_support::FailNextSync();
+    EXPECT_EQ(dos::Commit(h), dos::kWriteError);
+    EXPECT_EQ(dos::Close(h), dos::kWriteError);
+    End();
+    dos::SetWarningSink(nullptr);
+    test_support::ClearSyncFault();
 }
 
 // An image reached through a symbolic link is the image it names: the
