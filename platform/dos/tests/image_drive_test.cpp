@@ -491,6 +491,62 @@ TEST_F(DiskImageTest, AFailedFlushIsAWriteErrorAndAWarningAtTheEnd) {
     test_support::ClearSyncFault();
 }
 
+// A file made anew over an old one gives the old one's clusters back at
+// once, and a handle still open on it sees the empty file.
+TEST_F(DiskImageTest, AFileMadeAnewGivesItsClustersBack) {
+    Map(image_ + ":360");
+    // 354 clusters of 1 KB: the whole disk, then the whole disk again.
+    EXPECT_EQ(Put("A:\\ALL.BIN", 1u << 20), 354u * 1024);
+    dos::Handle reader = -1;
+    ASSERT_EQ(dos::Open("A:\\ALL.BIN", dos::kRead, reader), dos::kOk);
+    EXPECT_EQ(Put("A:\\ALL.BIN", 1u << 20), 354u * 1024);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\ALL.BIN", 0, h), dos::kOk);
+    uint32_t size = 1;
+    ASSERT_EQ(dos::FileSize(reader, size), dos::kOk);
+    EXPECT_EQ(size, 0u);
+    char byte = 0;
+    std::size_t done = 1;
+    EXPECT_EQ(dos::Read(reader, &byte, 1, done), dos::kOk);
+    EXPECT_EQ(done, 0u);
+    dos::Close(h);
+    dos::Close(reader);
+    End();
+    const std::string listing = Mtools("mdir -i " + Quote(image_) + " ::");
+    EXPECT_NE(listing.find(" 362 496 bytes free"), std::string::npos) << listing;
+    if (test_support::Have("fsck.fat")) {
+        int status = -1;
+        const std::string check = Shell("fsck.fat -n " + Quote(image_) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+    }
+}
+
+// Renames on an image, whatever letters the names hold: in their folder,
+// and into the root's first slot when that one is free.
+TEST_F(DiskImageTest, RenamesTakeAnyNameAndAnyFreeSlot) {
+    Map(image_);
+    ASSERT_EQ(Put("A:\\FIRST.TXT", 1), 1u);  // slot 0, freed below
+    ASSERT_EQ(dos::MakeDir("A:\\SUB"), dos::kOk);
+    for (const char* name : {"A:\\SONG.MUZ", "A:\\SETUP.INI", "A:\\SUB\\DEEP.DAT"})
+        ASSERT_EQ(Put(name, 5), 5u) << name;
+    EXPECT_EQ(dos::Rename("A:\\SONG.MUZ", "A:\\TUNE.MUZ"), dos::kOk);
+    EXPECT_EQ(dos::Rename("A:\\SETUP.INI", "A:\\OLD.INI"), dos::kOk);
+    ASSERT_EQ(dos::Delete("A:\\FIRST.TXT"), dos::kOk);
+    EXPECT_EQ(dos::Rename("A:\\SUB\\DEEP.DAT", "A:\\UP.DAT"), dos::kOk);
+    End();
+    // In the order of the root's slots.
+    EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -/ -b ::"),
+              "::/UP.DAT\n::/SUB/\n::/TUNE.MUZ\n::/OLD.INI");
+}
+
+// The root of a drive is never removed, on an image as on a folder.
+TEST_F(DiskImageTest, TheRootIsNeverRemoved) {
+    Map(image_);
+    ASSERT_EQ(dos::MakeDir("A:\\SUB"), dos::kOk);
+    for (const char* path : {"A:\\", "A:\\SUB\\..", "C:\\"})
+        EXPECT_EQ(dos::RemoveDir(path), dos::kAccessDenied) << path;
+}
+
 // An image reached through a symbolic link is the image it names: the
 // link stays a link, the target takes the writes.
 TEST_F(DiskImageTest, ALinkToAnImageWritesTheImage) {
