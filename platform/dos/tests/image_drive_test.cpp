@@ -547,6 +547,34 @@ TEST_F(DiskImageTest, TheRootIsNeverRemoved) {
         EXPECT_EQ(dos::RemoveDir(path), dos::kAccessDenied) << path;
 }
 
+// Behind a folder's end (its first never-used slot) lies nothing: an entry
+// another tool left there is neither listed nor opened, and the first new
+// name takes the end's place.
+TEST_F(DiskImageTest, NothingBehindAFoldersEndIsListed) {
+    Map(image_);
+    End();
+    std::string bytes = test_support::ReadText(image_);
+    const std::string junk = std::string("JUNK    BIN\x20", 12) + std::string(14, '\0') +
+                             std::string("\x02\x00\x10\x00\x00\x00", 6);
+    bytes.replace(19 * 512 + 32, 32, junk);  // the root's second slot
+    ASSERT_TRUE(test_support::WriteText(image_, bytes));
+    Map(image_);
+    ASSERT_TRUE(dos::DriveExists(0));
+    dos::FindData found;
+    EXPECT_NE(dos::FindFirst("A:\\*.*", dos::kAttrHidden | dos::kAttrSystem, found), dos::kOk)
+        << found.name;
+    dos::Handle h = -1;
+    EXPECT_EQ(dos::Open("A:\\JUNK.BIN", dos::kRead, h), dos::kFileNotFound);
+    ASSERT_EQ(Put("A:\\NEW.TXT", 3), 3u);
+    std::vector<std::string> names;
+    for (uint16_t rc = dos::FindFirst("A:\\*.*", 0, found); rc == dos::kOk;
+         rc = dos::FindNext(found))
+        names.push_back(found.name);
+    EXPECT_EQ(names, std::vector<std::string>{"NEW.TXT"});
+    End();
+    EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -b ::"), "::/NEW.TXT");
+}
+
 // An image reached through a symbolic link is the image it names: the
 // link stays a link, the target takes the writes.
 TEST_F(DiskImageTest, ALinkToAnImageWritesTheImage) {
