@@ -25,6 +25,7 @@
 #include "tests/support/small_disk.h"
 #include "tests/support/sync_fault.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/write_fault.h"
 
 namespace {
 
@@ -573,6 +574,66 @@ TEST_F(DiskImageTest, NothingBehindAFoldersEndIsListed) {
     EXPECT_EQ(names, std::vector<std::string>{"NEW.TXT"});
     End();
     EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -b ::"), "::/NEW.TXT");
+}
+
+// The image's host disk refuses a write midway (a bad sector): the data of
+// a file, the cluster of a new folder. The DOS answer is a write error at
+// once, the clusters taken for it are free again, and the disk stays whole.
+TEST_F(DiskImageTest, AWriteTheHostRefusesLosesNoCluster) {
+    Map(image_);
+    ASSERT_EQ(Put("A:\\KEEP.TXT", 100), 100u);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("A:\\NEW.BIN", 0, h), dos::kOk);
+    ASSERT_TRUE(test_support::FailWritesAfter(image_, 1000));
+    const std::string data(5000, 'n');
+    std::size_t done = 1;
+    EXPECT_EQ(dos::Write(h, data.data(), data.size(), done), dos::kWriteError);
+    EXPECT_EQ(done, 0u);
+    test_support::ClearWriteFault();
+    ASSERT_TRUE(test_support::FailWritesAfter(image_, 0));
+    EXPECT_EQ(dos::MakeDir("A:\\DIR"), dos::kWriteError);
+    test_support::ClearWriteFault();
+    uint8_t attributes = 0;
+    EXPECT_EQ(dos::GetAttributes("A:\\DIR", attributes), dos::kFileNotFound);
+    // The same writes once the disk takes them.
+    EXPECT_EQ(dos::Write(h, data.data(), data.size(), done), dos::kOk);
+    EXPECT_EQ(done, data.size());
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    EXPECT_EQ(dos::MakeDir("A:\\DIR"), dos::kOk);
+    End();
+    if (test_support::Have("fsck.fat")) {
+        int status = -1;
+        const std::string check = Shell("fsck.fat -n " + Quote(image_) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+    }
+    // 2847 clusters less KEEP.TXT's one, NEW.BIN's 10 and DIR's one.
+    const std::string listing = Mtools("mdir -i " + Quote(image_) + " ::");
+    EXPECT_NE(listing.find(" 1 451 520 bytes free"), std::string::npos) << listing;
+    Mtools("mcopy -i " + Quote(image_) + " ::/NEW.BIN " + Quote(*dir_ / "back"));
+    EXPECT_EQ(test_support::ReadText(*dir_ / "back"), data);
+}
+
+// A directory entry the host refuses to take: that call and every change
+// after it is a write error (what the disk holds is no longer known), and
+// the end of the program warns.
+TEST_F(DiskImageTest, AnEntryTheHostRefusesStopsTheDisk) {
+    Map(image_);
+    ASSERT_EQ(Put("A:\\EMPTY.TXT", 0), 0u);
+    ASSERT_EQ(Put("A:\\FULL.TXT", 10), 10u);
+    ASSERT_TRUE(test_support::FailWritesAfter(image_, 0));
+    dos::Handle h = -1;
+    EXPECT_EQ(dos::Create("A:\\EMPTY.TXT", 0, h), dos::kWriteError);
+    test_support::ClearWriteFault();
+    EXPECT_EQ(dos::Create("A:\\OTHER.TXT", 0, h), dos::kWriteError);
+    EXPECT_EQ(dos::MakeDir("A:\\DIR"), dos::kWriteError);
+    EXPECT_EQ(dos::Delete("A:\\FULL.TXT"), dos::kWriteError);
+    dos::SetWarningSink(KeepWarning);
+    g_warnings.clear();
+    End();
+    dos::SetWarningSink(nullptr);
+    EXPECT_EQ(g_warnings,
+              "dos: cannot write the disk image " + image_ + ": " + std::strerror(EIO) + "\n");
+    EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -b ::"), "::/EMPTY.TXT\n::/FULL.TXT");
 }
 
 // An image reached through a symbolic link is the image it names: the
