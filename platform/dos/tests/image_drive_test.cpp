@@ -636,6 +636,23 @@ TEST_F(DiskImageTest, AnEntryTheHostRefusesStopsTheDisk) {
     EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -b ::"), "::/EMPTY.TXT\n::/FULL.TXT");
 }
 
+// A file copied off an image keeps the host mode a new file gets: an image
+// has no permissions to carry, and a name not on it is not found.
+TEST_F(DiskImageTest, CopyingTheModeOfAFileOnAnImageCarriesNothing) {
+    Map(image_);
+    ASSERT_EQ(Put("A:\\TUNE.MUZ", 10), 10u);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("C:\\COPY.MUZ", 0, h), dos::kOk);
+    struct stat before;
+    ASSERT_EQ(stat((*dir_ / "COPY.MUZ").c_str(), &before), 0);
+    EXPECT_EQ(dos::CopyHostMode("A:\\TUNE.MUZ", h), dos::kOk);
+    EXPECT_EQ(dos::CopyHostMode("A:\\NOSUCH.MUZ", h), dos::kFileNotFound);
+    dos::Close(h);
+    struct stat after;
+    ASSERT_EQ(stat((*dir_ / "COPY.MUZ").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
 // An image reached through a symbolic link is the image it names: the
 // link stays a link, the target takes the writes.
 TEST_F(DiskImageTest, ALinkToAnImageWritesTheImage) {

@@ -12,6 +12,8 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/tests/dos_fixture.h"
+#include "tests/support/no_openat2.h"
+#include "tests/support/pipe_child.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ class Links : public dostest::DosTest {
             {"drive/abssib.txt", Host("drive2/secret.txt")},
             {"drive/sibnew.txt", Host("drive2/new.txt")},
             {"drive/sibdir", Host("drive2")},
+            {"drive/notdir.txt", "in.txt/x"},
         };
         for (const auto& [at, to] : links)
             ASSERT_EQ(symlink(to.c_str(), Host(at).c_str()), 0) << at;
@@ -78,6 +81,8 @@ class Links : public dostest::DosTest {
             names.push_back(d.name);
         return names;
     }
+    void CheckEveryCall(bool by_paths = false);
+    void CheckListingsAndFolders();
     void ExpectOutsideUntouched(const std::string& row) {
         for (const std::string folder : {"outside", "drive2"}) {
             EXPECT_EQ(ReadHostFile(Host(folder + "/secret.txt")), "secret") << row;
@@ -92,12 +97,15 @@ class Links : public dostest::DosTest {
     }
 };
 
-TEST_F(Links, EveryCallStaysBeneathTheDriveFolder) {
+void Links::CheckEveryCall(bool by_paths) {
     struct Case {
         const char* name;
         const char* read;     // contents, or "<code>"
         uint16_t create;      // result of creating (overwriting) it
         const char* written;  // host file that then holds "new", "" for none
+        // Where comparing paths (no openat2) refuses the create instead:
+        // it never follows a link whose target is not there yet.
+        int create_by_paths = -1;
     };
     const Case cases[] = {
         {"IN.TXT", "inside", dos::kOk, "drive/in.txt"},
@@ -105,7 +113,7 @@ TEST_F(Links, EveryCallStaysBeneathTheDriveFolder) {
         {"ABSLINK.TXT", "inside", dos::kOk, "drive/in.txt"},
         {"SUBLINK\\DEEP.TXT", "deep", dos::kOk, "drive/sub/deep.txt"},
         {"SUB\\UP.TXT", "inside", dos::kOk, "drive/in.txt"},
-        {"DANGIN.TXT", "<2>", dos::kOk, "drive/newin.txt"},
+        {"DANGIN.TXT", "<2>", dos::kOk, "drive/newin.txt", dos::kAccessDenied},
         {"OUT.TXT", "<2>", dos::kAccessDenied, ""},
         {"ABSOUT.TXT", "<2>", dos::kAccessDenied, ""},
         {"SUB\\UPOUT.TXT", "<2>", dos::kAccessDenied, ""},
@@ -121,37 +129,40 @@ TEST_F(Links, EveryCallStaysBeneathTheDriveFolder) {
         {"SIBNEW.TXT", "<2>", dos::kAccessDenied, ""},
         {"SIBDIR\\SECRET.TXT", "<3>", dos::kPathNotFound, ""},
         {"SIBDIR\\NEW.TXT", "<3>", dos::kPathNotFound, ""},
+        {"NOTDIR.TXT", "<3>", dos::kPathNotFound, "", dos::kAccessDenied},
     };
     for (const Case& c : cases) {
         MakeTree();
+        const bool refused_by_paths = by_paths && c.create_by_paths >= 0;
+        const char* written = refused_by_paths ? "" : c.written;
         EXPECT_EQ(Contents(c.name), c.read) << c.name;
         dos::Handle h = -1;
         uint16_t rc = dos::Create(c.name, 0, h);
-        EXPECT_EQ(rc, c.create) << c.name;
+        EXPECT_EQ(rc, refused_by_paths ? c.create_by_paths : c.create) << c.name;
         if (rc == dos::kOk) {
             std::size_t done = 0;
             EXPECT_EQ(dos::Write(h, "new", 3, done), dos::kOk);
             EXPECT_EQ(dos::Close(h), dos::kOk);
         }
-        if (*c.written) {
-            EXPECT_EQ(ReadHostFile(Host(c.written)), "new") << c.name;
+        if (*written) {
+            EXPECT_EQ(ReadHostFile(Host(written)), "new") << c.name;
         }
         // Attributes are read through the same way, once the target is there.
         uint8_t attributes = 0;
         EXPECT_EQ(dos::GetAttributes(c.name, attributes) == dos::kOk,
-                  *c.written || std::string(c.read) == "<5>")
+                  *written || std::string(c.read) == "<5>")
             << c.name;
         ExpectOutsideUntouched(c.name);
         for (const auto& [file, bytes] :
              {std::pair<std::string, std::string>{"drive/in.txt", "inside"},
               {"drive/sub/deep.txt", "deep"}})
-            if (file != c.written) {
+            if (file != written) {
                 EXPECT_EQ(ReadHostFile(Host(file)), bytes) << c.name;
             }
     }
 }
 
-TEST_F(Links, ListingsAndFoldersLeaveOutLinksThatLeave) {
+void Links::CheckListingsAndFolders() {
     MakeTree();
     EXPECT_EQ(Listing("*.*"), (std::vector<std::string>{"ABSLINK.TXT", "FIFO.PIP", "IN.TXT",
                                                         "INLINK.TXT", "SUB", "SUBLINK"}));
@@ -173,6 +184,31 @@ TEST_F(Links, ListingsAndFoldersLeaveOutLinksThatLeave) {
     EXPECT_EQ(dos::Delete("\\OUT.TXT"), dos::kOk);
     EXPECT_FALSE(HostExists(Host("drive/out.txt")));
     ExpectOutsideUntouched("after delete");
+}
+
+TEST_F(Links, EveryCallStaysBeneathTheDriveFolder) {
+    CheckEveryCall();
+}
+
+TEST_F(Links, ListingsAndFoldersLeaveOutLinksThatLeave) {
+    CheckListingsAndFolders();
+}
+
+// On a kernel without openat2 (or in a sandbox that filters it) the paths
+// are compared instead: the same answers, drive2 beside drive included.
+TEST_F(Links, WithoutOpenat2TheSameCallsStayBeneath) {
+    const test_support::PipeResult r = test_support::RunOnPipes([this] {
+        if (!test_support::RefuseOpenat2()) _exit(2);
+        CheckEveryCall(true);
+        CheckListingsAndFolders();
+        {
+            // And through the folders a run of many files holds.
+            dos::DriveFolderHold hold;
+            CheckListingsAndFolders();
+        }
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 // Devices of a mapped folder are no files: /dev/zero would feed a read
