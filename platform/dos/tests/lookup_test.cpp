@@ -200,6 +200,31 @@ TEST_F(Lookup, AForkedChildLeavesTheParentsNewsAlone) {
     EXPECT_EQ(Contents("CHILD.TXT"), "c");
 }
 
+// The watches the kernel holds for the name cache, as /proc shows them.
+int Watches() {
+    const int fd = dos::internal::S().name_cache.fd;
+    if (fd < 0) return 0;
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    int n = 0;
+    for (std::string line; std::getline(info, line);) n += line.rfind("inotify wd:", 0) == 0;
+    return n;
+}
+
+// The folders a program looks names up in are kept, each once, up to 16
+// at a time: the seventeenth gives the longest unused one up.
+TEST_F(Lookup, FoldersLookedInAreKeptUpToSixteen) {
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(mkdir(Host("d" + std::to_string(i)).c_str(), 0777), 0);
+    // The folder names are lower case: looking them up keeps the drive folder.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Contents("D" + std::to_string(i) + "\\NONE.TXT"), "<2>");
+    EXPECT_EQ(Watches(), 4);
+    EXPECT_EQ(Contents("D0\\NONE.TXT"), "<2>");
+    EXPECT_EQ(Watches(), 4);
+    for (int i = 3; i < 20; ++i) EXPECT_EQ(Contents("D" + std::to_string(i) + "\\NONE.TXT"), "<2>");
+    EXPECT_EQ(Watches(), 16);
+    WriteHostFile(Host("d19/Late.Txt"), "late");
+    EXPECT_EQ(Contents("D19\\LATE.TXT"), "late");
+}
+
 // More names than are kept in memory: looked up by listing, just as right.
 TEST_F(Lookup, AVeryFullFolderIsStillSearchedRight) {
     ASSERT_EQ(mkdir(Host("full").c_str(), 0777), 0);
@@ -219,16 +244,8 @@ TEST_F(Lookup, AVeryFullFolderIsStillSearchedRight) {
     ASSERT_EQ(dos::Close(h), dos::kOk);
     EXPECT_EQ(dostest::ReadHostFile(Host("full/f0001.txt")), "");
     EXPECT_FALSE(dostest::HostExists(Host("full/F0001.TXT")));
-}
-
-// The watches the kernel holds for the name cache, as /proc shows them.
-int Watches() {
-    const int fd = dos::internal::S().name_cache.fd;
-    if (fd < 0) return 0;
-    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
-    int n = 0;
-    for (std::string line; std::getline(info, line);) n += line.rfind("inotify wd:", 0) == 0;
-    return n;
+    // Only the drive folder is kept: FULL is too full to keep in memory.
+    EXPECT_EQ(Watches(), 1);
 }
 
 struct AtEnd {
