@@ -1,5 +1,8 @@
 #include "dialogue.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "batch_file.h"
 #include "breaks.h"
 #include "names.h"
@@ -76,8 +79,13 @@ bool PlaceableName(const std::string& name, std::size_t limit) {
     return !Contains(name, "..");
 }
 
+// A line for every record of every script: put together without printf.
 void LineReporter(uint16_t line) {
-    Print(Format("Script line Nr: %d\n", line));
+    char digits[8];
+    const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+    Print("Script line Nr: ");
+    Print(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    Print("\n");
 }
 
 void MemoryAbortReporter(uint16_t) {

@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <string>
+
 #include "platform/dos/dos.h"
 
 namespace mastering {
@@ -16,7 +18,7 @@ Output g_output;
 
 }  // namespace
 
-void Print(const std::string& text) {
+void Print(std::string_view text) {
     g_output.pending += text;
     if (g_output.pending.size() >= kFlushAt) FlushOutput();
 }

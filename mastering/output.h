@@ -4,11 +4,11 @@
 // every way out.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace mastering {
 
-void Print(const std::string& text);
+void Print(std::string_view text);
 void FlushOutput();
 // Drops what was collected (tests start afresh).
 void ResetOutput();

@@ -43,13 +43,12 @@ int StoreText(const std::string& text) {
     return 0;
 }
 
-// File number of a name, newest entry first; 0 when it is not in the table.
+// File number of a name; 0 when it is not in the table. The table holds
+// each name once, so this is the number a search from the newest entry finds.
 uint16_t LookUpFile(const std::string& name) {
-    const auto& table = State().file_table;
-    for (std::size_t i = table.size(); i > 0; --i) {
-        if (table[i - 1] == name) return static_cast<uint16_t>(i);
-    }
-    return 0;
+    const auto& numbers = State().file_numbers;
+    const auto it = numbers.find(name);
+    return it == numbers.end() ? 0 : it->second;
 }
 
 int AddFile(const std::string& name, uint32_t size) {
@@ -58,6 +57,7 @@ int AddFile(const std::string& name, uint32_t size) {
     // The library's offsets are 32-bit.
     if (size > UINT32_MAX - s.running_offset) return FileAbort(kFileError);
     s.file_table.push_back(name);
+    s.file_numbers.emplace(name, static_cast<uint16_t>(s.file_table.size()));
     s.offsets.push_back(s.running_offset);
     s.running_offset += size;
     return 0;
@@ -76,6 +76,17 @@ int AddName(std::vector<std::string>& list, const std::string& name, bool whole_
     if (Listed(list, name)) return 0;
     if (!(whole_run ? GrowRun(kNameSlot) : GrowDisk(kNameSlot))) return MemoryAbort();
     list.push_back(name);
+    return 0;
+}
+
+// Appends a chained script to the disk's queue unless it is there already.
+int QueueScript(const std::string& name) {
+    Mastering& s = State();
+    if (!IsPlainName(name)) return FileAbort(kFileError);
+    if (s.queued.count(name) != 0) return 0;
+    if (!GrowDisk(kNameSlot)) return MemoryAbort();
+    s.script_queue.push_back(name);
+    s.queued.insert(name);
     return 0;
 }
 
@@ -199,7 +210,7 @@ int OrdinaryCommand(uint8_t* record, std::string text, int code, CommandFlags fl
         if (!names_script) return 0;
         const std::string script = text.substr(0, text.size() - 4) + ".PRO";
         Mastering& s = State();
-        if (code == kCodeChain) return AddName(s.script_queue, script, false);
+        if (code == kCodeChain) return QueueScript(script);
         if (script == s.main_script) return 0;
         return AddName(s.disk_queue, script, true);
     }
@@ -266,7 +277,9 @@ int WalkScript(const std::string& name) {
     s.compiled.push_back(0xF0);
     s.compiled.push_back(0xF0);
     s.text_area.assign(kClearText, kClearText + std::strlen(kClearText));
-    Print(Format("Processing: %s\n", name.c_str()));
+    Print("Processing: ");
+    Print(name);
+    Print("\n");
 
     const long size = ReadScript(name);
     if (size < 0) return -1;

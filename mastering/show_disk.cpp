@@ -83,7 +83,9 @@ int AddMember(dos::Handle library, std::size_t index) {
     dos::Handle from = 0;
     const uint16_t opened = dos::Open(name, dos::kRead, from);
     if (opened == dos::kFileNotFound || opened == dos::kPathNotFound) return FileAbort(kFileError);
-    Print(Format("Lib: %s\n", name.c_str()));
+    Print("Lib: ");
+    Print(name);
+    Print("\n");
     if (opened != dos::kOk) return FileAbort(kFileError);
     uint32_t size = 0;
     // A member that changed since the walk would make the offset table lie.

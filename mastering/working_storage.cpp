@@ -61,9 +61,11 @@ void ReleaseWorkingStorage() {
     std::vector<uint8_t>().swap(g_state.compiled);
     std::vector<uint8_t>().swap(g_state.copy);
     std::vector<std::string>().swap(g_state.file_table);
+    std::unordered_map<std::string, uint16_t>().swap(g_state.file_numbers);
     std::vector<uint32_t>().swap(g_state.offsets);
     std::vector<std::string>().swap(g_state.programs);
     std::vector<std::string>().swap(g_state.script_queue);
+    std::unordered_set<std::string>().swap(g_state.queued);
     std::vector<std::string>().swap(g_state.list_files);
     std::vector<std::string>().swap(g_state.disk_queue);
 }
@@ -109,11 +111,13 @@ void StartDiskCollections(const std::string& first_script) {
     }
     s.disk_bytes = 0;
     s.file_table.clear();
+    s.file_numbers.clear();
     s.offsets.clear();
     s.running_offset = 0;
     s.programs.clear();
     s.list_files.clear();
     s.script_queue.assign(1, first_script);
+    s.queued = {first_script};
 }
 
 }  // namespace mastering

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "reporters.h"
@@ -24,10 +26,15 @@ struct Mastering {
 
     // Per disk.
     std::vector<std::string> file_table;
+    // File number by name and the queue's names: the tables' look-ups
+    // without a pass over them (a show of 1,000 scripts asks half a
+    // million times).
+    std::unordered_map<std::string, uint16_t> file_numbers;
     std::vector<uint32_t> offsets;
     uint32_t running_offset = 0;
     std::vector<std::string> programs;
     std::vector<std::string> script_queue;
+    std::unordered_set<std::string> queued;
     std::vector<std::string> list_files;  // written by this disk's walks
 
     // Whole run.
