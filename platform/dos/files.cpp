@@ -175,6 +175,34 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
     return kOk;
 }
 
+namespace {
+
+// A plain file right in the drive's folder, read by its exact name: one
+// open by its path that follows no link answers what the lookup's status
+// call and the open beneath the root would, with one call fewer. Anything
+// else (a link, a name only a case variant has, no such file, no plain
+// file, a folder on the way) goes the whole way, which gives its answer.
+bool OpenInDriveFolder(int drive, const std::string& rest, Handle& handle) {
+    const Drive& d = S().drives[drive];
+    if (!d.mapped || d.image || !d.cwd.empty() || rest.empty()) return false;
+    if (rest.find_first_of("\\/") != std::string::npos) return false;
+    std::string name83;
+    if (!NormalizeComponent(rest, false, name83) || !IsVisibleHostName(name83) ||
+        IsNullDevice(name83) || OpenCount() >= S().file_limit)
+        return false;
+    const int fd = open((d.root + "/" + name83).c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    if (!IsPlainFile(fd)) {
+        close(fd);
+        return false;
+    }
+    handle = AddFile({fd, false, kRead});
+    return true;
+}
+
+}  // namespace
+
 uint16_t Open(const std::string& path, OpenMode mode, Handle& handle) {
     int drive = 0;
     std::string rest;
@@ -184,6 +212,8 @@ uint16_t Open(const std::string& path, OpenMode mode, Handle& handle) {
         handle = AddFile(f);
         return kOk;
     }
+    if (mode == kRead && SplitDrive(path, drive, rest) && OpenInDriveFolder(drive, rest, handle))
+        return kOk;
     Resolved r;
     if (uint16_t rc = Resolve(path, false, r)) return rc;
     if (r.name.empty()) return kAccessDenied;
