@@ -212,8 +212,9 @@ Reach ReachOf(const std::string& root, const std::string& rel) {
 
 int OpenBeneath(const std::string& root, const std::string& rel, int flags, mode_t mode) {
     int fd = OpenViaRoot(root, rel, flags, mode);
+    if (fd >= 0 || (fd == -1 && errno != EXDEV)) return fd;
     std::string full = rel.empty() ? root : root + "/" + rel;
-    if (fd == -1 && errno == EXDEV) {
+    if (fd == -1) {
         // An absolute link that may still stay inside (see ReachOf). What
         // it leads to is opened, never made: for O_EXCL, it is there.
         if (flags & O_EXCL) {
@@ -226,7 +227,6 @@ int OpenBeneath(const std::string& root, const std::string& rel, int flags, mode
         }
         return open(Real(full).c_str(), flags & ~O_CREAT, mode);
     }
-    if (fd != -2) return fd;
     struct stat st;
     if (lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Follow only a link that resolves inside; a dangling one could
