@@ -20,15 +20,6 @@
 namespace dos::internal {
 namespace {
 
-// Which folder a path names, as far as the kernel tells: the same device,
-// inode and mount mean the same folder reached the same way.
-struct Identity {
-    uint64_t dev = 0;
-    uint64_t ino = 0;
-    uint64_t mount = 0;  // 0 where the kernel gives no mount id
-    bool operator==(const Identity&) const = default;
-};
-
 // A drive root's folder, opened once and kept (while a DriveFolderHold
 // lives) as long as its path still names it. The open descriptor pins the
 // folder's inode, so no folder made later can be given its number: a drive
@@ -40,13 +31,22 @@ struct HeldRoot {
     Identity id;
 };
 
+// A folder one name below a drive root, opened through the held root and
+// kept likewise: the show folder every file of a mastered disk goes into.
+struct HeldFolder {
+    std::string root, folder;
+    int fd = -1;
+    Identity id;
+};
+
 struct Beneath {
     // Kernels before 5.6 and some sandboxes have no openat2; the check then
     // falls back to comparing resolved paths, which is sound but has a
     // window between the check and the open.
     bool no_openat2 = false;
-    int holds = 0;                // DriveFolderHolds alive
-    std::vector<HeldRoot> roots;  // one a drive root at most, while holds > 0
+    int holds = 0;                    // DriveFolderHolds alive
+    std::vector<HeldRoot> roots;      // one a drive root at most, while holds > 0
+    std::vector<HeldFolder> folders;  // a few at most, while holds > 0
 };
 Beneath g_beneath;
 
@@ -174,6 +174,8 @@ bool FoldersHeld() {
 void ReleaseRoots() {
     for (HeldRoot& h : g_beneath.roots) close(h.fd);
     g_beneath.roots.clear();
+    for (HeldFolder& h : g_beneath.folders) close(h.fd);
+    g_beneath.folders.clear();
 }
 
 }  // namespace dos::internal
@@ -263,6 +265,78 @@ int OpenKnownBeneath(const std::string& root, const std::string& rel, int flags,
         errno = saved;
         return -1;
     }
+    return fd;
+}
+
+namespace {
+
+constexpr std::size_t kMaxHeldFolders = 4;
+
+void FillStat(const struct statx& sx, struct stat& st) {
+    st = {};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+    st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+    st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+    st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+    st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+}
+
+}  // namespace
+
+bool StatWithIdentity(const std::string& path, struct stat& st, Identity& id) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+              STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0) {
+        FillStat(sx, st);
+        id = {st.st_dev, st.st_ino, (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0};
+        return true;
+    }
+    if (errno != ENOSYS && errno != EPERM) return false;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino, 0};
+    return true;
+}
+
+int OpenInFolderBeneath(const std::string& root, const std::string& folder, const Identity& seen,
+                        const std::string& name, int flags, mode_t mode) {
+    // Without a mount id a folder bound over itself read-only would look
+    // the same: then every call checks the root as before.
+    if (g_beneath.holds == 0 || g_beneath.no_openat2 || seen.mount == 0) return -2;
+    std::vector<HeldFolder>& folders = g_beneath.folders;
+    auto it = std::find_if(folders.begin(), folders.end(), [&](const HeldFolder& h) {
+        return h.root == root && h.folder == folder;
+    });
+    if (it == folders.end() || !(it->id == seen)) {
+        if (it != folders.end()) {
+            close(it->fd);
+            folders.erase(it);
+        }
+        const int fd = OpenViaRoot(root, folder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (fd < 0) return -2;
+        HeldFolder held{root, folder, fd, {}};
+        if (!IdentityOf(fd, "", AT_EMPTY_PATH, held.id) || !(held.id == seen)) {
+            close(fd);
+            return -2;
+        }
+        if (folders.size() >= kMaxHeldFolders) {
+            close(folders.front().fd);
+            folders.erase(folders.begin());
+        }
+        folders.push_back(held);
+        it = folders.end() - 1;
+    }
+    int fd;
+    do {
+        fd = openat(it->fd, name.c_str(), flags | O_NOFOLLOW, mode);
+    } while (fd < 0 && errno == EINTR);
     return fd;
 }
 

@@ -150,8 +150,11 @@ uint16_t Create(const std::string& path, uint8_t attributes, Handle& handle) {
     int fd = -1;
     bool made = false;  // a new file of this call's, plain without asking
     if (!r.exists) {
-        fd = OpenBeneath(RootOf(r), r.rel,
-                         O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        const int flags = O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        fd = r.have_folder_id ? OpenInFolderBeneath(RootOf(r), r.dir_parts[0], r.folder_id,
+                                                    r.host_name, flags, 0666)
+                              : -2;
+        if (fd == -2) fd = OpenBeneath(RootOf(r), r.rel, flags, 0666);
         made = fd >= 0;
         // Anything but a name that appeared meanwhile is the answer.
         if (!made && errno != EEXIST) {

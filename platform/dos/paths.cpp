@@ -89,7 +89,7 @@ bool SplitDrive(const std::string& path, int& drive, std::string& rest) {
 }
 
 void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out,
-                    const struct stat* dir_st) {
+                    const struct stat* dir_st, bool want_id) {
     out = HostLookup{};
     // A folder the cache keeps (a name was missing there before, as in a
     // folder being filled): its answer spares a status call that would fail.
@@ -97,11 +97,15 @@ void LookUpHostName(const std::string& dir_host, const std::string& name83, Host
         out.dir_seen = true;
         return;
     }
-    if (IsVisibleHostName(name83) && lstat((dir_host + "/" + name83).c_str(), &out.st) == 0) {
-        out.name = name83;
-        out.dir_seen = true;
-        out.have_stat = !S_ISLNK(out.st.st_mode);
-        return;
+    if (IsVisibleHostName(name83)) {
+        const std::string path = dir_host + "/" + name83;
+        if (want_id ? StatWithIdentity(path, out.st, out.id) : lstat(path.c_str(), &out.st) == 0) {
+            out.name = name83;
+            out.dir_seen = true;
+            out.have_stat = !S_ISLNK(out.st.st_mode);
+            out.have_id = want_id && out.have_stat;
+            return;
+        }
     }
     if (CachedLookup(dir_host, name83, out.name, dir_st)) {
         out.dir_seen = true;
@@ -152,6 +156,9 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
     // The status of the folder parts names, when this walk took it itself.
     struct stat folder {};
     bool have_folder = false;
+    // The identity of parts' only folder, when this walk found it so.
+    Identity folder_id;
+    bool have_folder_id = false;
 
     for (std::size_t i = 0; i < comps.size(); ++i) {
         bool last = i + 1 == comps.size();
@@ -163,6 +170,7 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
             if (parts.empty()) return kPathNotFound;
             parts.pop_back();
             have_folder = false;
+            have_folder_id = false;
             continue;
         }
         const struct stat* folder_st = have_folder ? &folder : nullptr;
@@ -171,6 +179,8 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
             out.name = name83;
             out.dir_host = dir_host;
             out.dir_parts = parts;
+            out.have_folder_id = have_folder_id && parts.size() == 1;
+            out.folder_id = folder_id;
             if (name83.find_first_of("*?") == std::string::npos) {
                 HostLookup found;
                 LookUpHostName(dir_host, name83, found, folder_st);
@@ -198,10 +208,12 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
             return kOk;
         }
         HostLookup found;
-        LookUpHostName(dir_host, name83, found, folder_st);
+        LookUpHostName(dir_host, name83, found, folder_st, parts.empty());
         if (found.name.empty()) return kPathNotFound;
         if (!IsFolderOnTheWay(d, parts, found.name, found)) return kPathNotFound;
         seen = true;
+        have_folder_id = parts.empty() && found.have_id;
+        folder_id = found.id;
         parts.push_back(found.name);
         have_folder = found.have_stat;  // a folder itself, no link
         folder = found.st;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "private/beneath.h"
+
 namespace dos::internal {
 
 struct Resolved {
@@ -26,6 +28,10 @@ struct Resolved {
     // (so stat and lstat agree); spares the callers another.
     bool have_stat = false;
     struct stat st {};
+    // The folder holding the last component is one name below the root
+    // and was found by its path as folder_id: creates go through it.
+    bool have_folder_id = false;
+    Identity folder_id;
 };
 
 struct HostLookup {
@@ -33,6 +39,8 @@ struct HostLookup {
     bool dir_seen = false;   // the folder was found in place
     bool have_stat = false;  // st is the entry's, which is no link
     struct stat st {};
+    bool have_id = false;  // id is the entry's too (asked for, and no link)
+    Identity id;
 };
 
 // Splits "X:" off a path; drive is the current drive when there is none.
@@ -48,9 +56,10 @@ uint16_t Resolve(const std::string& dos_path, bool wildcards_in_last, Resolved& 
 // Host name in dir that DOS sees as name83, or "" when there is none. An
 // exact match wins; among names that differ only in case, the lowest.
 std::string FindHostName(const std::string& dir_host, const std::string& name83);
-// dir_st: the folder's own status, when the caller has just taken it.
+// dir_st: the folder's own status, when the caller has just taken it;
+// want_id: an entry found by its exact name gets its identity as well.
 void LookUpHostName(const std::string& dir_host, const std::string& name83, HostLookup& out,
-                    const struct stat* dir_st = nullptr);
+                    const struct stat* dir_st = nullptr, bool want_id = false);
 
 // The drive's host folder of a resolved path.
 const std::string& RootOf(const Resolved& r);

@@ -255,6 +255,67 @@ int OpenOn(const std::string& folder) {
     return n;
 }
 
+// The same for a folder in the drive, which a hold keeps open too (the show
+// folder every file of a mastered disk goes into): each create goes to the
+// folder the path names at that moment, and a link put in its place that
+// leads out of the drive is no folder of the drive.
+TEST_F(Drives, AFolderPutInTheShowFoldersPlaceTakesTheFiles) {
+    namespace fs = std::filesystem;
+    const std::string drive = Host("disk"), show = drive + "/SHOW", aside = Host("aside");
+    struct Case {
+        const char* name;
+        std::function<void()> swap;
+        uint16_t late;  // the create after the swap
+    };
+    const Case cases[] = {
+        {"renamed aside, another made",
+         [&] {
+             ASSERT_EQ(rename(show.c_str(), aside.c_str()), 0);
+             ASSERT_EQ(mkdir(show.c_str(), 0777), 0);
+         },
+         dos::kOk},
+        {"removed, made again",
+         [&] {
+             fs::remove_all(show);
+             ASSERT_EQ(mkdir(show.c_str(), 0777), 0);
+         },
+         dos::kOk},
+        {"a link out of the drive in its place",
+         [&] {
+             ASSERT_EQ(rename(show.c_str(), aside.c_str()), 0);
+             ASSERT_EQ(symlink(aside.c_str(), show.c_str()), 0);
+         },
+         dos::kPathNotFound},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(drive);
+        fs::remove_all(aside);
+        ASSERT_EQ(mkdir(drive.c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(show.c_str(), 0777), 0);
+        Start("D=" + drive + ";C=" + dir_, "");
+        {
+            const dos::DriveFolderHold hold;
+            dos::Handle h = -1;
+            ASSERT_EQ(dos::Create("D:SHOW\\EARLY.PR2", 0, h), dos::kOk) << c.name;
+            EXPECT_EQ(dos::Close(h), dos::kOk);
+            EXPECT_EQ(OpenOn(show), 1) << c.name;
+            c.swap();
+            EXPECT_EQ(dos::Create("D:SHOW\\LATE.PR2", 0, h), c.late) << c.name;
+            if (c.late == dos::kOk) {
+                std::size_t done = 0;
+                EXPECT_EQ(dos::Write(h, "late", 4, done), dos::kOk);
+                EXPECT_EQ(dos::Close(h), dos::kOk);
+                EXPECT_EQ(ReadHostFile(show + "/LATE.PR2"), "late") << c.name;
+            }
+            EXPECT_FALSE(HostExists(aside + "/LATE.PR2")) << c.name;
+        }
+        EXPECT_EQ(OpenOn(show), 0) << c.name;
+        EXPECT_EQ(OpenOn(aside), 0) << c.name;
+    }
+    fs::remove_all(drive);
+    fs::remove_all(aside);
+}
+
 // Drive folders are kept open only while a hold lives (one for the
 // outermost of nested holds), so a disk can be unmounted at any other time.
 TEST_F(Drives, DriveFoldersStayOpenOnlyWhileHeld) {

@@ -200,6 +200,28 @@ TEST_F(Mounts, AMountOnTheDriveFolderCountsFromTheNextCall) {
     EXPECT_EQ(contents("A:\\NEW.TXT"), "<2>");
 }
 
+// A folder in the drive bound over itself read-only while a hold keeps it
+// open: the same folder, another mount, so creating in it is refused.
+TEST_F(Mounts, AFolderInTheDriveBoundReadOnlyIsWriteProtected) {
+    ASSERT_EQ(mkdir(Host("DISK").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(Host("DISK/SHOW").c_str(), 0777), 0);
+    MapDrives("D=" + Host("DISK") + ";C=" + dir_);
+    const dos::DriveFolderHold hold;
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("D:SHOW\\FIRST.PR2", 0, h), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    std::string why;
+    if (!BindReadOnly(Host("DISK/SHOW"), why))
+        GTEST_SKIP() << "cannot make a read-only bind mount: " << why;
+    EXPECT_EQ(dos::Create("D:SHOW\\NEXT.PR2", 0, h), dos::kWriteProtected);
+    EXPECT_FALSE(HostExists(Host("DISK/SHOW/NEXT.PR2")));
+    ASSERT_EQ(umount2(Host("DISK/SHOW").c_str(), MNT_DETACH), 0);
+    mounts_.pop_back();
+    ASSERT_EQ(dos::Create("D:SHOW\\NEXT.PR2", 0, h), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    EXPECT_TRUE(HostExists(Host("DISK/SHOW/NEXT.PR2")));
+}
+
 // The disk of a drive can be unmounted once the folder's hold has ended.
 TEST_F(Mounts, ADiskComesOutOnceItsFolderIsLetGo) {
     std::string why;
