@@ -2,38 +2,27 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "tests/support/files.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/pipe_child.h"
 
 namespace {
 
-using test_support::ReadText;
-using test_support::TempDir;
-
-// Runs body in a child with stdout on `out` and stderr on `err`; its status.
+// Runs body as a tool's main in a child on pipes: its status and what it
+// wrote to each stream. With `out_to`, standard output goes to that file.
 template <typename Body>
-int RunTool(const std::string& out, const std::string& err, Body body) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600), 2);
+test_support::PipeResult RunTool(Body body, const char* out_to = nullptr) {
+    return test_support::RunOnPipes([&] {
+        if (out_to != nullptr) dup2(open(out_to, O_WRONLY | O_CLOEXEC), 1);
         cli::Setup("tool", "usage: tool THING\n");
         _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
 }
 
 TEST(Cli, MessagesAndExitCodes) {
-    TempDir dir;
     struct Case {
         const char* name;
         int (*body)();
@@ -57,23 +46,22 @@ TEST(Cli, MessagesAndExitCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string out = dir / (std::string(c.name) + ".out");
-        const std::string err = dir / (std::string(c.name) + ".err");
-        EXPECT_EQ(RunTool(out, err, c.body), c.status);
-        EXPECT_EQ(ReadText(out), c.out);
-        EXPECT_EQ(ReadText(err), c.err);
+        const test_support::PipeResult r = RunTool(c.body);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
     }
 }
 
 TEST(Cli, ALostListingIsAFailure) {
-    TempDir dir;
-    const std::string err = dir / "err";
-    const int status = RunTool("/dev/full", err, [] {
-        std::printf("a listing that never arrives\n");
-        return cli::Finish(0, "the listing");
-    });
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(ReadText(err), "tool: cannot write the listing: No space left on device\n");
+    const test_support::PipeResult r = RunTool(
+        [] {
+            std::printf("a listing that never arrives\n");
+            return cli::Finish(0, "the listing");
+        },
+        "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tool: cannot write the listing: No space left on device\n");
 }
 
 }  // namespace
