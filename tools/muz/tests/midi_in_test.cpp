@@ -129,6 +129,47 @@ TEST(MidiImport, OneLineFromTheNotes) {
          Smf(0, q, {Track().On(0, 36, 10).Off(q, 36, 10).End()}),
          {.channel = 10},
          {{1, 1, 500}}},
+        {"a note-on of velocity 1 is a note; only 0 is an off",
+         Smf(0, q, {Track().Ev(0, {0x90, 69, 1}).Ev(q, {0x90, 69, 0}).End()}),
+         {},
+         {{3, 10, 500}}},
+        {"MIDI's key 0 struck again is a new entry too",
+         Smf(0, q, {Track().On(0, 0).On(q, 0).Off(0, 0).Off(q, 0).End()}),
+         {},
+         {{1, 1, 500}, {1, 1, 500}}},
+        {"a note of no length first is left out",
+         Smf(0, q, {Track().On(0, 60).Off(0, 60).On(0, 62).Off(q, 62).End()}),
+         {},
+         {{3, 3, 500}}},
+        {"each boundary is rounded to the nearest millisecond (a tick of 1.6 ms)",
+         Smf(0, 5, {Track().Tempo(0, 8000).On(0, 69).Off(1, 69).On(0, 71).Off(1, 71).End()}),
+         {},
+         {{3, 10, 2}, {3, 12, 1}}},
+        {"a tempo of 0 is left out: the tempo before goes on",
+         Smf(0, q, {Track().Tempo(0, 250000).On(0, 69).Tempo(q / 2, 0).Off(q / 2, 69).End()}),
+         {},
+         {{3, 10, 250}}},
+        {"events that are no notes are passed over, running status across them",
+         Smf(0, q,
+             {Track()
+                  .Ev(0, {0xC0, 5})  // program change
+                  .Ev(0, {0x90, 69, 90})
+                  .Ev(q / 2, {0xD0, 40})         // channel pressure
+                  .Ev(0, {41})                   // and again, one byte on running status
+                  .Ev(0, {0xC0, 7})              // program change between notes
+                  .Ev(0, {0xB0, 7, 100})         // control change
+                  .Ev(0, {0xE0, 0, 64})          // pitch bend
+                  .Ev(0, {0xA0, 69, 20})         // key pressure
+                  .Ev(0, {0xF0, 3, 1, 2, 0xF7})  // system exclusive
+                  .Ev(0, {0xF7, 1, 0xF7})        // its escape form
+                  .Ev(0, {0xFF, 0x01, 0})        // a text of no length
+                  .Ev(0, {0xFF, 0x21, 1, 0})     // a port
+                  .Ev(q / 2, {0x80, 69, 0})
+                  .Ev(0, {0x90, 71, 90})
+                  .Ev(q, {71, 0})  // running status again
+                  .End()}),
+         {},
+         {{3, 10, 500}, {3, 12, 500}}},
         {"--quarter sets the length of a quarter, whatever the tempo",
          Smf(0, q, {Track().Tempo(0, 250000).On(0, 69).Off(q, 69).End()}),
          {.quarter_ms = 360},
@@ -248,17 +289,32 @@ TEST(MidiImport, TempoChangesGiveExactBoundariesWithoutDrift) {
 }
 
 TEST(MidiImport, MarkersAndCountsInTheHeader) {
-    const Bytes f =
-        Smf(0, 480, {Track().Marker(0, "7").On(0, 69).Off(480, 69).Marker(0, "2").End()});
+    const Bytes f = Smf(0, 480,
+                        {Track()
+                             .Marker(0, "7")
+                             .On(0, 69)
+                             .Off(480, 69)
+                             .Marker(0, "2")
+                             .Marker(0, "0")
+                             .Marker(0, "9")
+                             .Marker(0, "/")
+                             .Marker(0, ":")
+                             .End()});
     const muz::ImportResult r = muz::ImportMidi(f, {});
     ASSERT_EQ(r.error, "");
     const muz::Tune& t = r.tunes[0];
     EXPECT_EQ(t.markers.pos[7], 0);
     EXPECT_EQ(t.markers.pos[2], 2);
-    for (int m : {0, 1, 3, 4, 5, 6, 8, 9}) EXPECT_EQ(t.markers.pos[m], tune::kMarkerUnset);
-    EXPECT_EQ(t.info.count, 3);
-    EXPECT_TRUE(muz::MarkerValid(t, 7));
-    EXPECT_TRUE(muz::MarkerValid(t, 2));
+    EXPECT_EQ(t.markers.pos[0], 3);
+    EXPECT_EQ(t.markers.pos[9], 4);
+    for (int m : {1, 3, 4, 5, 6, 8}) EXPECT_EQ(t.markers.pos[m], tune::kMarkerUnset);
+    EXPECT_EQ(t.info.count, 5);
+    EXPECT_EQ(t.info.field2, 1);  // as the editor saves a tune
+    for (int m : {0, 2, 7, 9}) EXPECT_TRUE(muz::MarkerValid(t, m)) << m;
+    // The characters either side of the digits are text, not markers.
+    EXPECT_NE(muz::SummaryText(r).find("2 markers whose text is not one digit left out"),
+              std::string::npos)
+        << muz::SummaryText(r);
 }
 
 TEST(MidiImport, RefusalsSayWhy) {
@@ -292,6 +348,41 @@ TEST(MidiImport, RefusalsSayWhy) {
         const muz::ImportResult r = muz::ImportMidi(c.file, c.options);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
         EXPECT_TRUE(r.tunes.empty());
+    }
+}
+
+// What the summary says was left out or moved, line by line.
+TEST(MidiImport, TheSummaryCountsWhatWasLeftOutOrMoved) {
+    const int q = 480;
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* says;  // after the first line
+    } cases[] = {
+        {"MIDI's key 0, the highest of its time", Smf(0, q, {Track().On(0, 0).Off(q, 0).End()}),
+         "1 notes moved by octaves into octaves 1 to 8\n"},
+        {"a note under a higher one",
+         Smf(0, q, {Track().On(0, 72).On(q / 2, 60).Off(q / 2, 60).Off(q, 72).End()}),
+         "1 notes left out: a higher note sounded for all of their time\n"},
+        {"a note a higher one cuts",
+         Smf(0, q, {Track().On(0, 60).On(q, 67).Off(q, 67).Off(q, 60).End()}),
+         "1 notes cut or split by a higher note over them (the highest note wins)\n"},
+        {"a note of no length first",
+         Smf(0, q, {Track().On(0, 60).Off(0, 60).On(0, 62).Off(q, 62).End()}),
+         "1 notes left out: shorter than a millisecond (or a grid step)\n"},
+        {"drums and a long note",
+         Smf(0, q, {Track().On(0, 36, 10).On(0, 60).Off(q, 36, 10).Off(19 * q, 60).End()}),
+         "1 drum notes on channel 10 left out\n1 entries longer than 8,191 ms split\n"},
+        {"a repeated marker digit",
+         Smf(0, q, {Track().Marker(0, "1").On(0, 60).Off(q, 60).Marker(0, "1").End()}),
+         "1 markers taken over\n1 repeated marker digits left out (the first of each kept)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const muz::ImportResult r = muz::ImportMidi(c.file, {});
+        ASSERT_EQ(r.error, "");
+        const std::string text = muz::SummaryText(r);
+        EXPECT_EQ(text.substr(text.find('\n') + 1), c.says);
     }
 }
 
@@ -343,6 +434,10 @@ TEST(MidiImport, MalformedFilesAreRefusedNeverRead) {
         {"SMPTE time", with(12, {0xE7, 40}), "SMPTE frames"},
         {"format 2", with(9, {2}), "format 2"},
         {"fewer tracks than the header says", with(11, {3}), "names 3 tracks"},
+        {"no track chunk at all", Smf(0, 96, {}), "no track chunks"},
+        {"a header chunk of 5 bytes", with(7, {5}), "header chunk has a bad length"},
+        {"a running status after a meta event",
+         Smf(0, 96, {Track().On(0, 60).Ev(0, {0xFF, 0x01, 0}).Ev(96, {60, 0}).End()}), "no status"},
         {"times beyond 2^31 ticks",
          Smf(0, 96,
              {Track()
