@@ -4,6 +4,7 @@
 
 #include "platform/sound/square_wave.h"
 #include "tests/support/files.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tools/muz/muz_tune.h"
 #include "tools/muz/tests/tune_files_helpers.h"
@@ -207,6 +208,30 @@ TEST(MuzWav, ATuneTooLongForOneWavFileIsRefusedAndNothingWritten) {
     const std::string fresh = dir / "fresh.wav";
     EXPECT_FALSE(muz::WriteTimelineWav(tl, 8000, fresh, error));
     EXPECT_FALSE(test_support::Exists(fresh)) << "a refused WAV file was left behind";
+}
+
+// A WAV that does not fit on the disk is a failure that says why, and
+// leaves the old file whole and no part of the new one.
+TEST(MuzWav, AWavTheDiskHasNoRoomForKeepsTheOldFile) {
+    test_support::TempDir dir("muz-wav");
+    test_support::SmallDisk disk;
+    std::string why;
+    if (!disk.Mount(dir / "disk", "64k", why)) GTEST_SKIP() << "no small disk: " << why;
+    const std::string target = dir / "disk/song.wav";
+    ASSERT_TRUE(test_support::WriteText(target, "an older file"));
+    // Ten seconds at 8 kHz: 160,000 bytes of samples.
+    const muz::Timeline tl =
+        muz::BuildTimeline(muztest::MakeTune({MakeNote(3, 10, 0, 5000), MakeRest(5000)}), 0, 1);
+    std::string error;
+    EXPECT_FALSE(muz::WriteTimelineWav(tl, 8000, target, error));
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    EXPECT_EQ(test_support::ReadText(target), "an older file");
+    EXPECT_EQ(test_support::ListFolder(dir / "disk"), std::vector<std::string>{"song.wav"});
+    // What fits is written whole.
+    ASSERT_TRUE(muz::WriteTimelineWav(muz::BuildTimeline(muztest::MakeTune({MakeRest(1000)}), 0, 0),
+                                      8000, target, error))
+        << error;
+    EXPECT_EQ(test_support::ReadBytes(target).size(), 44u + 16000);
 }
 
 }  // namespace
