@@ -524,6 +524,10 @@ TEST(MidiImport, VoicesGoToAGridTheHarmonyMergeCanSlice) {
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.tunes.size(), 2u);
     EXPECT_EQ(r.summary.grid_ms, 20u);
+    EXPECT_NE(muz::SummaryText(r).find("times moved to a 20 ms grid so that the Harmony merge can "
+                                       "slice them\n"),
+              std::string::npos)
+        << muz::SummaryText(r);
     uint32_t totals[2] = {};
     for (int v = 0; v < 2; ++v)
         for (const auto& e : r.tunes[v].entries) {
