@@ -421,6 +421,11 @@ def configure(copy, build, sanitize, jobs):
                        "-DZEN_WERROR=OFF", "-DSANITIZE=" + ("ON" if sanitize else "OFF")], cwd=build)
         if rc != 0:
             sys.exit("configure failed:\n" + out)
+    else:
+        # A test added since the last run is listed only once CMake has run again.
+        rc, out = run(["ninja", "build.ninja"], cwd=build)
+        if rc != 0:
+            sys.exit("configure failed:\n" + out)
 
 
 def list_tests(build):

@@ -139,8 +139,9 @@ TEST_F(MidiOut, ATuneOfStaccatoZeroComesBackFromItsMidiFile) {
         MakeNote(1, 1, 0, 8191), MakeNote(8, 7, 0, 17),   MakeNote(8, 7, 0, 17),
         MakeNote(5, 12, 0, 1),   MakeNote(2, 6, 0, 4321), MakeRest(90),
         MakeMarkerEntry('8'),    MakeNote(4, 4, 0, 45)};
-    // Octaves 1 to 7: MIDI ends at G of octave 8.
-    for (int i = 0; i < 300; ++i)
+    // Octaves 1 to 7: MIDI ends at G of octave 8. Enough notes for a track
+    // chunk past 64 KiB, whose length takes all four bytes.
+    for (int i = 0; i < 12000; ++i)
         entries.push_back(MakeNote(1 + i % 7, 1 + i % 12, 0, 10 + i * 7 % 500));
     entries.push_back(MakeRest(700));
     const muz::Tune t = muztest::MakeTune(entries);
@@ -152,7 +153,7 @@ TEST_F(MidiOut, ATuneOfStaccatoZeroComesBackFromItsMidiFile) {
         const muz::Timeline tl = muz::BuildTimeline(t, 0, static_cast<uint32_t>(t.entries.size()));
         ASSERT_EQ(muz::WriteTimelineMidi(t, tl, o, path).error, "");
         const std::vector<uint8_t> bytes = test_support::ReadBytes(path);
-        ASSERT_FALSE(bytes.empty());
+        ASSERT_GT(bytes.size(), 65536u);
         const muz::ImportResult r = muz::ImportMidi(bytes, {});
         ASSERT_EQ(r.error, "");
         ASSERT_EQ(r.tunes.size(), 1u);
