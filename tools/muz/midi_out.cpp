@@ -133,7 +133,9 @@ MidiOutcome WriteTimelineMidi(const Tune& t, const Timeline& tl, const MidiOptio
             const EntrySpan& s = tl.spans[span];
             const tune::MuzNote& e = t.entries[s.index];
             if (!tune::IsMarkerEntry(e)) continue;
-            w.Flush();
+            // A note struck at the marker's own tick may yet end there, a
+            // click and no note: it waits, and the marker goes first.
+            if (w.pending_ms < s.start_ms) w.Flush();
             track.Marker(static_cast<uint32_t>(s.start_ms), static_cast<char>(e.octave));
             ++out.markers;
         }

@@ -71,6 +71,10 @@ TEST_F(MidiOut, TicksAreMillisecondsOfTheEditorsTimeline) {
          360,
          "0 tempo 360000\n0 program 80\n24000 on 60 ch 0\n24100 off 60\n2424100 on 60 ch 0\n"
          "2424200 off 60\n2424200 end\n"},
+        {"a note of no time before a marker is no MIDI note either",
+         {MakeNote(3, 1, 0, 0), MakeMarkerEntry('1'), MakeNote(3, 5, 0, 100)},
+         360,
+         "0 tempo 360000\n0 program 80\n0 marker 1\n0 on 64 ch 0\n100 off 64\n100 end\n"},
         {"above MIDI's highest G an octave lower",
          {MakeNote(8, 10, 0, 100)},
          360,
@@ -102,6 +106,22 @@ TEST_F(MidiOut, SilenceBeyondTheLongestDeltaTime) {
     ASSERT_FALSE(bytes.empty());
     const muz::ImportResult back = muz::ImportMidi(bytes, {});
     EXPECT_EQ(back.error, "");
+}
+
+// The whole file of a short tune, as any reader takes it: a format 0
+// header, tempo, 4/4, the program, the note (velocity 100, released at 64),
+// the marker after it, the end.
+TEST_F(MidiOut, AShortTuneByteForByte) {
+    const std::string path = scratch_ / "short.mid";
+    const muz::Tune t = muztest::MakeTune({MakeNote(3, 10, 0, 200), MakeMarkerEntry('3')});
+    const muz::Timeline tl = muz::BuildTimeline(t, 0, 1);
+    ASSERT_EQ(muz::WriteTimelineMidi(t, tl, muz::MidiOptions{}, path).error, "");
+    const std::vector<uint8_t> want = {
+        'M',  'T',  'h', 'd', 0, 0,    0,    6, 0,    0,    0,    1,    0x01, 0x68, 'M',
+        'T',  'r',  'k', 0,   0, 0,    0x24, 0, 0xFF, 0x51, 3,    0x05, 0x7E, 0x40, 0,
+        0xFF, 0x58, 4,   4,   2, 24,   8,    0, 0xC0, 80,   0,    0x90, 69,   100,  0x81,
+        0x48, 0x80, 69,  64,  0, 0xFF, 0x06, 1, '3',  0,    0xFF, 0x2F, 0};
+    EXPECT_EQ(test_support::ReadBytes(path), want);
 }
 
 TEST_F(MidiOut, TheOutcomeCountsWhatWasWritten) {
