@@ -2,12 +2,16 @@
 // what it says on each stream, and what it leaves on the disk. No terminal
 // and no sound device: play is only asked what it refuses.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/pty_child.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav.h"
@@ -49,11 +53,12 @@ class MuzCli : public ::testing::Test {
                                                     {Track().On(0, 60).Off(q, 60).End(),
                                                      Track().On(q, 64, 16).Off(q, 64, 16).End()})));
     }
-    Result Run(const std::string& args) {
+    Result Run(const std::string& args, const std::string& env = "") {
         Result r;
-        r.out = ShellRaw("cd " + Quote(dir.path()) + " && " + Quote(BuiltProgram("muz")) + " " +
-                             args + " 2>" + Quote(dir / "err.txt"),
-                         &r.status);
+        r.out =
+            ShellRaw("cd " + Quote(dir.path()) + " && env " + env + " " +
+                         Quote(BuiltProgram("muz")) + " " + args + " 2>" + Quote(dir / "err.txt"),
+                     &r.status);
         r.err = ReadText(dir / "err.txt");
         return r;
     }
@@ -80,6 +85,7 @@ TEST_F(MuzCli, RefusalsSayWhyAndWriteNothing) {
         {"info", 2, "info takes one tune"},
         {"info SONG SONG", 2, "info takes one tune"},
         {"info NOSUCH", 1, "cannot open NOSUCH: No such file"},
+        {"info --", 1, "cannot open --: No such file"},
         {"play SONG --from 10", 2, "--from takes 0 to 9, not 10 (the tune's entries are 0 to 9)"},
         {"play SONG --from 5 --to 4", 2, "--from 5 lies after --to 4"},
         {"play EMPTY", 1, "EMPTY.MUZ holds no entries"},
@@ -92,6 +98,8 @@ TEST_F(MuzCli, RefusalsSayWhyAndWriteNothing) {
         {"wav SONG o.wav --rate 8k", 2, "--rate needs a number, not 8k", "o.wav"},
         {"wav SONG o.wav --rate", 2, "--rate needs a number", "o.wav"},
         {"wav SONG o.wav --speed 3", 2, "unknown option --speed", "o.wav"},
+        {"wav SONG o.wav --speed", 2, "unknown option --speed", "o.wav"},
+        {"wav SONG o.wav --speed x", 2, "unknown option --speed", "o.wav"},
         {"wav SONG o.wav --voices", 2, "--voices belongs to import", "o.wav"},
         {"wav SONG o.wav --quarter 100", 2, "unknown option --quarter", "o.wav"},
         {"midi SONG", 2, "midi takes a tune and a MIDI file name"},
@@ -146,6 +154,7 @@ TEST_F(MuzCli, TheEndsOfEachRangeAreTaken) {
         {"wav SONG high.wav --rate 192000 --to 0", "high.wav", 192000, 240 * 192},
         {"wav SONG mid.wav --from 2 --to 3", "mid.wav", 48000, 480 * 48},
         {"wav SONG last.wav --rate 9000 --rate 8000", "last.wav", 8000, 1770 * 8},
+        {"wav SONG nine.wav --rate 000011025", "nine.wav", 11025, 1770 * 11025 / 1000},
         {"wav EMPTY none.wav", "none.wav", 48000, 0},
     };
     for (const auto& c : wavs) {
@@ -275,6 +284,72 @@ TEST_F(MuzCli, WhatIsSaidAndWhere) {
     EXPECT_EQ(Tune("Z2.MUZ").entries[0].duration, 500);
     r = Run("import two.mid NOZERO");
     EXPECT_EQ(r.err, "");
+}
+
+// Samples of a WAV file after its 44-byte header, whatever the header says
+// (the speaker brings its sizes up to date only now and then).
+std::vector<int16_t> RawSamples(const std::string& path) {
+    const std::string bytes = ReadText(path);
+    std::vector<int16_t> out;
+    if (bytes.size() <= 44) return out;
+    out.resize((bytes.size() - 44) / 2);
+    std::memcpy(out.data(), bytes.data() + 44, out.size() * 2);
+    return out;
+}
+
+// Without a terminal play shows nothing, and sounds what wav writes: the
+// speaker's own WAV copy (SPEAKER_WAV) holds the same samples.
+TEST_F(MuzCli, PlayWithoutATerminalSoundsWhatWavWrites) {
+    ASSERT_EQ(Run("wav SONG mine.wav").status, 0);
+    const Result r =
+        Run("play SONG --from 2 --to 8", "SDL_AUDIODRIVER=dummy SPEAKER_WAV=played.wav");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::vector<int16_t> mine = RawSamples(dir / "mine.wav");
+    const std::vector<int16_t> played = RawSamples(dir / "played.wav");
+    const size_t first = static_cast<size_t>(
+        std::find_if(played.begin(), played.end(), [](int16_t v) { return v != 0; }) -
+        played.begin());
+    // Entries 2 to 8: the first two notes (480 ms) and the last rest (60 ms) are not played.
+    const size_t skip = 480 * 48, length = mine.size() - skip - 60 * 48;
+    ASSERT_GE(played.size(), first + length);
+    EXPECT_TRUE(std::equal(mine.begin() + static_cast<long>(skip),
+                           mine.begin() + static_cast<long>(skip + length),
+                           played.begin() + static_cast<long>(first)));
+    // Nothing of entry 9 (a rest) or beyond: silence after the last note.
+    EXPECT_TRUE(std::all_of(played.begin() + static_cast<long>(first + length), played.end(),
+                            [](int16_t v) { return v == 0; }));
+}
+
+// On a terminal play shows the entry, the time and the note as it goes,
+// the last entry always; Ctrl+C stops it with status 130.
+TEST_F(MuzCli, PlayOnATerminalShowsWhereItIsAndStopsOnCtrlC) {
+    std::vector<tune::MuzNote> long_tune;
+    for (int i = 0; i < 400; ++i) long_tune.push_back(MakeNote(2 + i % 3, 1 + i % 12, 2, 150));
+    std::string error;
+    ASSERT_TRUE(muz::WriteMuzFile(dir / "LONG.MUZ", muztest::MakeTune(long_tune), error)) << error;
+    const std::string play = "cd " + Quote(dir.path()) + " && exec env SDL_AUDIODRIVER=dummy " +
+                             Quote(BuiltProgram("muz")) + " play LONG";
+
+    PtyChild end;
+    ASSERT_TRUE(StartShellOnPty(end, play + " --from 398"));
+    std::string seen;
+    EXPECT_TRUE(ReadUntil(end, "entry 398/399  0:00.0 / 0:00.3  D4", seen)) << seen;
+    EXPECT_TRUE(ReadUntil(end, "entry 399/399  0:00.1 / 0:00.3  D#2", seen)) << seen;
+    int status = Reap(end);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << seen;
+    Close(end);
+
+    PtyChild c;
+    ASSERT_TRUE(StartShellOnPty(c, play));
+    seen.clear();
+    EXPECT_TRUE(ReadUntil(c, "entry 0/399  0:00.0 / 1:00.0  C2", seen)) << seen;
+    ASSERT_TRUE(ReadUntil(c, "entry 7/399  0:01.0 / 1:00.0  G3", seen)) << seen;
+    ASSERT_TRUE(Type(c, "\x03"));
+    EXPECT_TRUE(ReadUntil(c, "muz: stopped at entry ", seen)) << seen;
+    status = Reap(c);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << seen;
+    Close(c);
 }
 
 // --voices: one tune a track, numbered from 1; voices an earlier, larger
