@@ -121,7 +121,16 @@ TEST_F(MuzCli, RefusalsSayWhyAndWriteNothing) {
         {"import huge.mid O", 1, "huge.mid is too large for a MIDI file", "O.MUZ"},
         {"import two.mid nodir/", 1, "nodir/", "nodir"},
         {"roll SONG", 2, "roll takes a tune and a PNG file name"},
+        // Outputs onto a link to a full device: written as they stand, and failed.
+        {"wav SONG full.wav", 1, "cannot write full.wav: No space left on device"},
+        {"midi SONG full.mid", 1, "cannot write full.mid: No space left on device"},
+        {"import two.mid FULL.MUZ", 1, "cannot write FULL.MUZ: No space left on device"},
+        {"import two.mid FULL --voices", 1, "cannot write FULL1.MUZ: No space left on device",
+         "FULL2.MUZ"},
+        {"roll SONG full.png", 1, "cannot write full.png: No space left on device"},
     };
+    for (const char* link : {"full.wav", "full.mid", "FULL.MUZ", "FULL1.MUZ", "full.png"})
+        ASSERT_EQ(symlink("/dev/full", (dir / link).c_str()), 0) << link;
     // One byte more than the largest MIDI file taken, and none of it read.
     ASSERT_TRUE(WriteText(dir / "huge.mid", ""));
     ASSERT_EQ(truncate((dir / "huge.mid").c_str(), (64 << 20) + 1), 0);
@@ -245,7 +254,10 @@ TEST_F(MuzCli, WhatIsSaidAndWhere) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("tune: lower.muz\n", 0), 0u) << r.out;
 
-    ASSERT_EQ(Run("midi SONG file.mid").status, 0);
+    // Standard output a file of its own, on the same disk: the counts go there.
+    ASSERT_EQ(Run("midi SONG file.mid > said.txt").status, 0);
+    EXPECT_NE(ReadText(dir / "said.txt").find("6 notes, 1 markers written to file.mid\n"),
+              std::string::npos);
     const std::string file = ReadText(dir / "file.mid");
     for (const char* to : {"-", "/dev/stdout"}) {
         SCOPED_TRACE(to);
