@@ -244,6 +244,7 @@ TEST_F(MuzCli, WhatIsSaidAndWhere) {
         muztest::MakeTune({MakeNote(8, 10, 0, 100), MakeNote(3, 1, 10, 100), MakeNote(3, 1, 0, 0)}),
         error))
         << error;
+    dir.Folder("sub.d");
     Result r = Run("midi lower high.mid");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -253,6 +254,11 @@ TEST_F(MuzCli, WhatIsSaidAndWhere) {
     r = Run("info lower");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("tune: lower.muz\n", 0), 0u) << r.out;
+    // A dot in a folder's name is no extension of the tune's.
+    ASSERT_EQ(Run("import two.mid sub.d/T").status, 0);
+    r = Run("info sub.d/T");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("tune: sub.d/T.MUZ\n", 0), 0u) << r.out;
 
     // Standard output a file of its own, on the same disk: the counts go there.
     ASSERT_EQ(Run("midi SONG file.mid > said.txt").status, 0);

@@ -99,6 +99,10 @@ TEST(MuzFile, InfoNamesTheFactsAndTheFirstMergeProblems) {
         {"a note of 0 ms",
          muztest::MakeTune({MakeNote(3, 1, 0, 100), MakeNote(3, 1, 0, 0)}),
          {"entry 1 lasts 0 ms"}},
+        {"a minute less a millisecond",
+         muztest::MakeTune({MakeRest(8000), MakeRest(8000), MakeRest(8000), MakeRest(8000),
+                            MakeRest(8000), MakeRest(8000), MakeRest(8000), MakeRest(3999)}),
+         {"total length=59999 ms (0:59.999)"}},
         {"only markers",
          muztest::MakeTune({MakeMarkerEntry('1')}),
          {"pitch range: no notes", "nothing to take"}},
@@ -121,6 +125,14 @@ TEST(MuzFile, InfoNamesTheFactsAndTheFirstMergeProblems) {
     EXPECT_EQ(text.find("goes by the header"), std::string::npos) << text;
     EXPECT_NE(text.find("merge: no problems found"), std::string::npos) << text;
     EXPECT_NE(text.find("marker 5 of the header names entry 1"), std::string::npos) << text;
+    // A header that names an entry past the end (a file cut short).
+    appended.markers.pos[3] = 2;
+    appended.markers.pos[4] = 0xFFFE;
+    const std::string past = muz::InfoText("A.MUZ", appended);
+    EXPECT_NE(past.find("marker 3 of the header names entry 2, which is not its marker entry"),
+              std::string::npos)
+        << past;
+    EXPECT_NE(past.find("marker 4 of the header names entry 65534"), std::string::npos) << past;
 
     // Entries the editor plays for no time: one rule, said once.
     const std::string longs =
