@@ -36,7 +36,7 @@ bool ReadWav(const std::string& path, Wav& wav) {
         } else if (id == "data" && have_format) {
             std::size_t n = std::min<std::size_t>(size, bytes.size() - body) / 2;
             wav.samples.resize(n);
-            std::memcpy(wav.samples.data(), bytes.data() + body, n * 2);
+            if (n > 0) std::memcpy(wav.samples.data(), bytes.data() + body, n * 2);
             return true;
         }
         pos = body + size + (size & 1);
