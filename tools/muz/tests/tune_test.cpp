@@ -136,11 +136,13 @@ TEST(MuzFile, InfoNamesTheFactsAndTheFirstMergeProblems) {
     // A header that names an entry past the end (a file cut short).
     appended.markers.pos[3] = 2;
     appended.markers.pos[4] = 0xFFFE;
+    appended.markers.pos[9] = 0;
     const std::string past = muz::InfoText("A.MUZ", appended);
     EXPECT_NE(past.find("marker 3 of the header names entry 2, which is not its marker entry"),
               std::string::npos)
         << past;
     EXPECT_NE(past.find("marker 4 of the header names entry 65534"), std::string::npos) << past;
+    EXPECT_NE(past.find("marker 9 of the header names entry 0"), std::string::npos) << past;
 
     // Entries the editor plays for no time: one rule, said once.
     const std::string longs =
@@ -228,6 +230,14 @@ TEST(MuzWav, ATuneTooLongForOneWavFileIsRefusedAndNothingWritten) {
     const std::string fresh = dir / "fresh.wav";
     EXPECT_FALSE(muz::WriteTimelineWav(tl, 8000, fresh, error));
     EXPECT_FALSE(test_support::Exists(fresh)) << "a refused WAV file was left behind";
+    // Exactly four hours at the highest rate: past 4 GiB too, and said in whole hours.
+    const std::vector<tune::MuzNote> hours(1800, MakeRest(8000));
+    EXPECT_FALSE(muz::WriteTimelineWav(muz::BuildTimeline(muztest::MakeTune(hours), 0, 1799),
+                                       192000, fresh, error));
+    EXPECT_NE(error.find("the tune lasts 4 hours or more, too long for one WAV file at 192000 Hz"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(test_support::Exists(fresh));
 }
 
 // A WAV that does not fit on the disk is a failure that says why, and
