@@ -55,6 +55,49 @@ TEST(PianoRoll, NotesRestsAndMarkersWhereTheyPlay) {
     EXPECT_NE(At(p, x_at(1400), y_of(64)), red);
 }
 
+// The rows run from two below the lowest note to two above the highest,
+// octaves outside 1 to 8 drawn where they sound; a tune without notes gets
+// the rows around C3.
+TEST(PianoRoll, TheRowsSpanTheNotesAsTheySound) {
+    const Rgb sound{32, 84, 170}, c_line{200, 200, 195};
+    const struct {
+        const char* what;
+        std::vector<tune::MuzNote> tune;
+        int first, second;  // MIDI keys of the notes (0: none)
+        int low, high;      // of the lowest and highest note
+    } cases[] = {
+        {"octave 1 to octave 8",
+         {MakeNote(1, 1, 0, 100), MakeNote(8, 12, 0, 100)},
+         36,
+         131,
+         36,
+         131},
+        {"octaves 0 and 9 sound as 1 and 8",
+         {MakeNote(9, 2, 0, 100), MakeNote(0, 3, 0, 100)},
+         121,
+         38,
+         38,
+         121},
+        {"rests and a marker only", {MakeRest(100), MakeMarkerEntry('1')}, 0, 0, 60, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const muz::Tune t = muztest::MakeTune(c.tune);
+        const muz::Picture p =
+            muz::DrawPianoRoll(t, muz::BuildTimeline(t, 0, static_cast<uint32_t>(c.tune.size())));
+        const int top = c.high + 2;
+        ASSERT_EQ(p.height, static_cast<uint32_t>(14 + (top - (c.low - 2) + 1) * 5 + 16));
+        auto y_of = [&](int key) { return static_cast<uint32_t>(14 + (top - key) * 5 + 1); };
+        if (c.first) {
+            // 200 ms across the narrowest plot, 200 pixels: a pixel a millisecond.
+            EXPECT_EQ(At(p, 34 + 10, y_of(c.first)), sound);
+            EXPECT_EQ(At(p, 34 + 110, y_of(c.second)), sound);
+        } else {
+            EXPECT_EQ(At(p, 100, y_of(60) + 3), c_line);  // the line under C3
+        }
+    }
+}
+
 TEST(PianoRoll, ThePictureInTheDocsIsWhatTheToolDraws) {
     const char* source = std::getenv("ZEN_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
