@@ -79,6 +79,7 @@ TEST(PianoRoll, TheRowsSpanTheNotesAsTheySound) {
          38,
          121},
         {"rests and a marker only", {MakeRest(100), MakeMarkerEntry('1')}, 0, 0, 60, 60},
+        {"a marker alone, no time at all", {MakeMarkerEntry('1')}, 0, 0, 60, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +97,17 @@ TEST(PianoRoll, TheRowsSpanTheNotesAsTheySound) {
             EXPECT_EQ(At(p, 100, y_of(60) + 3), c_line);  // the line under C3
         }
     }
+}
+
+// A tune of one millisecond fills the plot, whose narrowest is 200 pixels.
+TEST(PianoRoll, ATuneOfOneMillisecondFillsThePlot) {
+    const muz::Tune t = muztest::MakeTune({MakeNote(3, 1, 0, 1)});
+    const muz::Picture p = muz::DrawPianoRoll(t, muz::BuildTimeline(t, 0, 0));
+    ASSERT_EQ(p.width, 34u + 200 + 4);
+    const uint32_t y = 14 + 2 * 5 + 1;
+    EXPECT_EQ(At(p, 34, y), (Rgb{32, 84, 170}));
+    EXPECT_EQ(At(p, 34 + 198, y), (Rgb{32, 84, 170}));
+    EXPECT_EQ(At(p, 34 + 199, y), (Rgb{170, 196, 235}));  // the entry's last pixel
 }
 
 TEST(PianoRoll, ThePictureInTheDocsIsWhatTheToolDraws) {
