@@ -19,14 +19,23 @@ bool IsDir(const std::string& host) {
 
 std::string Join(const std::string& root, const std::vector<std::string>& parts) {
     std::string out = root;
-    for (const std::string& p : parts) out += "/" + p;
+    for (const std::string& p : parts) {
+        out += '/';
+        out += p;
+    }
     return out;
 }
 
 std::string RelPath(const std::vector<std::string>& parts, const std::string& last) {
     std::string out;
-    for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
-    if (!last.empty()) out += (out.empty() ? "" : "/") + last;
+    for (const std::string& p : parts) {
+        if (!out.empty()) out += '/';
+        out += p;
+    }
+    if (!last.empty()) {
+        if (!out.empty()) out += '/';
+        out += last;
+    }
     return out;
 }
 
@@ -177,8 +186,6 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
         std::string dir_host = Join(d.root, parts);
         if (last) {
             out.name = name83;
-            out.dir_host = dir_host;
-            out.dir_parts = parts;
             out.have_folder_id = have_folder_id && parts.size() == 1;
             out.folder_id = folder_id;
             if (name83.find_first_of("*?") == std::string::npos) {
@@ -194,6 +201,8 @@ uint16_t ResolveBelowRoot(const Drive& d, const std::string& rest, bool wildcard
             }
             out.host = dir_host + "/" + out.host_name;
             out.rel = RelPath(parts, out.host_name);
+            out.dir_host = std::move(dir_host);
+            out.dir_parts = std::move(parts);
             if (out.exists && !out.have_stat) {
                 // The cache names without a status; a link is followed only
                 // when it stays beneath the root.
