@@ -4,12 +4,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/pipe_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -119,16 +119,12 @@ TEST(TriggerSocket, OnlyATriggerFromThisUserCounts) {
         // Another user who can reach the socket still cannot trigger.
         chmod(dir.path().c_str(), 0777);
         chmod(path.c_str(), 0777);
-        const pid_t child = fork();
-        if (child == 0) {
+        const auto other = test_support::RunOnPipes([&] {
             if (setuid(65534) != 0) _exit(2);
             std::string e;
             _exit(wayland::SendTrigger(path, e) ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the other user could not send";
+        });
+        ASSERT_EQ(other.status, 0) << "the other user could not send";
         EXPECT_FALSE(wayland::TakeTrigger(fd));
     }
     wayland::StopListening(path, fd);
