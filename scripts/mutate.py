@@ -161,7 +161,8 @@ def matching_paren(shadow, open_at):
 
 RELATIONAL = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "=="}
 CALLS = (r"(?:(?:std::)?(?:close|fclose|rename|unlink|fsync|fdatasync|fflush|remove)"
-         r"|dos::(?:Close|FindClose|Rename|Delete|Commit))")
+         r"|dos::(?:Close|FindClose|Rename|Delete|Commit)"
+         r"|win16::Dos(?:Close|Rename|Delete|Commit))")
 
 
 def relational(text, shadow):

@@ -1,5 +1,6 @@
 #include "capture/library/capture_screen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -278,6 +279,31 @@ TEST_F(CaptureTest, CreateFailureReportsStepAndErrorNumber) {
     const std::string name = Path("no/such/dir/X.GX2");
     EXPECT_EQ(capture::CaptureScreen(name.c_str(), 14), 0x3C03);
     EXPECT_EQ(capture::CaptureScreen(dir_.path().c_str(), 14), 0x3C05);  // a directory
+}
+
+// How the gx2 tool hands over an output it writes as it stands (standard
+// output adding to a file): the picture goes after what the file holds, and
+// the descriptor stays the caller's.
+TEST_F(CaptureTest, AnOpenDescriptorIsWrittenWhereItStands) {
+    const std::string plain = Path("PLAIN.GX2");
+    ASSERT_EQ(capture::CaptureScreen(plain.c_str(), 14), 0);
+    const std::string log = Path("LOG");
+    ASSERT_TRUE(test_support::WriteText(log, "before\n"));
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::size_t open = test_support::ListFolder("/proc/self/fd").size();
+    const std::string name = "/dev/fd/" + std::to_string(fd);
+    EXPECT_EQ(capture::CaptureScreen(name.c_str(), 14), 0);
+    // A name that only begins like one is a path like any other.
+    EXPECT_EQ(capture::CaptureScreen((name + "x").c_str(), 14), 0x3C03);
+    EXPECT_EQ(test_support::ListFolder("/proc/self/fd").size(), open);
+    ASSERT_EQ(::write(fd, "after\n", 6), 6);  // still open, still the caller's
+    ::close(fd);
+    std::vector<uint8_t> want = {'b', 'e', 'f', 'o', 'r', 'e', '\n'};
+    const auto picture = test_support::ReadBytes(plain);
+    want.insert(want.end(), picture.begin(), picture.end());
+    for (char ch : std::string("after\n")) want.push_back(static_cast<uint8_t>(ch));
+    EXPECT_EQ(test_support::ReadBytes(log), want);
 }
 
 TEST_F(CaptureTest, FullDiskIsAFailedWrite) {

@@ -79,6 +79,8 @@ TEST(KeyboardHook, TriggerCombinationsInBothBuilds) {
             EXPECT_EQ(Count("dialog Zentrope Windows Capture"), c.dialogs);
             EXPECT_EQ(Count("box"), c.dedications);
             EXPECT_EQ(g_passed, c.passed);
+            // The key that completes a trigger is the library's alone.
+            EXPECT_EQ(ApplicationKeys(), c.passed);
             EXPECT_EQ(capture::Library().trigger_state, 0);
             EXPECT_FALSE(capture::Library().dialog_active);
         }
@@ -110,6 +112,7 @@ TEST(KeyboardHook, SpaceCombinationPerBuild) {
         EXPECT_EQ(Count("dialog Zentrope Windows Capture"), c.dialogs);
         EXPECT_EQ(Count("box 00 Dedication|"), c.dedications);
         EXPECT_EQ(g_passed, c.passed);
+        EXPECT_EQ(ApplicationKeys(), c.passed);
     }
 }
 

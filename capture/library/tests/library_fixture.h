@@ -56,6 +56,16 @@ inline void LoadLibrary(capture::Build build) {
     ASSERT_EQ(SNAPITLIBINIT(), 1);
 }
 
+// Keys that reached the application with the focus, in the same form.
+inline std::string ApplicationKeys() {
+    std::string out;
+    for (const auto& [vk, down] : vwin::ApplicationKeys()) {
+        if (!out.empty()) out += " ";
+        out += KeyName(static_cast<win16::WORD>(vk)) + (down ? "+" : "-");
+    }
+    return out;
+}
+
 inline int Count(const std::string& prefix) {
     return static_cast<int>(vwin::LogOf(prefix).size());
 }

@@ -15,6 +15,7 @@ using namespace win16;
 struct State {
     std::deque<Step> script;
     std::vector<std::string> log;
+    std::vector<std::pair<int, bool>> application_keys;
     Caps caps;
     POINT pointer{100, 100};
     DialogSnapshot last_dialog;
@@ -55,7 +56,10 @@ HWND NeedDialog() {
 
 void Take(const Step& s) {
     switch (s.kind) {
-        case Step::kKey: DeliverKey(static_cast<WORD>(s.id), KeyDataFor(s.down, 0)); break;
+        case Step::kKey:
+            if (!DeliverKey(static_cast<WORD>(s.id), KeyDataFor(s.down, 0)))
+                g.application_keys.emplace_back(s.id, s.down);
+            break;
         case Step::kEdit: DialogEdit(NeedDialog(), s.id, s.text); break;
         case Step::kType: DialogType(NeedDialog(), s.id, s.text); break;
         case Step::kClick: DialogClick(NeedDialog(), s.id); break;
@@ -254,6 +258,10 @@ std::vector<std::string> LogOf(const std::string& prefix) {
         if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e);
     }
     return out;
+}
+
+const std::vector<std::pair<int, bool>>& ApplicationKeys() {
+    return g.application_keys;
 }
 
 POINT Pointer() {

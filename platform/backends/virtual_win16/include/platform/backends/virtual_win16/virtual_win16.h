@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win16/backend.h"
@@ -96,6 +97,9 @@ const std::vector<std::string>& Log();
 void ClearLog();
 // The entries that start with prefix.
 std::vector<std::string> LogOf(const std::string& prefix);
+// The key steps no hook took, as the application with the focus gets them:
+// the virtual key and whether it went down.
+const std::vector<std::pair<int, bool>>& ApplicationKeys();
 
 // The pointer as the desktop has it.
 win16::POINT Pointer();
