@@ -50,33 +50,6 @@ uint8_t Component(unsigned long pixel, unsigned long mask) {
     return static_cast<uint8_t>(bits >= 8 ? v >> (bits - 8) : v * 255 / ((1ul << bits) - 1));
 }
 
-void Convert(XImage* img, RgbImage& out) {
-    out.width = img->width;
-    out.height = img->height;
-    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-    uint8_t* p = out.rgb.data();
-    const bool fast = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
-                      img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
-                      img->byte_order == LSBFirst;
-    for (int y = 0; y < img->height; ++y) {
-        if (fast) {
-            const auto* row = reinterpret_cast<const uint8_t*>(img->data + y * img->bytes_per_line);
-            for (int x = 0; x < img->width; ++x, p += 3) {
-                p[0] = row[x * 4 + 2];
-                p[1] = row[x * 4 + 1];
-                p[2] = row[x * 4 + 0];
-            }
-            continue;
-        }
-        for (int x = 0; x < img->width; ++x, p += 3) {
-            const unsigned long px = XGetPixel(img, x, y);
-            p[0] = Component(px, img->red_mask);
-            p[1] = Component(px, img->green_mask);
-            p[2] = Component(px, img->blue_mask);
-        }
-    }
-}
-
 bool SetUpShm(Display* display) {
     if (g_shm.tried && g_shm.display == display) return g_shm.image != nullptr;
     g_shm = ShmGrab{};
@@ -115,10 +88,37 @@ bool SetUpShm(Display* display) {
 
 }  // namespace
 
+void ImageToRgb(XImage* img, RgbImage& out) {
+    out.width = img->width;
+    out.height = img->height;
+    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    uint8_t* p = out.rgb.data();
+    const bool fast = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
+                      img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
+                      img->byte_order == LSBFirst;
+    for (int y = 0; y < img->height; ++y) {
+        if (fast) {
+            const auto* row = reinterpret_cast<const uint8_t*>(img->data + y * img->bytes_per_line);
+            for (int x = 0; x < img->width; ++x, p += 3) {
+                p[0] = row[x * 4 + 2];
+                p[1] = row[x * 4 + 1];
+                p[2] = row[x * 4 + 0];
+            }
+            continue;
+        }
+        for (int x = 0; x < img->width; ++x, p += 3) {
+            const unsigned long px = XGetPixel(img, x, y);
+            p[0] = Component(px, img->red_mask);
+            p[1] = Component(px, img->green_mask);
+            p[2] = Component(px, img->blue_mask);
+        }
+    }
+}
+
 bool ReadRoot(Display* display, RgbImage& image, std::string& error) {
     const Window root = DefaultRootWindow(display);
     if (SetUpShm(display) && XShmGetImage(display, root, g_shm.image, 0, 0, AllPlanes)) {
-        Convert(g_shm.image, image);
+        ImageToRgb(g_shm.image, image);
         return true;
     }
     const int screen = DefaultScreen(display);
@@ -129,22 +129,19 @@ bool ReadRoot(Display* display, RgbImage& image, std::string& error) {
         error = "the X server gave no picture of the screen";
         return false;
     }
-    Convert(img, image);
+    ImageToRgb(img, image);
     XDestroyImage(img);
     return true;
 }
 
-void DrawPointer(Display* display, RgbImage& image) {
-    XFixesCursorImage* c = XFixesGetCursorImage(display);
-    if (!c) return;
-    for (int cy = 0; cy < c->height; ++cy) {
-        const int y = c->y - c->yhot + cy;
+void BlendPointer(const PointerImage& c, RgbImage& image) {
+    for (int cy = 0; cy < c.height; ++cy) {
+        const int y = c.y - c.yhot + cy;
         if (y < 0 || y >= image.height) continue;
-        for (int cx = 0; cx < c->width; ++cx) {
-            const int x = c->x - c->xhot + cx;
+        for (int cx = 0; cx < c.width; ++cx) {
+            const int x = c.x - c.xhot + cx;
             if (x < 0 || x >= image.width) continue;
-            // Premultiplied ARGB, one pixel in the low 32 bits of each long.
-            const auto argb = static_cast<uint32_t>(c->pixels[cy * c->width + cx]);
+            const uint32_t argb = c.argb[static_cast<std::size_t>(cy) * c.width + cx];
             const unsigned a = argb >> 24;
             if (a == 0) continue;
             uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
@@ -153,7 +150,18 @@ void DrawPointer(Display* display, RgbImage& image) {
                 p[k] = static_cast<uint8_t>(std::min(255u, src[k] + p[k] * (255 - a) / 255));
         }
     }
+}
+
+void DrawPointer(Display* display, RgbImage& image) {
+    XFixesCursorImage* c = XFixesGetCursorImage(display);
+    if (!c) return;
+    PointerImage pointer{c->x, c->y, c->xhot, c->yhot, c->width, c->height, {}};
+    // One pixel in the low 32 bits of each long.
+    pointer.argb.reserve(static_cast<std::size_t>(c->width) * c->height);
+    for (int i = 0; i < c->width * c->height; ++i)
+        pointer.argb.push_back(static_cast<uint32_t>(c->pixels[i]));
     XFree(c);
+    BlendPointer(pointer, image);
 }
 
 std::vector<Rgb8> DriverColours(int windows_major, int colours, int mode_id) {

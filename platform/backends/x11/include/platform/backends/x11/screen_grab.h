@@ -28,6 +28,18 @@ bool ReadRoot(Display* display, RgbImage& image, std::string& error);
 // Blends the pointer's image in at its place (XFixes).
 void DrawPointer(Display* display, RgbImage& image);
 
+// An image of the server's in the pixel format it has (masks, depth, byte
+// order) to 8-bit RGB.
+void ImageToRgb(XImage* img, RgbImage& out);
+
+// The pointer as XFixes gives it: premultiplied ARGB, its hot spot at x, y.
+struct PointerImage {
+    int x = 0, y = 0, xhot = 0, yhot = 0, width = 0, height = 0;
+    std::vector<uint32_t> argb;  // width * height, row-major
+};
+// Blends it over the image, clipped at the image's edges.
+void BlendPointer(const PointerImage& pointer, RgbImage& image);
+
 // The colours the Windows display driver sets for that adapter: 16 entries
 // for 16-colour drivers (by Windows version), black and white for two-colour
 // drivers, the four greys of the EGA monochrome mode.
