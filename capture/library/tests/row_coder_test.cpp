@@ -90,6 +90,30 @@ TEST(RowCoder, RandomScreensDecodeBack) {
     }
 }
 
+// A write that fails ends the coding at the end of that row: the rest of
+// the screen is not read for nothing.
+TEST(RowCoder, AFailedWriteStopsTheReadingAtTheEndOfItsRow) {
+    std::mt19937 rng(3);
+    Source src;
+    for (int i = 0; i < 1024 * 8; ++i) src.bytes.push_back(static_cast<uint8_t>(rng()));
+    for (int fail_at : {1, 12}) {
+        SCOPED_TRACE("packet " + std::to_string(fail_at));
+        src.at = 0;
+        static int packets;
+        packets = fail_at;
+        capture::Packer p;
+        capture::PackerReset(
+            p, [](void*, const uint8_t*, std::size_t) -> uint16_t { return --packets > 0 ? 0 : 5; },
+            nullptr);
+        EXPECT_FALSE(capture::CodeRows(1024, 8, Next, &src, p));
+        EXPECT_EQ(src.at % 1024, 0u);
+        EXPECT_LT(src.at, src.bytes.size());
+        if (fail_at == 1) {
+            EXPECT_EQ(src.at, 1024u);
+        }
+    }
+}
+
 TEST(RowCoder, RefusesRowsBeyondItsStorage) {
     Source src{std::vector<uint8_t>(2000, 0)};
     std::vector<uint8_t> out;

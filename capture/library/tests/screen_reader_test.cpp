@@ -84,6 +84,8 @@ TEST_F(ScreenReaderTest, PackedRowsFollowTheBankInterleave) {
             ASSERT_EQ(bytes[at], static_cast<uint8_t>(y)) << "row " << y;
             ASSERT_EQ(bytes[at + d.bytes_per_line - 1], static_cast<uint8_t>(~y)) << "row " << y;
         }
+        // Past the last row nothing more is read.
+        EXPECT_EQ(capture::ReadNextByte(), 0);
         EXPECT_EQ(vga::State().memory_reads, bytes.size());
         EXPECT_TRUE(vga::State().port_log.empty());
     }
