@@ -13,6 +13,7 @@
 #include "capture/library/screen_reader.h"
 #include "platform/dos/dos.h"
 #include "platform/vga/vga.h"
+#include "tests/support/chmod_fault.h"
 #include "tests/support/drive_folder.h"
 #include "tests/support/files.h"
 #include "tests/support/rename_fault.h"
@@ -45,6 +46,7 @@ class CaptureFile : public ::testing::Test {
     void TearDown() override {
         test_support::ClearSyncFault();
         test_support::ClearRenameFault();
+        test_support::ClearChmodFault();
     }
     std::vector<uint8_t> Bytes(const std::string& name) const {
         return test_support::ReadBytes(drives_ / name);
@@ -70,6 +72,17 @@ TEST_F(CaptureFile, ReplacingGoesThroughAFreeNameAndLeavesOnlyThePicture) {
     EXPECT_EQ(capture::CaptureScreen("OLD.GX2", 14), capture::kStepCreate | dos::kAccessDenied);
     EXPECT_EQ(test_support::ReadText(drives_ / "OLD.GX2"), "an old picture");
     EXPECT_EQ(Names().size(), 1000u + 2u);
+}
+
+TEST_F(CaptureFile, AnOldPictureWhosePermissionsCannotBeCarriedIsKept) {
+    const std::size_t open = OpenDescriptors();
+    test_support::FailNextChmod();
+    const uint16_t status = capture::CaptureScreen("OLD.GX2", 14);
+    EXPECT_EQ(status & 0xFF00, capture::kStepCreate);
+    EXPECT_NE(status & 0xFF, 0);
+    EXPECT_EQ(test_support::ReadText(drives_ / "OLD.GX2"), "an old picture");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"FRESH.GX2", "OLD.GX2"}));
+    EXPECT_EQ(OpenDescriptors(), open);
 }
 
 TEST_F(CaptureFile, AFailureAtTheEndKeepsTheOldPictureAndLeavesNothingBeside) {
