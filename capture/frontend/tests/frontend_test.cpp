@@ -37,7 +37,11 @@ TEST(VideoSystems, TheFirstRowWithAllFiveValues) {
 
 Build g_build = Build::kSnapit3;
 
+// The procedure instances the system can make once the program starts.
+int g_instance_room = 256;
+
 win16::BOOL LibraryEntry(win16::HINSTANCE instance) {
+    win16::SetProcInstanceRoom(g_instance_room);
     return capture::LibMain(instance, g_build == Build::kSnapit3 ? capture::Build::kKest3Dll
                                                                  : capture::Build::kKestDll);
 }
@@ -169,8 +173,10 @@ TEST(FrontEnd, StartUpFailures) {
         bool previous;
         vwin::Caps caps;
         std::vector<std::string> log;
+        int room = 256;  // procedure instances the system can make
     } cases[] = {
         {"a previous instance", true, {}, {"box 00 |Snapit already active.", "answer IDOK"}},
+        {"the library cannot start: no window, no box", false, {}, {}, 0},
         {"800x600",
          false,
          {800, 600, 1, 4, 16},
@@ -183,7 +189,9 @@ TEST(FrontEnd, StartUpFailures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Script([] { vwin::Answer(win16::IDOK); });
+        g_instance_room = c.room;
         EXPECT_EQ(RunFrontEnd(Build::kSnapit3, c.previous, c.caps), 0);
+        g_instance_room = 256;
         EXPECT_EQ(vwin::Log(), c.log);
         EXPECT_EQ(vwin::OpenedDialogs().size(), 0u);
         EXPECT_FALSE(win16::DeliverKey(capture::kVkControl, win16::KeyDataFor(true, 0)));
