@@ -3,8 +3,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/x11/x11.h"
 #include "platform/cli/standard_options.h"
+
+x11::Program SnapitDesktop(frontend::Build build) {
+    x11::Program desktop;
+    desktop.name = build == frontend::Build::kSnapit3 ? "snapit3" : "snapit2";
+    // One front end per display, whichever of the two.
+    desktop.instance_atom = "_ZENTROPE_SNAPIT";
+    desktop.trigger_socket = "snapit";
+    // The keys the library's hook takes when they complete a trigger: on X
+    // the desktop keeps them from the application that has the focus.
+    desktop.taken_keys = {
+        {"KP_Subtract", true, true, false},
+        {"BackSpace", true, false, true},
+    };
+    // KEST3DLL keeps Ctrl+Shift+Space for its dedication.
+    if (build == frontend::Build::kSnapit3)
+        desktop.taken_keys.push_back({"space", true, false, true});
+    return desktop;
+}
 
 int SnapitMain(frontend::Build build, int argc, char** argv) {
     const bool three = build == frontend::Build::kSnapit3;
@@ -21,19 +38,7 @@ int SnapitMain(frontend::Build build, int argc, char** argv) {
                                {"--trigger"}};
     if (const int status = cli::AnswerStandardOptions(program, argc, argv); status >= 0)
         return status;
-    x11::Program desktop;
-    desktop.name = program.name.c_str();
-    // One front end per display, whichever of the two.
-    desktop.instance_atom = "_ZENTROPE_SNAPIT";
-    desktop.trigger_socket = "snapit";
-    // The keys the library's hook takes when they complete a trigger: on X
-    // the desktop keeps them from the application that has the focus.
-    desktop.taken_keys = {
-        {"KP_Subtract", true, true, false},
-        {"BackSpace", true, false, true},
-    };
-    // KEST3DLL keeps Ctrl+Shift+Space for its dedication.
-    if (three) desktop.taken_keys.push_back({"space", true, false, true});
+    const x11::Program desktop = SnapitDesktop(build);
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--trigger") return x11::SendTrigger(desktop);
     }

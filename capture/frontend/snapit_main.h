@@ -3,5 +3,10 @@
 #pragma once
 
 #include "capture/frontend/frontend.h"
+#include "platform/backends/x11/x11.h"
+
+// What the program tells the desktop: its name, the selection and socket that
+// keep it to one copy per display, and the keys the library's hook takes.
+x11::Program SnapitDesktop(frontend::Build build);
 
 int SnapitMain(frontend::Build build, int argc, char** argv);

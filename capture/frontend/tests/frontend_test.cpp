@@ -84,6 +84,7 @@ TEST(FrontEnd, StartsShowsTheAboutBoxAndStaysAnIconUntilClosed) {
         ASSERT_EQ(vwin::Snapshots().size(), 1u);
         EXPECT_EQ(vwin::Snapshots()[0].Find(frontend::kIdDisplayName)->text,
                   "VGA - 640x480 16 Color");
+        EXPECT_EQ(vwin::Snapshots()[0].focus_id, frontend::kIdOk);  // Enter or Space closes it
         EXPECT_EQ(vwin::LogOf("show"), (std::vector<std::string>{"show Snapit 7"}));
         EXPECT_EQ(vwin::LogOf("destroy"), (std::vector<std::string>{"destroy Snapit"}));
         EXPECT_EQ(capture::Library().video_mode_id, 14);
