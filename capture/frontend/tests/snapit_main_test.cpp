@@ -20,7 +20,7 @@ using frontend::Build;
 // The program run as a child with these arguments, with no X display and
 // the given Wayland display in the runtime folder.
 test_support::PipeResult RunSnapit(Build build, std::vector<std::string> args,
-                             const std::string& runtime = "", const char* wayland = nullptr) {
+                                   const std::string& runtime = "", const char* wayland = nullptr) {
     return test_support::RunOnPipes([&] {
         unsetenv("DISPLAY");
         unsetenv("WIN16_DISPLAY");
@@ -64,7 +64,8 @@ TEST(SnapitMain, CommandLinesThatNeedNoDesktop) {
         EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
-    EXPECT_NE(RunSnapit(Build::kSnapit3, {"--help"}).out.find("`snapit3 --trigger`"), std::string::npos);
+    EXPECT_NE(RunSnapit(Build::kSnapit3, {"--help"}).out.find("`snapit3 --trigger`"),
+              std::string::npos);
 }
 
 TEST(SnapitMain, TriggerReachesTheCopyRunningOnThisWaylandDisplay) {
@@ -95,9 +96,9 @@ TEST(SnapitMain, TheKeysKeptFromTheApplication) {
         }
         return out;
     };
-    EXPECT_EQ(keys(Build::kSnapit3), (std::vector<std::string>{"Ctrl+Alt+KP_Subtract",
-                                                               "Ctrl+Shift+BackSpace",
-                                                               "Ctrl+Shift+space"}));
+    EXPECT_EQ(keys(Build::kSnapit3),
+              (std::vector<std::string>{"Ctrl+Alt+KP_Subtract", "Ctrl+Shift+BackSpace",
+                                        "Ctrl+Shift+space"}));
     EXPECT_EQ(keys(Build::kSnapit2),
               (std::vector<std::string>{"Ctrl+Alt+KP_Subtract", "Ctrl+Shift+BackSpace"}));
     // One copy a display, whichever of the two: they share the selection and the socket.
