@@ -28,6 +28,10 @@ class Kernel : public ::testing::Test {
 };
 
 TEST_F(Kernel, OpenFileParsesNamesAsDosDoes) {
+    // The longest full name that fits the 128 bytes of szPathName, and one more.
+    const std::string longest = "\\" + std::string(124, 'n');
+    const std::string longest_full = "C:\\" + std::string(124, 'N');
+    const std::string too_long = longest + "n";
     const struct {
         const char* name;
         const char* full;  // nullptr: refused
@@ -47,6 +51,8 @@ TEST_F(Kernel, OpenFileParsesNamesAsDosDoes) {
         {"pics\\", nullptr, dos::kFileNotFound},
         {"", nullptr, dos::kFileNotFound},
         {"..\\x.gx2", nullptr, dos::kPathNotFound},
+        {longest.c_str(), longest_full.c_str(), 0},
+        {too_long.c_str(), nullptr, dos::kPathNotFound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
