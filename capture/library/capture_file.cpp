@@ -16,13 +16,17 @@ namespace {
 
 FileState g_files;
 
-// A picture that is to take an old one's place: written under a free name
-// beside it, committed, then swapped in.
-struct Replacing {
+// The picture being written through the system's DOS calls. One that is to
+// take an old one's place is written under a free name beside it and swapped
+// in; one under a new name is written there. Either way it is committed
+// before it counts, and a failure leaves nothing of it.
+struct Pending {
     FileHandle handle = -1;
-    std::string name, temporary;
+    std::string name;
+    std::string temporary;  // empty: written under its own name
+    bool made = true;       // the name was free: it goes again on a failure
 };
-Replacing g_replacing;
+Pending g_pending;
 
 std::string FolderPart(const std::string& name) {
     const std::size_t end = name.find_last_of("\\/:");
@@ -57,11 +61,15 @@ bool HasBytes(const char* name) {
 
 uint16_t SystemCreate(const char* name, FileHandle& handle) {
     win16::WORD attributes = 0;
-    if (win16::DosGetAttributes(name, attributes) != dos::kOk || !HasBytes(name))
-        return win16::DosCreate(name, 0, handle);  // normal attributes
+    const bool exists = win16::DosGetAttributes(name, attributes) == dos::kOk;
+    if (!exists || !HasBytes(name)) {
+        const uint16_t rc = win16::DosCreate(name, 0, handle);  // normal attributes
+        if (rc == dos::kOk) g_pending = Pending{handle, name, "", !exists};
+        return rc;
+    }
     // A read-only picture stays, as the create would have refused it.
     if (attributes & (dos::kAttrReadOnly | dos::kAttrDirectory)) return dos::kAccessDenied;
-    Replacing r;
+    Pending r;
     r.name = name;
     uint16_t rc = FreeNameBeside(r.name, "TMP", r.temporary);
     if (rc != dos::kOk) return rc;
@@ -76,7 +84,7 @@ uint16_t SystemCreate(const char* name, FileHandle& handle) {
         return rc;
     }
     handle = r.handle;
-    g_replacing = r;
+    g_pending = r;
     return dos::kOk;
 }
 
@@ -86,7 +94,7 @@ uint16_t SystemWrite(FileHandle handle, const void* data, std::size_t size, std:
 
 // The old picture steps aside, the new one takes its name, and only then
 // is the old one deleted: DOS renames never replace a file.
-uint16_t SwapIn(const Replacing& r) {
+uint16_t SwapIn(const Pending& r) {
     std::string aside;
     uint16_t rc = FreeNameBeside(r.name, "BAK", aside);
     if (rc == dos::kOk) rc = win16::DosRename(r.name.c_str(), aside.c_str());
@@ -100,24 +108,32 @@ uint16_t SwapIn(const Replacing& r) {
     return dos::kOk;
 }
 
+// What a failure leaves: nothing of the new picture.
+void Remove(const Pending& p) {
+    if (!p.temporary.empty())
+        win16::DosDelete(p.temporary.c_str());
+    else if (p.made)
+        win16::DosDelete(p.name.c_str());
+}
+
 uint16_t SystemClose(FileHandle handle) {
-    if (handle != g_replacing.handle || g_replacing.handle < 0) return win16::DosClose(handle);
-    const Replacing r = g_replacing;
-    g_replacing = Replacing{};
-    // On the disk before it takes the old one's name.
+    if (handle != g_pending.handle || g_pending.handle < 0) return win16::DosClose(handle);
+    const Pending p = g_pending;
+    g_pending = Pending{};
+    // On the disk before it counts, and before it takes an old one's name.
     uint16_t rc = win16::DosCommit(handle);
     const uint16_t closed = win16::DosClose(handle);
     if (rc == dos::kOk) rc = closed;
-    if (rc == dos::kOk) rc = SwapIn(r);
-    if (rc != dos::kOk) win16::DosDelete(r.temporary.c_str());
+    if (rc == dos::kOk && !p.temporary.empty()) rc = SwapIn(p);
+    if (rc != dos::kOk) Remove(p);
     return rc;
 }
 
 uint16_t SystemDiscard(FileHandle handle) {
     const uint16_t rc = win16::DosClose(handle);
-    if (handle == g_replacing.handle && g_replacing.handle >= 0) {
-        win16::DosDelete(g_replacing.temporary.c_str());
-        g_replacing = Replacing{};
+    if (handle == g_pending.handle && g_pending.handle >= 0) {
+        Remove(g_pending);
+        g_pending = Pending{};
     }
     return rc;
 }

@@ -17,6 +17,7 @@
 #include "tests/support/drive_folder.h"
 #include "tests/support/files.h"
 #include "tests/support/rename_fault.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/sync_fault.h"
 
 namespace {
@@ -108,6 +109,32 @@ TEST_F(CaptureFile, AFailureAtTheEndKeepsTheOldPictureAndLeavesNothingBeside) {
         EXPECT_EQ(Names(), (std::vector<std::string>{"FRESH.GX2", "OLD.GX2"}));
         EXPECT_EQ(OpenDescriptors(), open);
     }
+}
+
+// A picture under a new name counts once it is on the disk: a failure on
+// the way leaves no half of it that would pass for a picture.
+TEST_F(CaptureFile, ANewPictureIsOnTheDiskWholeOrNotAtAll) {
+    const std::size_t open = OpenDescriptors();
+    test_support::FailNextSync();
+    uint16_t status = capture::CaptureScreen("NEW.GX2", 14);
+    EXPECT_EQ(status & 0xFF00, capture::kStepClose);
+    EXPECT_NE(status & 0xFF, 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"FRESH.GX2", "OLD.GX2"}));
+    EXPECT_EQ(OpenDescriptors(), open);
+
+    test_support::SmallDisk disk;
+    std::string why;
+    if (!disk.Mount(drives_ / "DISK", "16k", why)) GTEST_SKIP() << "no small disk: " << why;
+    // Noise packs to more than the disk holds.
+    std::vector<uint8_t> px(640 * 480);
+    uint32_t seed = 5;
+    for (auto& p : px) p = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 28);
+    std::string error;
+    ASSERT_TRUE(vga::Fill(14, px.data(), 640, 480, error)) << error;
+    status = capture::CaptureScreen("DISK\\NEW.GX2", 14);
+    EXPECT_EQ(status & 0xFF00, capture::kStepWrite);
+    EXPECT_TRUE(test_support::ListFolder(drives_ / "DISK").empty());
+    EXPECT_EQ(OpenDescriptors(), open);
 }
 
 TEST_F(CaptureFile, NoHandleStaysOpenAfterACapture) {
