@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/files.h"
 #include "tests/support/pipe_child.h"
 #include "tests/support/temp_dir.h"
 
@@ -52,9 +53,14 @@ TEST(TriggerSocket, OneSocketPerProgramAndDisplayInTheRuntimeFolder) {
     }
 }
 
+std::size_t OpenDescriptors() {
+    return test_support::ListFolder("/proc/self/fd").size();
+}
+
 TEST(TriggerSocket, ATriggerReachesTheOneFrontEndListening) {
     test_support::TempDir dir("zen-trigger");
     const std::string path = dir / "snapit3-wayland-1.socket";
+    const std::size_t open = OpenDescriptors();
     std::string error;
     EXPECT_FALSE(wayland::SendTrigger(path, error));
     EXPECT_EQ(error, "no front end is running on this display");
@@ -74,6 +80,34 @@ TEST(TriggerSocket, ATriggerReachesTheOneFrontEndListening) {
     EXPECT_FALSE(wayland::TakeTrigger(fd));
     wayland::StopListening(path, fd);
     EXPECT_FALSE(wayland::SendTrigger(path, error));
+    // Every question, trigger and refusal closed what it opened.
+    EXPECT_EQ(OpenDescriptors(), open);
+    EXPECT_FALSE(test_support::Exists(path));
+}
+
+// A socket's name has room for 107 bytes and its end.
+TEST(TriggerSocket, TheLongestNameASocketCanHave) {
+    test_support::TempDir dir("zen-trigger");
+    if (dir.path().size() > 100) GTEST_SKIP() << "the temporary folder's name is too long";
+    const std::size_t fill = 107 - dir.path().size() - 1;
+    for (std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(extra);
+        const std::string path = dir / std::string(fill + extra, 's');
+        int fd = -1;
+        std::string error;
+        const auto listening = wayland::ListenForTriggers(path, fd, error);
+        if (extra == 0) {
+            ASSERT_EQ(listening, Listening::kListening) << error;
+            EXPECT_TRUE(wayland::SendTrigger(path, error)) << error;
+            EXPECT_TRUE(wayland::TakeTrigger(fd));
+            wayland::StopListening(path, fd);
+        } else {
+            EXPECT_EQ(listening, Listening::kFailed);
+            EXPECT_EQ(error, path + ": name too long for a socket");
+            EXPECT_FALSE(wayland::SendTrigger(path, error));
+            EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+        }
+    }
 }
 
 TEST(TriggerSocket, TheSocketOfAFrontEndThatIsGoneIsTakenOver) {
