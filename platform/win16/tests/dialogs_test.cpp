@@ -80,6 +80,41 @@ TEST(Dialogs, FocusStartsAtTheFirstTabStopAndTabCycles) {
     EXPECT_EQ(focus, (std::vector<int>{10, 11, 12, 13, 10, 13}));
 }
 
+BOOL SaysNo(HWND d, WORD m, WORD w, LONG) {
+    if (m == WM_COMMAND && w == 13) EndDialog(d, 0);
+    return m == WM_COMMAND;  // FALSE to WM_INITDIALOG: no focus given
+}
+
+TEST(Dialogs, AProcedureThatSaysNoToTheFocusGetsNoneUntilTab) {
+    vwin::Install({"TEST", "", 3, 0});
+    const HINSTANCE instance = NewInstance();
+    AddDialogResource(instance, 5, &kTemplate);
+    vwin::Snap();
+    vwin::Tab();
+    vwin::Snap();
+    vwin::Click(13);
+    DialogBox(instance, 5, 0, reinterpret_cast<FARPROC>(SaysNo));
+    ASSERT_EQ(vwin::Snapshots().size(), 2u);
+    EXPECT_EQ(vwin::Snapshots()[0].focus_id, -1);
+    EXPECT_EQ(vwin::Snapshots()[1].focus_id, 10);
+}
+
+// A dialog handle that is no open dialog (closed, or never one) names no
+// controls: the calls do nothing and read nothing.
+TEST(Dialogs, CallsOnAHandleThatIsNoOpenDialogDoNothing) {
+    vwin::Install({"TEST", "", 3, 0});
+    const HWND none = 0x7777;
+    EXPECT_EQ(GetDlgItem(none, 10), 0);
+    SetDlgItemText(none, 10, "x");
+    char text[8] = "old";
+    EXPECT_EQ(GetDlgItemText(none, 10, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(SendDlgItemMessage(none, 10, EM_LIMITTEXT, 3, 0), 0);
+    EXPECT_EQ(IsDlgButtonChecked(none, 11), 0);
+    EndDialog(none, 1);
+    EXPECT_TRUE(vwin::Log().empty());
+}
+
 BOOL Naming(HWND d, WORD m, WORD w, LONG) {
     if (m == WM_INITDIALOG) SetDlgItemText(d, 10, "Old");
     if (m == WM_COMMAND && w == 13) EndDialog(d, 0);
