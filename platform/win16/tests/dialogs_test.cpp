@@ -99,6 +99,31 @@ TEST(Dialogs, AProcedureThatSaysNoToTheFocusGetsNoneUntilTab) {
     EXPECT_EQ(vwin::Snapshots()[1].focus_id, 10);
 }
 
+std::vector<std::string> g_read;
+BOOL Reading(HWND d, WORD m, WORD, LONG) {
+    if (m != WM_INITDIALOG) return FALSE;
+    SetDlgItemText(d, 10, "Old");
+    for (int max : {0, 1, 2, 3, 4, 8}) {
+        char buffer[8] = "xxxxxxx";
+        const int n = GetDlgItemText(d, 10, buffer, max);
+        g_read.push_back(std::to_string(n) + " " + std::string(buffer, 7).c_str());
+    }
+    EndDialog(d, 0);
+    return TRUE;
+}
+
+// A buffer of max bytes takes max - 1 characters and the end; none at all
+// takes nothing.
+TEST(Dialogs, ATextIsReadIntoTheRoomGiven) {
+    vwin::Install({"TEST", "", 3, 0});
+    const HINSTANCE instance = NewInstance();
+    AddDialogResource(instance, 5, &kTemplate);
+    g_read.clear();
+    DialogBox(instance, 5, 0, reinterpret_cast<FARPROC>(Reading));
+    EXPECT_EQ(g_read,
+              (std::vector<std::string>{"0 xxxxxxx", "0 ", "1 O", "2 Ol", "3 Old", "3 Old"}));
+}
+
 // A dialog handle that is no open dialog (closed, or never one) names no
 // controls: the calls do nothing and read nothing.
 TEST(Dialogs, CallsOnAHandleThatIsNoOpenDialogDoNothing) {
