@@ -40,6 +40,8 @@ TEST(Dialogs, InputReachesTheProcedureAsWindowsSendsIt) {
     const HINSTANCE instance = NewInstance();
     AddDialogResource(instance, 5, &kTemplate);
     vwin::Type(10, "abcdef");  // kept to 4 characters
+    vwin::Type(11, "q");       // no field: nothing
+    vwin::Type(99, "q");       // no such control: nothing
     vwin::Click(11);           // toggles the check box
     vwin::Escape();            // IDCANCEL, which this procedure ignores
     vwin::Enter();             // the default button, which disables itself
