@@ -139,7 +139,40 @@ TEST(Dialogs, CallsOnAHandleThatIsNoOpenDialogDoNothing) {
     EXPECT_EQ(SendDlgItemMessage(none, 10, EM_LIMITTEXT, 3, 0), 0);
     EXPECT_EQ(IsDlgButtonChecked(none, 11), 0);
     EndDialog(none, 1);
+    // What the desktop delivers for a dialog that has gone meanwhile.
+    DialogEdit(none, 10, "x");
+    DialogType(none, 10, "x");
+    DialogClick(none, 12);
+    DialogEnter(none);
+    DialogEscape(none);
+    DialogTab(none, false);
     EXPECT_TRUE(vwin::Log().empty());
+}
+
+int g_clicks = 0;
+BOOL EndsOnStop(HWND d, WORD m, WORD w, LONG) {
+    if (m == WM_COMMAND && w == 13 && ++g_clicks == 1) {
+        EndDialog(d, 7);
+        // A second click the desktop had already queued, and more input.
+        DialogClick(d, 13);
+        DialogEnter(d);
+        DialogEscape(d);
+        DialogEdit(d, 10, "late");
+    }
+    if (m == WM_COMMAND && w != 13) ++g_clicks;
+    return TRUE;
+}
+
+// Input that reaches a dialog after it has ended, before it is gone, is
+// not acted on: a double click on a button acts once.
+TEST(Dialogs, InputAfterTheEndIsNotActedOn) {
+    vwin::Install({"TEST", "", 3, 0});
+    const HINSTANCE instance = NewInstance();
+    AddDialogResource(instance, 5, &kTemplate);
+    g_clicks = 0;
+    vwin::Click(13);
+    EXPECT_EQ(DialogBox(instance, 5, 0, reinterpret_cast<FARPROC>(EndsOnStop)), 7);
+    EXPECT_EQ(g_clicks, 1);
 }
 
 BOOL Naming(HWND d, WORD m, WORD w, LONG) {

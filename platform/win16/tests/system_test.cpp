@@ -42,6 +42,7 @@ TEST_F(Kernel, OpenFileParsesNamesAsDosDoes) {
         {"C:\\PICS.GX2", "C:\\PICS.GX2", 0},
         {"d:x.gx2", "D:\\X.GX2", 0},
         {"pics/../b.gx2", "C:\\B.GX2", 0},
+        {".\\pics\\.\\c.gx2", "C:\\PICS\\C.GX2", 0},
         {"nodir\\x.gx2", "C:\\NODIR\\X.GX2", 0},  // parsing looks at no folder
         {"a*b.GX2", nullptr, dos::kFileNotFound},
         {"a?.GX2", nullptr, dos::kFileNotFound},
