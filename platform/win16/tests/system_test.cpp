@@ -51,6 +51,7 @@ TEST_F(Kernel, OpenFileParsesNamesAsDosDoes) {
         {"Q:\\x.GX2", nullptr, dos::kInvalidDrive},
         {"pics\\", nullptr, dos::kFileNotFound},
         {"", nullptr, dos::kFileNotFound},
+        {".", nullptr, dos::kFileNotFound},  // the folder names no file
         {"..\\x.gx2", nullptr, dos::kPathNotFound},
         {longest.c_str(), longest_full.c_str(), 0},
         {too_long.c_str(), nullptr, dos::kPathNotFound},
@@ -70,16 +71,47 @@ TEST_F(Kernel, OpenFileParsesNamesAsDosDoes) {
     EXPECT_FALSE(fs::exists(dir_ / "SHOT.GX2"));
 }
 
+TEST_F(Kernel, RelativeNamesStartInTheCurrentFolder) {
+    drives_.Folder("PICS/SUB");
+    ASSERT_EQ(dos::ChangeDir("\\PICS\\SUB"), dos::kOk);
+    const struct {
+        const char* name;
+        const char* full;
+    } cases[] = {
+        {"x.gx2", "C:\\PICS\\SUB\\X.GX2"},
+        {"..\\y.gx2", "C:\\PICS\\Y.GX2"},
+        {"c:z.gx2", "C:\\PICS\\SUB\\Z.GX2"},
+        {"\\top.gx2", "C:\\TOP.GX2"},
+    };
+    for (const auto& c : cases) {
+        OFSTRUCT of;
+        EXPECT_NE(OpenFile(c.name, of, OF_PARSE), HFILE_ERROR) << c.name;
+        EXPECT_STREQ(of.szPathName, c.full) << c.name;
+    }
+    ASSERT_EQ(dos::ChangeDir("\\"), dos::kOk);
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
 TEST_F(Kernel, OpenFileExistAndCreate) {
     OFSTRUCT of;
     EXPECT_EQ(OpenFile("new.gx2", of, OF_EXIST), HFILE_ERROR);
+    const std::size_t open = OpenDescriptors();  // the DOS layer's own, from its first call on
     EXPECT_EQ(of.nErrCode, dos::kFileNotFound);
     { std::ofstream(dir_ / "NEW.GX2") << "something"; }
     EXPECT_NE(OpenFile("new.gx2", of, OF_EXIST), HFILE_ERROR);
     EXPECT_NE(OpenFile("new.gx2", of, OF_CREATE), HFILE_ERROR);
     EXPECT_EQ(fs::file_size(dir_ / "NEW.GX2"), 0u);  // emptied
+    EXPECT_NE(OpenFile("new.gx2", of, OF_EXIST | OF_READWRITE), HFILE_ERROR);
     EXPECT_EQ(OpenFile("nodir\\x.gx2", of, OF_CREATE), HFILE_ERROR);
     EXPECT_EQ(of.nErrCode, dos::kPathNotFound);
+    // Each test and create closed the file again.
+    EXPECT_EQ(OpenDescriptors(), open);
 }
 
 TEST_F(Kernel, DosCallsShareTheDriveLettersAndTheirErrorNumbers) {
