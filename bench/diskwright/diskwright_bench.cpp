@@ -3,10 +3,12 @@
 // the median wall and processor time of each and the median of the ratios
 // of each pair, with Diskwright's peak memory.
 //
-//   diskwright_bench [--runs N] [--keep] [SCRIPTS ...]   (default 10 251 1000)
+//   diskwright_bench [--runs N] [--keep] [--with-rm] [SCRIPTS ...]   (default 10 251 1000)
 //
 // --keep leaves the shows in place and prints their folders, so the same
-// runs can be timed by other tools.
+// runs can be timed by other tools. --with-rm times each side deleting its
+// own output first, in a shell of its own (rm -rf of the show folder and
+// batch file, or of cp's copy); without it the bench deletes them untimed.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -139,17 +141,25 @@ double Median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-bool Measure(const Show& show, int runs) {
+bool Measure(const Show& show, int runs, bool with_rm) {
     const std::string dst = show.root + "/dst", copy = show.root + "/copy";
     std::vector<double> dw_wall, dw_cpu, cp_wall, cp_cpu, wall_ratio, cpu_ratio;
     long peak = 0;
+    std::vector<std::string> dw_argv = {DISKWRIGHT_PROGRAM};
+    std::vector<std::string> cp_argv = {"cp", "-r", show.src, copy};
+    if (with_rm) {
+        dw_argv = {"/bin/sh", "-c", "rm -rf -- \"$1/SHOW\" \"$1/GO.BAT\" && exec \"$0\"",
+                   DISKWRIGHT_PROGRAM, dst};
+        cp_argv = {"/bin/sh", "-c", "rm -rf -- \"$1\" && exec cp -r \"$0\" \"$1\"", show.src, copy};
+    }
     for (int i = -1; i < runs; ++i) {  // run -1 warms the page cache
-        fs::remove_all(dst);
-        fs::create_directories(dst);
-        fs::remove_all(copy);
-        const Run d =
-            RunIn(show, {DISKWRIGHT_PROGRAM}, "main\nd\ngo\nn\ny", "C=" + show.src + ";D=" + dst);
-        const Run c = RunIn(show, {"cp", "-r", show.src, copy}, "", "");
+        if (!with_rm || i < 0) {
+            fs::remove_all(dst);
+            fs::create_directories(dst);
+            fs::remove_all(copy);
+        }
+        const Run d = RunIn(show, dw_argv, "main\nd\ngo\nn\ny", "C=" + show.src + ";D=" + dst);
+        const Run c = RunIn(show, cp_argv, "", "");
         if (!d.ok || !c.ok || !fs::exists(dst + "/SHOW/ZENTROPE.SLB")) {
             std::printf("%7d scripts: a run failed\n", show.scripts);
             return false;
@@ -174,6 +184,7 @@ bool Measure(const Show& show, int runs) {
 int main(int argc, char** argv) {
     int runs = 21;
     bool keep = false;
+    bool with_rm = false;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -181,21 +192,24 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keep")
             keep = true;
+        else if (a == "--with-rm")
+            with_rm = true;
         else if (std::atoi(a.c_str()) >= 2)
             sizes.push_back(std::atoi(a.c_str()));
         else {
-            std::fprintf(stderr, "usage: diskwright_bench [--runs N] [--keep] [SCRIPTS ...]\n");
+            std::fprintf(stderr,
+                         "usage: diskwright_bench [--runs N] [--keep] [--with-rm] [SCRIPTS ...]\n");
             return 2;
         }
     }
     if (sizes.empty()) sizes = {10, 251, 1000};
-    std::printf("%d runs each, Diskwright and cp -r in turn; medians (ms), ratios pair by pair\n",
-                runs);
+    std::printf("%d runs each, Diskwright and cp -r in turn%s; medians (ms), ratios pair by pair\n",
+                runs, with_rm ? ", each deleting its output first" : "");
     std::printf("scripts pictures dw_wall cp_wall  dw_cpu  cp_cpu    wall      cpu peak_kb\n");
     int status = 0;
     for (int scripts : sizes) {
         Show show;
-        if (!MakeShow(scripts, show) || !Measure(show, runs)) status = 1;
+        if (!MakeShow(scripts, show) || !Measure(show, runs, with_rm)) status = 1;
         if (keep)
             std::printf("        kept: %s\n", show.root.c_str());
         else if (!show.root.empty())
