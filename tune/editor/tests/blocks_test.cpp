@@ -200,6 +200,105 @@ TEST_F(Editor, CopyRefusedWhenMemoryIsFull) {
     EXPECT_EQ(T().NoteCount, cap - 2);
 }
 
+// The block is 2..4: the notes on its ends are inside it, those next to it not.
+TEST_F(Editor, CopyOntoEitherEndOfTheBlockIsRefusedAndNextToItTaken) {
+    const auto d = DistinctRun(8);
+    struct Case {
+        int at;
+        std::vector<MuzNote> after;  // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {1, {d[0], d[2], d[3], d[4], d[1], d[2], d[3], d[4], d[5], d[6], d[7]}},
+        {2, {}},
+        {4, {}},
+        {5, {d[0], d[1], d[2], d[3], d[4], d[2], d[3], d[4], d[5], d[6], d[7]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        EditWith(d);
+        GoToNote(2);
+        Key(kF7);
+        GoToNote(4);
+        Key(kF8);
+        GoToNote(c.at);
+        Key(kAltC);
+        if (c.after.empty()) {
+            EXPECT_EQ(StatusText(), "CAN'T copy block onto itself.  Press a key.");
+            Chars(" ");
+            EXPECT_EQ(Notes(), d);
+        } else {
+            EXPECT_EQ(StatusText(), "");
+            EXPECT_EQ(Notes(), c.after);
+        }
+    }
+}
+
+TEST_F(Editor, CopyThatExactlyFillsMemoryIsTaken) {
+    StartWith({});
+    const uint32_t cap = tune::Capacity();
+    for (uint32_t i = 0; i < cap - 3; ++i) tune::EntryAt(static_cast<uint16_t>(i)) = Distinct(i);
+    T().NoteCount = static_cast<uint16_t>(cap - 3);
+    Key(kF1);
+    Key(kF7);
+    Key(kRight);
+    Key(kRight);
+    Key(kF8);  // three notes; room for three
+    Key(kCtrlPgDn);
+    Key(kAltC);
+    EXPECT_EQ(StatusText(), "");
+    ASSERT_EQ(T().NoteCount, cap);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(tune::EntryAt(static_cast<uint16_t>(cap - 3 + i)), Distinct(i));
+}
+
+// The gap opens at the marker entry: it and its jump move on with it.
+TEST_F(Editor, CopyOntoAMarkerEntryMovesTheMarker) {
+    const auto d = DistinctRun(5);
+    StartWith({d[0], d[1], d[2], MakeMarkerEntry('7'), d[4]});
+    T().markers.pos[7] = 3;
+    Key(kF1);
+    Key(kF7);
+    Key(kRight);
+    Key(kF8);
+    GoToNote(3);
+    Key(kAltC);
+    EXPECT_EQ(Notes(),
+              (std::vector<MuzNote>{d[0], d[1], d[2], d[0], d[1], MakeMarkerEntry('7'), d[4]}));
+    EXPECT_EQ(T().markers.pos[7], 5);
+}
+
+// A block whose last entry is a marker: a copy leaves the marker out, a move
+// takes it along.
+TEST_F(Editor, BlockEndingOnAMarker) {
+    const auto d = DistinctRun(4);
+    const std::vector<MuzNote> tune = {d[0], d[1], MakeMarkerEntry('5'), d[3]};
+    StartWith(tune);
+    T().markers.pos[5] = 2;
+    Key(kF1);
+    GoToNote(1);
+    Key(kF7);
+    Key(kRight);
+    Key(kF8);
+    GoToNote(4);
+    Key(kAltC);
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[1], MakeMarkerEntry('5'), d[3], d[1]}));
+    EXPECT_EQ(T().markers.pos[5], 2);
+
+    StartWith(tune);
+    T().markers.pos[5] = 2;
+    Key(kF1);
+    GoToNote(1);
+    Key(kF7);
+    Key(kRight);
+    Key(kF8);
+    GoToNote(4);
+    Key(kAltM);
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[3], d[1], MakeMarkerEntry('5')}));
+    EXPECT_EQ(T().markers.pos[5], 3);
+    EXPECT_EQ(T().block_begin, 2);
+    EXPECT_EQ(T().block_end, 3);
+}
+
 TEST_F(Editor, DeleteUnsetsMarkersInsideAndMovesLaterOnes) {
     StartWith({MakeNote(4, 1, 0, 10), MakeMarkerEntry('3'), MakeNote(4, 2, 0, 20),
                MakeNote(4, 3, 0, 30), MakeMarkerEntry('8'), MakeNote(4, 4, 0, 40)});
@@ -327,6 +426,27 @@ TEST_F(Editor, MarkerAfterTheLastNoteIsAppended) {
     Key(kAltA);
     Chars("\x1b");
     EXPECT_EQ(Notes().size(), 2u);
+}
+
+// The last free slot takes a marker; with none left the tune stays as it is.
+TEST_F(Editor, MarkerTakesTheLastFreeSlot) {
+    StartWith({});
+    const uint32_t cap = tune::Capacity();
+    for (uint32_t i = 0; i < cap - 1; ++i) tune::EntryAt(static_cast<uint16_t>(i)) = Distinct(i);
+    T().NoteCount = static_cast<uint16_t>(cap - 1);
+    Key(kF1);
+    Key(kCtrlPgDn);
+    Key(kAltA);
+    Chars("3");
+    ASSERT_EQ(T().NoteCount, cap);
+    EXPECT_EQ(tune::EntryAt(static_cast<uint16_t>(cap - 1)), MakeMarkerEntry('3'));
+    EXPECT_EQ(T().markers.pos[3], cap - 1);
+    Key(kAltA);
+    Chars("4");
+    EXPECT_EQ(T().NoteCount, cap);
+    EXPECT_EQ(tune::EntryAt(static_cast<uint16_t>(cap - 1)), MakeMarkerEntry('3'));
+    EXPECT_EQ(T().markers.pos[3], cap - 1);
+    EXPECT_EQ(T().markers.pos[4], tune::kMarkerUnset);
 }
 
 struct JumpCase {

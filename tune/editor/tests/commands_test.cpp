@@ -178,6 +178,25 @@ TEST_F(Editor, AdjustEntersTheDurationInTheCell) {
     EXPECT_EQ(Cell(1), "C#  4 |0  200");
 }
 
+TEST_F(Editor, AdjustRefusesTheFirstValuePastEitherEnd) {
+    struct Case {
+        std::string refused, taken;
+    };
+    for (const Case& c : {Case{"0", "1"}, Case{"8192", "8191"}}) {
+        SCOPED_TRACE(c.refused);
+        EditWith({MakeNote(4, 1, 0, 100)});
+        vm::ClearTones();
+        Chars("a" + c.refused + "\r");
+        EXPECT_FALSE(vm::Tones().empty());  // the entry's beep
+        EXPECT_EQ(Notes()[0].duration, 100);
+        EXPECT_EQ(StatusText(), "Enter a value from 1 to 8191");
+        vm::Type(std::string(4, '\b') + c.taken + "\r");
+        vm::Run();
+        EXPECT_EQ(Notes()[0].duration, std::stoi(c.taken));
+        EXPECT_EQ(StatusText(), "");
+    }
+}
+
 TEST_F(Editor, AdjustLeavesAMarkerEntryAlone) {
     StartWith({MakeMarkerEntry('3')});
     tune::Tune().markers.pos[3] = 0;

@@ -189,6 +189,43 @@ TEST_F(Editor, IdenticalizeShowsTheQuarterNoteAndRefusesItAbove500) {
     EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeNote(4, 1, 0, 250), MakeRest(250)}));
 }
 
+// Each number question refuses the first value past either end of its range
+// and takes the one at the end.
+TEST_F(Editor, NumberQuestionsRefuseTheFirstValuePastTheirRange) {
+    struct Case {
+        uint8_t key;
+        std::string choice;
+        std::string refused, taken;
+        uint16_t duration, quarter;  // after the taken value
+        uint8_t octave = 4, pitch = 10;
+    };
+    const std::vector<Case> cases = {
+        {kAltK, "u", "12", "11", 365, 360, 5, 9}, {kAltK, "d", "0", "1", 365, 360, 4, 9},
+        {kAltT, "f", "51", "50", 183, 360},       {kAltT, "f", "0", "1", 361, 360},
+        {kAltT, "s", "101", "100", 730, 360},     {kAltT, "s", "0", "1", 369, 360},
+        {kAltI, "", "9", "10", 10, 360},          {kAltI, "", "501", "500", 500, 360},
+        {kAltL, "", "9", "10", 370, 360},         {kAltL, "", "501", "500", 500, 360},
+        {kAltQ, "", "63", "64", 365, 64},         {kAltQ, "", "8192", "8191", 365, 8191},
+    };
+    const MuzNote note = MakeNote(4, 10, 2, 365);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + c.choice + " " + c.refused);
+        EditWith({note});
+        Key(c.key);
+        Chars(c.choice + c.refused + "\r");
+        EXPECT_NE(StatusText().find("Invalid number. Press any key..."), std::string::npos)
+            << StatusText();
+        EXPECT_EQ(Notes(), std::vector<MuzNote>{note});
+        EXPECT_EQ(tune::Tune().quarter_note_length, 360);
+        Chars(" ");
+        vm::Type(std::string(5, '\b') + c.taken + "\r");
+        vm::Run();
+        EXPECT_EQ(Notes(), std::vector<MuzNote>{MakeNote(c.octave, c.pitch, 2, c.duration)});
+        EXPECT_EQ(tune::Tune().quarter_note_length, c.quarter);
+        EXPECT_EQ(StatusText(), "");
+    }
+}
+
 TEST_F(Editor, QuarterNoteLengthIsWhatTheLengthKeysUse) {
     EditWith({MakeNote(4, 1, 0, 100)});
     Key(kAltQ);
