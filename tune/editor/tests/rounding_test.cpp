@@ -109,6 +109,7 @@ TEST(Rounding, EveryLengthMatchesExactFractions) {
         for (int f = 50; f <= 200; ++f) ASSERT_EQ(tune::TempoChanged(d16, f), TempoWant(d16, f));
         for (uint16_t m = 10; m <= 500; m += 49)
             ASSERT_EQ(tune::Rounded(d16, m), RoundWant(d16, m));
+        ASSERT_EQ(tune::Rounded(d16, 0), d16);  // to nothing: left as it is
     }
 }
 

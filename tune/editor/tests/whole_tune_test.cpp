@@ -38,6 +38,16 @@ const std::vector<TransformCase> kTransforms = {
     {"transpose A4 up 3", {MakeNote(4, 10, 2, 100)}, kAltK, "u3\r", {MakeNote(5, 1, 2, 100)}},
     {"transpose C1 down 1", {MakeNote(1, 1, 0, 100)}, kAltK, "d1\r", {MakeNote(0, 12, 0, 100)}},
     {"transpose B9 up 1", {MakeNote(9, 12, 0, 100)}, kAltK, "u\r", {MakeNote(9, 1, 0, 100)}},
+    {"transpose C0 down 1 stays at 0",
+     {MakeNote(0, 1, 0, 100)},
+     kAltK,
+     "d1\r",
+     {MakeNote(0, 12, 0, 100)}},
+    {"transpose keeps an entry of pitch 0",
+     {MuzNote{4, 0x03, 100}},
+     kAltK,
+     "u3\r",
+     {MuzNote{4, 0x03, 100}}},
     {"transpose keeps rests and markers",
      {MakeRest(100), MakeMarkerEntry('2'), MakeNote(4, 5, 0, 10)},
      kAltK,
@@ -112,6 +122,11 @@ const std::vector<TransformCase> kTransforms = {
      kAltJ,
      "y",
      {MakeNote(4, 1, 0, 150), MakeNote(5, 1, 0, 10)}},
+    {"join keeps an odd last entry",
+     {MakeNote(4, 1, 0, 100), MuzNote{0, 0x00, 50}},
+     kAltJ,
+     "y",
+     {MakeNote(4, 1, 0, 100), MuzNote{0, 0x00, 50}}},
     {"join keeps a sum at 65535",
      {MakeNote(4, 1, 0, 40000), MakeNote(4, 1, 0, 40000)},
      kAltJ,
@@ -226,6 +241,23 @@ TEST_F(Editor, NumberQuestionsRefuseTheFirstValuePastTheirRange) {
     }
 }
 
+// The transforms' number field holds 40 characters and takes no more.
+TEST_F(Editor, NumberFieldTakesFortyCharacters) {
+    struct Case {
+        std::string typed;
+        uint8_t pitch;
+    };
+    for (const Case& c :
+         {Case{std::string(38, '0') + "11", 9}, Case{std::string(39, '0') + "11", 11}}) {
+        SCOPED_TRACE(c.typed.size());
+        EditWith({MakeNote(4, 10, 0, 100)});
+        Key(kAltK);
+        Chars("u" + c.typed + "\r");
+        EXPECT_EQ(Notes(), std::vector<MuzNote>{MakeNote(c.pitch == 9 ? 5 : 4, c.pitch, 0, 100)});
+        EXPECT_EQ(StatusText(), "");
+    }
+}
+
 TEST_F(Editor, QuarterNoteLengthIsWhatTheLengthKeysUse) {
     EditWith({MakeNote(4, 1, 0, 100)});
     Key(kAltQ);
@@ -255,6 +287,25 @@ TEST_F(Editor, TransformsWithABlockShownChangeOnlyTheBlock) {
     Chars("s\r");
     EXPECT_EQ(Notes()[0].duration, 100);
     EXPECT_EQ(Notes()[1].duration, 200);
+}
+
+// The highlight stays on its note: on a merged note it goes to the note it
+// went into, after merges it moves down with its note.
+TEST_F(Editor, JoinKeepsTheHighlightOnItsNote) {
+    const MuzNote c = MakeNote(4, 1, 0, 10), d = MakeNote(4, 3, 0, 20), e = MakeNote(4, 5, 0, 30);
+    struct Case {
+        int from, to;
+    };
+    for (const Case& k : {Case{1, 0}, Case{2, 0}, Case{3, 1}, Case{4, 2}, Case{5, 3}}) {
+        SCOPED_TRACE(k.from);
+        EditWith({c, c, c, d, e});
+        for (int i = 0; i < k.from; ++i) Key(kRight);
+        Key(kAltJ);
+        Chars("y");
+        EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeNote(4, 1, 0, 30), d, e}));
+        EXPECT_EQ(Current(), k.to);
+        EXPECT_EQ(HighlightCell(), k.to);
+    }
 }
 
 TEST_F(Editor, ZapInABlockStopsAtItsEnd) {
