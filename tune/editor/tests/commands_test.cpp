@@ -102,6 +102,9 @@ TEST_F(Editor, TheCellShowsTheChangedNote) {
     Chars("-");
     EXPECT_EQ(Cell(0), "Rest  |   100");
     EXPECT_EQ(HighlightCell(), 0);
+    EditWith({MakeNote(4, 1, 8, 100)});
+    Chars("m");
+    EXPECT_EQ(Cell(0), "C   4 |9  100");
 }
 
 TEST_F(Editor, AdvanceModeLengthKeysMoveOnAndDotFinishesTheNoteBefore) {

@@ -166,5 +166,19 @@ TEST_F(Editor, HelpPanelsCycleAndTheDetailPageComesBack) {
     EXPECT_EQ(Text(21, 1, 80) + Text(22, 1, 80), panel1);
 }
 
+TEST_F(Editor, DetailPageGivesTheIndicatorsBack) {
+    StartWith(DistinctRun(3));
+    tune::Tune().block_begin = 0;
+    tune::Tune().block_end = 1;
+    tune::Tune().block_shown = true;
+    Key(kF1);
+    Key(pc::kScanV);  // Alt-V: advance mode
+    Key(kF1);
+    EXPECT_NE(Text(20, 72, 5), "BLOCK");  // the detail page covers them
+    Chars("x");
+    EXPECT_EQ(Text(20, 72, 5), "BLOCK");
+    EXPECT_EQ(Text(2, 77, 2), "\xCD\x10");
+}
+
 }  // namespace
 }  // namespace editor_test

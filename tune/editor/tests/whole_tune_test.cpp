@@ -308,6 +308,21 @@ TEST_F(Editor, JoinKeepsTheHighlightOnItsNote) {
     }
 }
 
+// One note has no neighbour to merge with: nothing is asked, the key after
+// is a command of its own.
+TEST_F(Editor, JoinOfOneNoteAsksNothing) {
+    EditWith({MakeNote(4, 1, 0, 10), MakeNote(4, 1, 0, 20)});
+    Key(kAltJ);
+    EXPECT_EQ(StatusText(), "Merge identical adjacent notes? [Y]");
+    Chars("n");
+    Key(kF7);
+    Key(kF8);  // a block of the first note alone
+    Key(kAltJ);
+    EXPECT_EQ(StatusText(), "");
+    Chars("h");
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeNote(4, 1, 0, 720), MakeNote(4, 1, 0, 20)}));
+}
+
 TEST_F(Editor, ZapInABlockStopsAtItsEnd) {
     StartWith({MakeNote(4, 1, 0, 10), MakeRest(5), MakeNote(4, 2, 0, 10), MakeRest(7),
                MakeNote(4, 3, 0, 10), MakeRest(9)});
