@@ -37,6 +37,7 @@ const std::vector<NoteCase> kNoteCases = {
     {"triplet 10 is 7", MakeNote(4, 1, 0, 10), "t", MakeNote(4, 1, 0, 7)},
     {"triplet 1 is 1", MakeNote(4, 1, 0, 1), "T", MakeNote(4, 1, 0, 1)},
     {"raise", MakeNote(4, 1, 3, 100), "r", MakeNote(4, 2, 3, 100)},
+    {"raise A# is B", MakeNote(4, 11, 0, 100), "r", MakeNote(4, 12, 0, 100)},
     {"raise B at 4", MakeNote(4, 12, 0, 100), "r", MakeNote(5, 1, 0, 100)},
     {"raise B at 8 stays at 8", MakeNote(8, 12, 0, 100), "R", MakeNote(8, 1, 0, 100)},
     {"flat C at 0 stays at 0", MakeNote(0, 1, 0, 100), "f", MakeNote(0, 12, 0, 100)},
@@ -52,6 +53,8 @@ const std::vector<NoteCase> kNoteCases = {
     {"more staccato", MakeNote(4, 5, 8, 100), "mm", MakeNote(4, 5, 9, 100)},
     {"less staccato", MakeNote(4, 5, 1, 100), "ll", MakeNote(4, 5, 0, 100)},
     {"staccato of a rest stays", MakeRest(100), "m", MakeRest(100)},
+    {"less staccato of a rest with a digit stays", MuzNote{4, 0xD3, 100}, "l",
+     MuzNote{4, 0xD3, 100}},
     {"rest", MakeNote(6, 7, 5, 300), "-", MakeRest(300)},
     {"rest of a marker does nothing", MakeMarkerEntry('1'), "-", MakeMarkerEntry('1')},
     {"other keys do nothing", MakeNote(6, 7, 5, 300), "xz!", MakeNote(6, 7, 5, 300)},
@@ -287,6 +290,17 @@ TEST_F(Editor, PlayWithTheBlockShownStartsAtItsBegin) {
     EXPECT_EQ(heard, (std::vector<uint32_t>{294, 330}));  // D3 and E3: the block only
     EXPECT_EQ(Current(), 2);
     EXPECT_EQ(HighlightCell(), 2);
+}
+
+TEST_F(Editor, PlayFromTheLastNotePlaysIt) {
+    EditWith({MakeNote(3, 1, 0, 100), MakeNote(3, 3, 0, 100)});
+    Key(kRight);
+    vm::ClearTones();
+    Key(kF10);
+    std::vector<uint32_t> heard;
+    for (const vm::Tone& t : vm::Tones())
+        if (t.hz != 0) heard.push_back(t.hz);
+    EXPECT_EQ(heard, std::vector<uint32_t>{294});
 }
 
 TEST_F(Editor, PlayWholeTuneFromTheHighlightAndAKeyStopsIt) {
