@@ -57,6 +57,7 @@ const std::vector<NoteCase> kNoteCases = {
      MuzNote{4, 0xD3, 100}},
     {"rest", MakeNote(6, 7, 5, 300), "-", MakeRest(300)},
     {"rest of a marker does nothing", MakeMarkerEntry('1'), "-", MakeMarkerEntry('1')},
+    {"rest of a rest leaves the tune saved", MakeRest(300), "-", MakeRest(300)},
     {"other keys do nothing", MakeNote(6, 7, 5, 300), "xz!", MakeNote(6, 7, 5, 300)},
 };
 

@@ -82,5 +82,23 @@ TEST_F(StartFile, LoadInsideTheEditorReplacesTheGrid) {
     EXPECT_EQ(Editor::Text(20, 72, 5), "     ");
 }
 
+// F2 without a block writes the whole tune as it stands, and no more.
+TEST_F(StartFile, SaveInsideTheEditorWritesTheWholeTune) {
+    dosui::ResetBlock();
+    std::vector<tune::MuzNote> notes = {tune::MakeNote(4, 10, 2, 480), tune::MakeMarkerEntry('5'),
+                                        tune::MakeRest(120)};
+    dostest::WriteHostFile(dir_ + "/SONG.MUZ", Muz(notes, 5, 1));
+    vm::Start(melodeck::MelodeckProgram, {"song"});
+    vm::Run();
+    Editor::Chars("w");
+    Editor::Key(kF2);
+    EXPECT_EQ(Editor::StatusText().substr(0, 10), "What name?");
+    Editor::Chars("\r");
+    Editor::Chars("o");  // over the file there
+    ASSERT_TRUE(tune::Tune().saved);
+    notes[0].duration = 1440;
+    EXPECT_EQ(dostest::ReadHostFile(dir_ + "/SONG.MUZ"), Muz(notes, 5, 1));
+}
+
 }  // namespace
 }  // namespace editor_test
