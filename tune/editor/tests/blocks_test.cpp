@@ -299,6 +299,80 @@ TEST_F(Editor, BlockEndingOnAMarker) {
     EXPECT_EQ(T().block_end, 3);
 }
 
+// A block whose first entry is a marker, copied and moved to the end of the
+// tune: the copy has no marker, the move takes it along with its jump.
+TEST_F(Editor, BlockStartingOnAMarker) {
+    const auto d = DistinctRun(4);
+    const std::vector<MuzNote> tune = {d[0], MakeMarkerEntry('5'), d[2], d[3]};
+    for (uint8_t key : {kAltC, kAltM}) {
+        SCOPED_TRACE(key);
+        StartWith(tune);
+        T().markers.pos[5] = 1;
+        Key(kF1);
+        GoToNote(1);
+        Key(kF7);
+        Key(kRight);
+        Key(kF8);
+        GoToNote(4);
+        Key(key);
+        if (key == kAltC) {
+            EXPECT_EQ(Notes(),
+                      (std::vector<MuzNote>{d[0], MakeMarkerEntry('5'), d[2], d[3], d[2]}));
+            EXPECT_EQ(T().markers.pos[5], 1);
+        } else {
+            EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[3], MakeMarkerEntry('5'), d[2]}));
+            EXPECT_EQ(T().markers.pos[5], 2);
+            EXPECT_EQ(T().block_begin, 2);
+            EXPECT_EQ(T().block_end, 3);  // the last entry of the tune
+            EXPECT_EQ(Current(), 2);
+        }
+    }
+}
+
+// A hidden block and a shown empty one: copy and move change nothing, not
+// even the saved flag or the block.
+TEST_F(Editor, HiddenOrEmptyBlockIsNotCopiedOrMoved) {
+    for (uint8_t key : {kAltC, kAltM}) {
+        SCOPED_TRACE(key);
+        EditWith(DistinctRun(6));
+        GoToNote(1);
+        Key(kF7);
+        GoToNote(2);
+        Key(kF8);
+        Key(kAltU);  // hidden
+        GoToNote(4);
+        Key(key);
+        EXPECT_EQ(Notes(), DistinctRun(6));
+        EXPECT_TRUE(T().saved);
+        EXPECT_EQ(T().block_begin, 1);
+        EXPECT_EQ(T().block_end, 2);
+        GoToNote(0);
+        Key(kAltE);  // the end before the begin
+        Key(kAltU);
+        ASSERT_TRUE(T().block_shown);
+        GoToNote(4);
+        Key(key);
+        EXPECT_EQ(Notes(), DistinctRun(6));
+        EXPECT_TRUE(T().saved);
+        EXPECT_EQ(T().block_begin, 1);
+        EXPECT_EQ(T().block_end, 0);
+    }
+}
+
+TEST_F(Editor, MoveOfOneNote) {
+    const auto d = DistinctRun(5);
+    EditWith(d);
+    GoToNote(1);
+    Key(kF7);
+    Key(kF8);
+    GoToNote(4);
+    Key(kAltM);
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[2], d[3], d[1], d[4]}));
+    EXPECT_EQ(T().block_begin, 3);
+    EXPECT_EQ(T().block_end, 3);
+    EXPECT_FALSE(T().saved);
+}
+
 TEST_F(Editor, DeleteUnsetsMarkersInsideAndMovesLaterOnes) {
     StartWith({MakeNote(4, 1, 0, 10), MakeMarkerEntry('3'), MakeNote(4, 2, 0, 20),
                MakeNote(4, 3, 0, 30), MakeMarkerEntry('8'), MakeNote(4, 4, 0, 40)});
