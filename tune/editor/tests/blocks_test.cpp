@@ -329,6 +329,23 @@ TEST_F(Editor, BlockStartingOnAMarker) {
     }
 }
 
+// Marker entries whose byte is no digit (from a file): moved as they are,
+// and no marker of the table changes.
+TEST_F(Editor, MoveTakesOddMarkerEntriesAlong) {
+    const auto d = DistinctRun(4);
+    const MuzNote low{'0' - 1, 0xF0, 0}, high{'9' + 1, 0xF0, 0};
+    StartWith({d[0], low, high, d[3]});
+    Key(kF1);
+    GoToNote(1);
+    Key(kF7);
+    Key(kRight);
+    Key(kF8);
+    GoToNote(4);
+    Key(kAltM);
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[3], low, high}));
+    for (int m = 0; m < 10; ++m) EXPECT_EQ(T().markers.pos[m], tune::kMarkerUnset) << m;
+}
+
 // A hidden block and a shown empty one: copy and move change nothing, not
 // even the saved flag or the block.
 TEST_F(Editor, HiddenOrEmptyBlockIsNotCopiedOrMoved) {
