@@ -299,15 +299,15 @@ TEST_F(Editor, BlockEndingOnAMarker) {
     EXPECT_EQ(T().block_end, 3);
 }
 
-// A block whose first entry is a marker, copied and moved to the end of the
+// A block whose first entry is marker 0, copied and moved to the end of the
 // tune: the copy has no marker, the move takes it along with its jump.
 TEST_F(Editor, BlockStartingOnAMarker) {
     const auto d = DistinctRun(4);
-    const std::vector<MuzNote> tune = {d[0], MakeMarkerEntry('5'), d[2], d[3]};
+    const std::vector<MuzNote> tune = {d[0], MakeMarkerEntry('0'), d[2], d[3]};
     for (uint8_t key : {kAltC, kAltM}) {
         SCOPED_TRACE(key);
         StartWith(tune);
-        T().markers.pos[5] = 1;
+        T().markers.pos[0] = 1;
         Key(kF1);
         GoToNote(1);
         Key(kF7);
@@ -317,11 +317,11 @@ TEST_F(Editor, BlockStartingOnAMarker) {
         Key(key);
         if (key == kAltC) {
             EXPECT_EQ(Notes(),
-                      (std::vector<MuzNote>{d[0], MakeMarkerEntry('5'), d[2], d[3], d[2]}));
-            EXPECT_EQ(T().markers.pos[5], 1);
+                      (std::vector<MuzNote>{d[0], MakeMarkerEntry('0'), d[2], d[3], d[2]}));
+            EXPECT_EQ(T().markers.pos[0], 1);
         } else {
-            EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[3], MakeMarkerEntry('5'), d[2]}));
-            EXPECT_EQ(T().markers.pos[5], 2);
+            EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[3], MakeMarkerEntry('0'), d[2]}));
+            EXPECT_EQ(T().markers.pos[0], 2);
             EXPECT_EQ(T().block_begin, 2);
             EXPECT_EQ(T().block_end, 3);  // the last entry of the tune
             EXPECT_EQ(Current(), 2);
