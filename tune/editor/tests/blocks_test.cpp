@@ -267,13 +267,13 @@ TEST_F(Editor, CopyOntoAMarkerEntryMovesTheMarker) {
     EXPECT_EQ(T().markers.pos[7], 5);
 }
 
-// A block whose last entry is a marker: a copy leaves the marker out, a move
+// A block whose last entry is marker 9: a copy leaves the marker out, a move
 // takes it along.
 TEST_F(Editor, BlockEndingOnAMarker) {
     const auto d = DistinctRun(4);
-    const std::vector<MuzNote> tune = {d[0], d[1], MakeMarkerEntry('5'), d[3]};
+    const std::vector<MuzNote> tune = {d[0], d[1], MakeMarkerEntry('9'), d[3]};
     StartWith(tune);
-    T().markers.pos[5] = 2;
+    T().markers.pos[9] = 2;
     Key(kF1);
     GoToNote(1);
     Key(kF7);
@@ -281,11 +281,11 @@ TEST_F(Editor, BlockEndingOnAMarker) {
     Key(kF8);
     GoToNote(4);
     Key(kAltC);
-    EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[1], MakeMarkerEntry('5'), d[3], d[1]}));
-    EXPECT_EQ(T().markers.pos[5], 2);
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[1], MakeMarkerEntry('9'), d[3], d[1]}));
+    EXPECT_EQ(T().markers.pos[9], 2);
 
     StartWith(tune);
-    T().markers.pos[5] = 2;
+    T().markers.pos[9] = 2;
     Key(kF1);
     GoToNote(1);
     Key(kF7);
@@ -293,8 +293,8 @@ TEST_F(Editor, BlockEndingOnAMarker) {
     Key(kF8);
     GoToNote(4);
     Key(kAltM);
-    EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[3], d[1], MakeMarkerEntry('5')}));
-    EXPECT_EQ(T().markers.pos[5], 3);
+    EXPECT_EQ(Notes(), (std::vector<MuzNote>{d[0], d[3], d[1], MakeMarkerEntry('9')}));
+    EXPECT_EQ(T().markers.pos[9], 3);
     EXPECT_EQ(T().block_begin, 2);
     EXPECT_EQ(T().block_end, 3);
 }
@@ -346,10 +346,10 @@ TEST_F(Editor, MoveTakesOddMarkerEntriesAlong) {
     for (int m = 0; m < 10; ++m) EXPECT_EQ(T().markers.pos[m], tune::kMarkerUnset) << m;
 }
 
-// A hidden block and a shown empty one: copy and move change nothing, not
-// even the saved flag or the block.
-TEST_F(Editor, HiddenOrEmptyBlockIsNotCopiedOrMoved) {
-    for (uint8_t key : {kAltC, kAltM}) {
+// A hidden block and a shown empty one: copy, move and delete change
+// nothing, not even the saved flag, the block or the current note.
+TEST_F(Editor, HiddenOrEmptyBlockIsNotCopiedMovedOrDeleted) {
+    for (uint8_t key : {kAltC, kAltM, kAltD}) {
         SCOPED_TRACE(key);
         EditWith(DistinctRun(6));
         GoToNote(1);
@@ -369,10 +369,12 @@ TEST_F(Editor, HiddenOrEmptyBlockIsNotCopiedOrMoved) {
         ASSERT_TRUE(T().block_shown);
         GoToNote(4);
         Key(key);
+        if (key == kAltD) Chars("y");
         EXPECT_EQ(Notes(), DistinctRun(6));
         EXPECT_TRUE(T().saved);
         EXPECT_EQ(T().block_begin, 1);
         EXPECT_EQ(T().block_end, 0);
+        EXPECT_EQ(Current(), 4);
     }
 }
 
