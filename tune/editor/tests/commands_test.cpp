@@ -134,6 +134,17 @@ TEST_F(Editor, AdvanceModeLengthKeysMoveOnAndDotFinishesTheNoteBefore) {
     EXPECT_EQ(Current(), 2);
 }
 
+// The mode outlasts the editor: back from the piano its arrow shows again.
+TEST_F(Editor, AdvanceModeArrowShowsAgainOnReturn) {
+    EditWith({MakeNote(4, 1, 0, 100), MakeNote(4, 3, 0, 100)});
+    Key(pc::kScanV);
+    Esc();
+    Key(kF1);
+    EXPECT_EQ(Text(2, 77, 2), "\xCD\x10");
+    Chars("q");
+    EXPECT_EQ(Current(), 1);
+}
+
 TEST_F(Editor, AdvanceModeDotAfterALengthKeyOnTheLastNoteActsOnIt) {
     EditWith({MakeNote(4, 1, 0, 100)});
     Key(pc::kScanV);
