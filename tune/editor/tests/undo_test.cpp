@@ -342,6 +342,28 @@ TEST_F(UndoWithFiles, ALoadIsOneStep) {
     }
 }
 
+// A load from the main screen, the tune as the editor left it: the load is
+// one more step, and the editor's own steps stay behind it.
+TEST_F(UndoWithFiles, ALoadFromTheMainScreenKeepsTheEditorsSteps) {
+    const std::vector<MuzNote> song = {MakeNote(4, 10, 2, 480), MakeRest(120)};
+    dostest::WriteHostFile(dir_ + "/OTHER.MUZ", Muz({MakeNote(3, 12, 0, 45)}));
+    Edit(song);
+    Editor::Chars("w");
+    Editor::Esc();
+    Editor::Key(kF3);  // on the main screen
+    Type(std::string(20, '\b') + "other\r");
+    Type("r");
+    EXPECT_EQ(Editor::StatusText(), "Save current tune? [Y]");
+    Type("n");
+    Editor::Key(kF1);
+    EXPECT_EQ(Editor::Notes(), std::vector<MuzNote>{MakeNote(3, 12, 0, 45)});
+    Ctrl(kCtrlZ);
+    EXPECT_EQ(Editor::StatusText(), "Undone: Load");
+    Ctrl(kCtrlZ);
+    EXPECT_EQ(Editor::StatusText(), "Undone: Whole note");
+    EXPECT_EQ(Editor::Notes(), song);
+}
+
 // The saved flag follows the file: after a save, undoing makes the tune
 // differ from it, and redoing makes it the file's again.
 TEST_F(UndoWithFiles, TheSavedFlagFollowsTheFile) {
