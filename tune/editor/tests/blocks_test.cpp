@@ -613,6 +613,19 @@ TEST_F(Editor, MarkerPromptListsOnlyTheDigitsInUse) {
     EXPECT_EQ(Current(), 50);
 }
 
+TEST_F(Editor, JumpToMarkerZero) {
+    std::vector<MuzNote> tune = DistinctRun(20);
+    tune[5] = MakeMarkerEntry('0');
+    StartWith(tune);
+    T().markers.pos[0] = 5;
+    Key(kF1);
+    Key(kAltG);
+    Chars("m");
+    EXPECT_EQ(StatusText(), "Which marker? (0NP):");
+    Chars("0");
+    EXPECT_EQ(Current(), 5);
+}
+
 TEST_F(Editor, DirectJumpAboveTheCountIsRefused) {
     EditWith(DistinctRun(20));
     Key(kAltG);
@@ -652,6 +665,8 @@ TEST_F(Editor, ExamineTellsTheGcdAndLengths) {
          "INFO for TUNEWEAVE:  GCD=120  length=5  total length=600"},
         {{MakeMarkerEntry('1'), MakeMarkerEntry('2')},
          "INFO for TUNEWEAVE:  GCD=0  length=0  total length=0"},
+        {{MakeNote(4, 1, 0, 300), MuzNote{'1', 0xF0, 7}},  // a marker's length plays no time
+         "INFO for TUNEWEAVE:  GCD=300  length=1  total length=300"},
         {{MakeNote(4, 1, 0, 360), MakeNote(4, 1, 0, 0), MakeNote(4, 1, 0, 240)},
          "INFO for TUNEWEAVE:  GCD=120  length=5  total length=600"},
         {{}, "NO INFO for TUNEWEAVE: no tune is loaded."},
