@@ -109,6 +109,7 @@ const std::vector<MoveCase> kMoves = {
     {"screen up keeps the cell", 130, {kPgDn, kRight, kPgUp}, 1},
     {"line end", 30, {kEnd}, 9},
     {"line end on the second row", 30, {kDown, kRight, kEnd}, 19},
+    {"line end at the line's end stays", 30, {kEnd, kEnd}, 9},
     {"line end on a short second row goes to the tune bottom", 15, {kDown, kEnd}, 15},
     {"ctrl-right is line end", 30, {kRight, kCtrlRight}, 9},
     {"line start", 30, {kRight, kRight, kHome}, 0},
