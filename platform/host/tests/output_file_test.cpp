@@ -12,15 +12,17 @@
 #include <thread>
 
 #include "child.h"
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using host_test::InChild;
+using test_support::ChildEnding;
 using test_support::ListFolder;
 using test_support::ReadText;
+using test_support::RunInChild;
 using test_support::TempDir;
 using test_support::WriteText;
 
@@ -172,7 +174,7 @@ TEST(OutputFile, AFileThatBecomesTheWritersLosesItsSetIdBits) {
     // Root's program, which everyone may write.
     WriteText(dir / "OUT", kOld);
     chmod((dir / "OUT").c_str(), 06777);
-    const host_test::Ending e = InChild([&] {
+    const ChildEnding e = RunInChild([&] {
         if (!host_test::BecomeOrdinaryUser()) return 3;
         // Empty, so no write strips the bits as the kernel does on a write.
         std::string error;
@@ -214,7 +216,7 @@ TEST(OutputFile, WhatTheUserMayNotWriteIsRefusedAsCpDoes) {
     chmod(shut_folder.c_str(), 0555);
     for (const std::string& target : {open_folder + "/OUT", shut_folder + "/OUT"}) {
         SCOPED_TRACE(target);
-        const host_test::Ending e = InChild([&] {
+        const ChildEnding e = RunInChild([&] {
             if (!host_test::BecomeOrdinaryUser()) return 3;
             std::string error;
             if (Write(target, "new", error)) return 1;
@@ -243,7 +245,7 @@ TEST(OutputFile, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
     Symlink(victim.c_str(), planted.c_str());
     ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
     // The writer is another ordinary user than the link's owner.
-    const host_test::Ending e = InChild([&] {
+    const ChildEnding e = RunInChild([&] {
         if (setgroups(0, nullptr) != 0 || setgid(65533) != 0 || setuid(65533) != 0) return 3;
         std::string error;
         if (Write(planted, "new", error)) return 1;
@@ -254,7 +256,7 @@ TEST(OutputFile, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
     EXPECT_EQ(ReadText(victim), kOld);
     EXPECT_TRUE(IsLink(planted));
     // The link's owner, or a link of the folder's owner, is followed as before.
-    const host_test::Ending own = InChild([&] {
+    const ChildEnding own = RunInChild([&] {
         if (!host_test::BecomeOrdinaryUser()) return 3;
         std::string error;
         return Write(planted, "new", error) ? 0 : 1;
@@ -265,8 +267,8 @@ TEST(OutputFile, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
 
 // Writes `bytes` new bytes over OUT in a child limited to `limit` bytes a
 // file; the child's exit status says whether the write was refused.
-host_test::Ending WriteUnderLimit(const std::string& target, std::size_t bytes, rlim_t limit) {
-    return InChild([&] {
+ChildEnding WriteUnderLimit(const std::string& target, std::size_t bytes, rlim_t limit) {
+    return RunInChild([&] {
         host_test::LimitFileSize(limit);
         std::string error;
         const std::string text(bytes, 'n');
@@ -278,7 +280,7 @@ host_test::Ending WriteUnderLimit(const std::string& target, std::size_t bytes, 
 TEST(OutputFile, AFailedWriteLeavesTheOldFileWhole) {
     TempDir dir;
     WriteText(dir / "OUT", kOld);
-    const host_test::Ending e = WriteUnderLimit(dir / "OUT", 1 << 20, 64 << 10);
+    const ChildEnding e = WriteUnderLimit(dir / "OUT", 1 << 20, 64 << 10);
     EXPECT_TRUE(e.exited) << "ended by signal " << e.status;
     EXPECT_EQ(e.status, 0);
     EXPECT_EQ(ReadText(dir / "OUT"), kOld);
@@ -351,7 +353,7 @@ TEST(OutputFile, ASignalRemovesTheTemporary) {
         SCOPED_TRACE(sig);
         TempDir dir;
         WriteText(dir / "OUT", kOld);
-        const host_test::Ending e = InChild([&] {
+        const ChildEnding e = RunInChild([&] {
             // The child of a test runner may have inherited a signal held back.
             sigset_t none;
             sigemptyset(&none);

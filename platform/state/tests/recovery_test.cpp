@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -22,14 +21,9 @@ namespace {
 
 using namespace test_support;
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
+bool EndsWith(const std::string& name, const std::string& ext) {
+    return name.size() >= ext.size() &&
+           name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
 }
 
 class Recovery : public ::testing::Test {
@@ -42,7 +36,16 @@ class Recovery : public ::testing::Test {
     std::string Folder() const { return home / "state/melodeck"; }
     // Names in the folder ending in ext.
     int Count(const std::string& ext) const {
-        return std::atoi(Output("ls -A " + Folder() + " | grep -c '" + ext + "$'").c_str());
+        int n = 0;
+        for (const std::string& name : ListFolder(Folder())) n += EndsWith(name, ext);
+        return n;
+    }
+    // What the files ending in ext hold, one after the other.
+    std::string Held(const std::string& ext) const {
+        std::string all;
+        for (const std::string& name : ListFolder(Folder()))
+            if (EndsWith(name, ext)) all += ReadText(Folder() + "/" + name);
+        return all;
     }
     TempDir home{"state-test"};
 };
@@ -58,9 +61,8 @@ TEST_F(Recovery, ACopyIsWrittenSoonAndGoesWithTheRun) {
 
     state::KeepCopy({1, 2, 3, 4}, "SONG.MUZ");
     state::KeepCopy({5, 6, 7}, "OTHER.MUZ");  // the newest one wins, a second later at most
-    ASSERT_TRUE(
-        WaitFor([&] { return Output("cat " + Folder() + "/*.txt 2>/dev/null") == "OTHER.MUZ"; }));
-    EXPECT_EQ(Output("cat " + Folder() + "/*.MUZ 2>/dev/null"), std::string("\x05\x06\x07"));
+    ASSERT_TRUE(WaitFor([&] { return Held(".txt") == "OTHER.MUZ"; }));
+    EXPECT_EQ(Held(".MUZ"), std::string("\x05\x06\x07"));
     EXPECT_EQ(Count(".MUZ"), 1);
 
     state::DropCopy();
@@ -70,7 +72,7 @@ TEST_F(Recovery, ACopyIsWrittenSoonAndGoesWithTheRun) {
     state::WriteCopyNow();
     EXPECT_EQ(Count(".MUZ"), 1);
     state::CloseRecovery(false);
-    EXPECT_EQ(Output("ls -A " + Folder()), "");
+    EXPECT_EQ(ListFolder(Folder()), std::vector<std::string>{});
 }
 
 // WriteCopyNow returns with the copy on the disk, also when the writer had
@@ -82,7 +84,7 @@ TEST_F(Recovery, NowMeansOnTheDiskAndDropMeansGone) {
         const auto byte = static_cast<uint8_t>('a' + round);
         state::KeepCopy({byte}, "N");
         state::WriteCopyNow();
-        EXPECT_EQ(Output("cat " + Folder() + "/*.MUZ 2>/dev/null"), std::string(1, char(byte)));
+        EXPECT_EQ(Held(".MUZ"), std::string(1, char(byte)));
         state::KeepCopy({byte, byte}, "N");
         state::DropCopy();
         EXPECT_EQ(Count(".MUZ"), 0);
@@ -91,26 +93,19 @@ TEST_F(Recovery, NowMeansOnTheDiskAndDropMeansGone) {
 }
 
 TEST_F(Recovery, OnlyACopyWhoseRunEndedIsOffered) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = StartStayingChild([] {
         std::string error;
-        if (!state::OpenRecovery("melodeck", error)) _exit(1);
+        if (!state::OpenRecovery("melodeck", error)) return false;
         state::KeepCopy({'M', 'U', 'Z'}, "LEFT.MUZ");
         state::WriteCopyNow();
-        if (write(ready[1], "x", 1) != 1) _exit(1);
-        for (;;) pause();  // until killed outright
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+        return true;  // then stays, until killed outright
+    });
+    ASSERT_GT(child, 0);
     std::string error;
     ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
     EXPECT_TRUE(state::FindLeftCopies().empty()) << "its run still goes";
 
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    EXPECT_EQ(KillChild(child).status, SIGKILL);
     std::vector<state::LeftCopy> left = state::FindLeftCopies();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(std::string(left[0].data.begin(), left[0].data.end()), "MUZ");
@@ -121,8 +116,6 @@ TEST_F(Recovery, OnlyACopyWhoseRunEndedIsOffered) {
     state::RemoveLeftCopy(left[0]);
     EXPECT_EQ(Count(".MUZ"), 0);
     EXPECT_EQ(Count(".lock"), 1);  // this run's own
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // A run that ended before it wrote anything whole leaves only its lock and
