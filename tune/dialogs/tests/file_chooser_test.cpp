@@ -57,6 +57,8 @@ TEST(PickModel, KeysMoveAsTheListIsLaidOut) {
         {"7 entries: Right from 6 to column 1 row 2", 7, 6, 1, kRightK, 2, 1},
         {"7 entries: Left from 2 to the rightmost in row 2", 7, 2, 1, kLeftK, 6, 1},
         {"7 entries: Right from 7 back to 1", 7, 7, 1, kRightK, 1, 1},
+        {"23 entries: Right from 2 to the same row of column 2", 23, 2, 1, kRightK, 7, 1},
+        {"23 entries: Right onto the very last entry", 23, 18, 1, kRightK, 23, 1},
         {"one row: Left wraps to the last", 3, 1, 1, kLeftK, 3, 1},
         {"one row: Right wraps to the first", 3, 3, 1, kRightK, 1, 1},
         {"Up from the first stays", 23, 1, 1, kUpK, 1, 1},
@@ -69,6 +71,7 @@ TEST(PickModel, KeysMoveAsTheListIsLaidOut) {
         {"PgDn a page down, at the top", 200, 1, 1, kPgDnK, 18, 18},
         {"PgDn near the bottom goes to the bottom", 200, 23, 10, kPgDnK, 40, 24},
         {"PgDn in the last partial column to its last", 203, 189, 9, kPgDnK, 203, 23},
+        {"PgDn exactly onto the last entry, at the top", 203, 186, 10, kPgDnK, 203, 25},
         {"PgUp a page up, at the top", 200, 30, 20, kPgUpK, 13, 13},
         {"PgUp near the top goes to the column top", 200, 50, 5, kPgUpK, 41, 1},
         {"Home", 200, 77, 20, kHomeK, 1, 1},
@@ -124,6 +127,7 @@ TEST(JoinPath, JoinsAndGoesUp) {
         {"C:\\TUNES\\", "..\\", "C:\\"},
         {"TUNES\\", "..\\", ""},
         {"AB\\", "..\\", ""},
+        {"A\\", "..\\", "A\\..\\"},  // two characters: appended
         {"..\\", "..\\", "..\\..\\"},
         {"", "..\\", "..\\"},
         {"C:", "..\\", "C:..\\"},
@@ -351,34 +355,44 @@ TEST_F(Chooser, TheHighlightLandsWhereTheLayoutPutsTheEntry) {
 
 TEST_F(Chooser, TheListHoldsWhatFreeMemoryAllowsAndGivesItBack) {
     // Room for three names (14 bytes each, 2000 kept free): the three tunes
-    // of TUNES fill it and nothing else is listed.
+    // of TUNES fill it and nothing else is listed; two tunes leave room for
+    // one folder, the parent, and the other folders of the search are given
+    // up. No room at all: nothing to list.
+    struct Case {
+        const char* pattern;
+        uint32_t free_bytes;
+        std::vector<std::string> shown;  // the first row; empty: ends with 2
+    };
+    const Case cases[] = {
+        {"TUNES\\", 2000u + 14 * 3 + 13, {"A.MUZ", "B1.MUZ", "BB.MUZ", ""}},
+        {"TUNES\\B*", 2000u + 14 * 3 + 13, {"{parent}\\", "B1.MUZ", "BB.MUZ", ""}},
+        {"TUNES\\", 1999u, {}},
+    };
     static uint32_t free_before, free_after;
-    for (uint32_t free_bytes : {2000u + 14 * 3 + 13, 1999u}) {
-        SCOPED_TRACE(free_bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.free_bytes));
         g_chosen = Chosen{};
-        static uint32_t give;
-        give = free_bytes;
+        static const Case* now;
+        now = &c;
         Start([] {
-            dos::SetFreeMemory(give);
+            dos::SetFreeMemory(now->free_bytes);
             free_before = dos::LargestFreeBlock();
             g_chosen.rc =
-                tune::ChooseFile("TUNES\\", g_chosen.path, kSecondary, kNormal, kHigh, "MUZ");
+                tune::ChooseFile(now->pattern, g_chosen.path, kSecondary, kNormal, kHigh, "MUZ");
             free_after = dos::LargestFreeBlock();
             g_chosen.done = true;
         });
-        if (free_bytes >= 2000) {
+        if (!c.shown.empty()) {
             ASSERT_FALSE(g_chosen.done);
-            EXPECT_EQ(Trim(Shown(1, 1)), "A.MUZ");
-            EXPECT_EQ(Trim(Shown(1, 2)), "B1.MUZ");
-            EXPECT_EQ(Trim(Shown(1, 3)), "BB.MUZ");
-            EXPECT_EQ(Trim(Shown(1, 4)), "");
+            for (std::size_t col = 0; col < c.shown.size(); ++col)
+                EXPECT_EQ(Trim(Shown(1, static_cast<int>(col + 1))), c.shown[col]) << col;
             EXPECT_EQ(Trim(Shown(2, 1)), "");
             FilesTest::Esc();
             vm::Run();
             ASSERT_TRUE(g_chosen.done);
             EXPECT_EQ(g_chosen.rc, 0);
         } else {
-            ASSERT_TRUE(g_chosen.done);  // no room: nothing to list
+            ASSERT_TRUE(g_chosen.done);
             EXPECT_EQ(g_chosen.rc, 2);
         }
         EXPECT_EQ(free_after, free_before);

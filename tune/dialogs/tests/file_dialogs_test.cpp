@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/support/close_fault.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/rename_fault.h"
 #include "tests/support/sync_fault.h"
 #include "tune/files/tests/files_support.h"
@@ -17,9 +19,19 @@ struct Outcome {
     bool ok = false;
     std::string name;
     std::string text;
-    std::string read;  // what the opened file held
+    std::string read;                               // what the opened file held
+    dos::Handle free_before = -1, free_after = -2;  // the handle an open gets
 };
 Outcome g_out;
+
+// The handle the next open gets: DOS gives the lowest free one, so a handle
+// left open shows as a higher number.
+dos::Handle FreeHandle() {
+    dos::Handle h = -1;
+    if (dos::Open("NUL", dos::kRead, h) != dos::kOk) return -1;
+    dos::Close(h);
+    return h;
+}
 
 class Dialogs : public FilesTest {
    protected:
@@ -31,6 +43,7 @@ class Dialogs : public FilesTest {
         static std::string n;
         n = start_name;
         Start([] {
+            g_out.free_before = FreeHandle();
             dos::Handle h = -1;
             g_out.name = n;
             g_out.ok = tune::OpenInputFile(h, g_out.name, "MUZ", false, "Tune name:");
@@ -41,6 +54,7 @@ class Dialogs : public FilesTest {
                 g_out.read.assign(buf, done);
                 dos::Close(h);
             }
+            g_out.free_after = FreeHandle();
             g_out.done = true;
         });
     }
@@ -48,11 +62,15 @@ class Dialogs : public FilesTest {
         static std::string n;
         n = start_name;
         Start([] {
+            g_out.free_before = FreeHandle();
             g_out.name = n;
             g_out.ok = tune::AskOutputFile(g_out.name);
+            g_out.free_after = FreeHandle();
             g_out.done = true;
         });
     }
+    // Once the program has gone on: nothing it opened is left open.
+    static void ExpectNothingOpen() { EXPECT_EQ(g_out.free_after, g_out.free_before); }
 };
 
 TEST_F(Dialogs, FileErrorTextHasTheWholeTableAndSoundsTheAlarm) {
@@ -190,6 +208,7 @@ TEST_F(Dialogs, OutputNameQuestions) {
     EXPECT_EQ(g_out.name, "MIX.MUZ");
     EXPECT_TRUE(HostExists(Host("MIX.MUZ")));
     EXPECT_EQ(ReadHostFile(Host("MIX.MUZ")), "");
+    ExpectNothingOpen();
     vm::Stop();
 
     // An existing one: N asks again with the full name, Y takes it.
@@ -209,6 +228,7 @@ TEST_F(Dialogs, OutputNameQuestions) {
     ASSERT_TRUE(g_out.done);
     EXPECT_TRUE(g_out.ok);
     EXPECT_EQ(ReadHostFile(Host("MIX.MUZ")), "keep");  // the caller writes it
+    ExpectNothingOpen();
     vm::Stop();
 
     // Esc: false, the old name with the extension put on.
@@ -289,6 +309,7 @@ class OutputUndo : public Dialogs {
         then = rest;
         g_out = Outcome{};
         Start([] {
+            g_out.free_before = FreeHandle();
             tune::OutputFile out;
             if (append)
                 tune::OpenAppendOutput("T.MUZ", out);
@@ -296,9 +317,11 @@ class OutputUndo : public Dialogs {
                 tune::CreateOutput("T.MUZ", out);
             tune::CheckWriteResult(tune::WriteOutput(out, "abcdefgh", 8), out);
             then(out);
+            g_out.free_after = FreeHandle();
             g_out.done = true;
         });
     }
+
     void ExpectUndone(const UndoCase& c) {
         if (c.want_after.empty())
             EXPECT_FALSE(HostExists(Host("T.MUZ")));
@@ -324,6 +347,7 @@ TEST_F(OutputUndo, AWriteErrorIsUndoneBeforeItsMessageWaits) {
         EXPECT_FALSE(g_out.ok);
         EXPECT_EQ(Status(), "");
         ExpectUndone(c);
+        ExpectNothingOpen();
         vm::Stop();
     }
 }
@@ -344,25 +368,62 @@ TEST_F(OutputUndo, AWrittenFileThatCannotTakeTheNameIsAFailureAndTheOldFileStays
         ASSERT_TRUE(g_out.done);
         EXPECT_FALSE(g_out.ok);
         ExpectUndone(c);
+        ExpectNothingOpen();
         vm::Stop();
         test_support::ClearRenameFault();
     }
 }
 
 TEST_F(OutputUndo, AWriteTheDiskCannotCommitIsUndone) {
-    for (const UndoCase& c : kUndoCases) {
-        SCOPED_TRACE(c.what);
-        test_support::FailNextSync();
-        StartWriting(c, [](tune::OutputFile& out) { g_out.ok = tune::FinishOutput(out); });
-        EXPECT_EQ(Status(), "Disk write error (full?)");
-        vm::Type("q");
-        vm::Run();
-        ASSERT_TRUE(g_out.done);
-        EXPECT_FALSE(g_out.ok);
-        ExpectUndone(c);
-        vm::Stop();
-        test_support::ClearSyncFault();
+    // The commit fails, or the close reports a delayed write that failed.
+    // The new file and the append are T.MUZ itself; a replacement is
+    // written as MDTMP000.TMP beside it.
+    for (const bool at_close : {false, true}) {
+        for (const UndoCase& c : kUndoCases) {
+            SCOPED_TRACE(std::string(c.what) + (at_close ? ", at the close" : ", at the commit"));
+            if (at_close) {
+                const bool beside = c.existing && !c.append;
+                ASSERT_TRUE(test_support::FailNextCloseOf(Host(beside ? "MDTMP000.TMP" : "T.MUZ")));
+            } else {
+                test_support::FailNextSync();
+            }
+            StartWriting(c, [](tune::OutputFile& out) { g_out.ok = tune::FinishOutput(out); });
+            EXPECT_EQ(Status(), "Disk write error (full?)");
+            vm::Type("q");
+            vm::Run();
+            ASSERT_TRUE(g_out.done);
+            EXPECT_FALSE(g_out.ok);
+            ExpectUndone(c);
+            ExpectNothingOpen();
+            vm::Stop();
+            test_support::ClearSyncFault();
+            test_support::ClearCloseFault();
+        }
     }
+}
+
+TEST_F(OutputUndo, AnAppendWhosePartialRecordCannotBeReadLeavesTheFileAlone) {
+    // The bytes past the last whole record are read to be put back on a
+    // failure; when they cannot be, nothing is added, and nothing is cut
+    // off later either, also when the program is broken off.
+    WriteHostFile(Host("T.MUZ"), "0123456789\x01");
+    ASSERT_TRUE(test_support::FailReadsAfter(Host("T.MUZ"), 0));
+    static uint16_t rc;
+    rc = 0;
+    Start([] {
+        g_out.free_before = FreeHandle();
+        tune::OutputFile out;
+        rc = tune::OpenAppendOutput("T.MUZ", out);
+        g_out.free_after = FreeHandle();
+        tune::WaitKey();
+    });
+    test_support::ClearReadFault();
+    EXPECT_EQ(rc, dos::kReadError);
+    ExpectNothingOpen();
+    vm::Break();
+    vm::Run();
+    ASSERT_TRUE(vm::Ended());
+    EXPECT_EQ(ReadHostFile(Host("T.MUZ")), "0123456789\x01");
 }
 
 TEST_F(OutputUndo, ABreakWhileWritingUndoesTheOutput) {
@@ -405,6 +466,7 @@ TEST_F(OutputUndo, AFinishedOrCancelledOutputIsLeftAloneAtTheEnd) {
         now = c;
         g_out = Outcome{};
         Start([] {
+            g_out.free_before = FreeHandle();
             tune::OutputFile out;
             if (now.append)
                 tune::OpenAppendOutput("T.MUZ", out);
@@ -416,8 +478,10 @@ TEST_F(OutputUndo, AFinishedOrCancelledOutputIsLeftAloneAtTheEnd) {
                 tune::CheckWriteResult(tune::WriteOutput(out, "abcdefgh", 8), out);
                 g_out.ok = tune::FinishOutput(out);
             }
+            g_out.free_after = FreeHandle();
             tune::WaitKey();
         });
+        ExpectNothingOpen();
         vm::Break();
         vm::Run();
         ASSERT_TRUE(vm::Ended());
