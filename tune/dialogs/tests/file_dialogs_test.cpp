@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/close_fault.h"
 #include "tests/support/read_fault.h"
@@ -526,6 +527,23 @@ TEST_F(Dialogs, AReplacementKeepsTheOldFilesModeAndAttributes) {
         EXPECT_EQ(Listing(), std::vector<std::string>{"OLD.MUZ"});
         vm::Stop();
     }
+}
+
+TEST_F(Dialogs, ANameInTheWayThatCannotBeCheckedStopsTheReplacement) {
+    // MDTMP000.TMP, the first free name beside the tune, is a link through
+    // a file: it is neither free nor known, so the save stops with why and
+    // the old tune stays as it was.
+    WriteHostFile(Host("OLD.MUZ"), "old tune");
+    ASSERT_EQ(symlink("OLD.MUZ/x", Host("MDTMP000.TMP").c_str()), 0);
+    Start([] {
+        tune::OutputFile out;
+        g_run.create_rc = tune::CreateOutput("OLD.MUZ", out);
+        g_out.done = true;
+    });
+    ASSERT_TRUE(g_out.done);
+    EXPECT_EQ(g_run.create_rc, dos::kPathNotFound);
+    EXPECT_EQ(ReadHostFile(Host("OLD.MUZ")), "old tune");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"MDTMP000.TMP", "OLD.MUZ"}));
 }
 
 TEST_F(Dialogs, AddingToATuneThatIsNotThereIsFileNotFound) {

@@ -1,0 +1,13 @@
+// A disk that fails to commit, for tests of code that syncs with fsync: in
+// a test binary linked with -Wl,--wrap=fsync, the next fsync of a plain
+// file fails with EIO (once), as a bad disk fails when the cache is
+// written out. (sync_fault.h is the same for fdatasync.)
+#pragma once
+
+namespace test_support {
+
+void FailNextFsync();
+// Syncs go through untouched again.
+void ClearFsyncFault();
+
+}  // namespace test_support
