@@ -13,6 +13,7 @@ struct ReadFault {
     dev_t dev = 0;
     ino_t ino = 0;
     std::size_t budget = 0;  // bytes that still read well
+    int err = EIO;
 };
 ReadFault g_fault;
 
@@ -25,7 +26,7 @@ extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count) {
         st.st_ino != g_fault.ino)
         return __real_read(fd, buffer, count);
     if (g_fault.budget == 0) {
-        errno = EIO;
+        errno = g_fault.err;
         return -1;
     }
     const ssize_t got = __real_read(fd, buffer, std::min(count, g_fault.budget));
@@ -35,10 +36,10 @@ extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count) {
 
 namespace test_support {
 
-bool FailReadsAfter(const std::string& path, std::size_t good_bytes) {
+bool FailReadsAfter(const std::string& path, std::size_t good_bytes, int err) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
-    g_fault = ReadFault{true, st.st_dev, st.st_ino, good_bytes};
+    g_fault = ReadFault{true, st.st_dev, st.st_ino, good_bytes, err};
     return true;
 }
 

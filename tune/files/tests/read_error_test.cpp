@@ -29,9 +29,9 @@ class ReadErrors : public FilesTest {
         test_support::ClearReadFault();
         FilesTest::TearDown();
     }
-    // The file fails after `good` bytes.
-    void BadAfter(const std::string& name, std::size_t good) {
-        ASSERT_TRUE(test_support::FailReadsAfter(Host(name), good));
+    // The file fails after `good` bytes, with `err`.
+    void BadAfter(const std::string& name, std::size_t good, int err = EIO) {
+        ASSERT_TRUE(test_support::FailReadsAfter(Host(name), good, err));
     }
 };
 
@@ -47,6 +47,8 @@ TEST_F(ReadErrors, TheMessageComesAndTheEntriesReadSoFarStay) {
         std::size_t good;  // bytes of the file that read well
         std::vector<MuzNote> want;
         uint16_t marker5;
+        int err;  // what the host says, and what the user reads
+        const char* says;
     };
     auto first = [&](std::size_t n) {
         return std::vector<MuzNote>(file.begin(), file.begin() + n);
@@ -59,18 +61,28 @@ TEST_F(ReadErrors, TheMessageComesAndTheEntriesReadSoFarStay) {
     };
     const Case cases[] = {
         {"replacing, in the first page with a partial record", false, 36 + 4 * 1000 + 2,
-         first(1000), 3},
-        {"replacing, in the second page", false, 36 + 4 * 2500, first(2500), 3},
-        {"replacing, in the header", false, 30, {}, tune::kMarkerUnset},
-        {"adding", true, 36 + 4 * 500, own_then(500), tune::kMarkerUnset},
-        {"adding, in the header", true, 10, own, tune::kMarkerUnset},
+         first(1000), 3, EIO, "Disk read error"},
+        {"replacing, in the second page", false, 36 + 4 * 2500, first(2500), 3, EIO,
+         "Disk read error"},
+        {"replacing, in the header", false, 30, {}, tune::kMarkerUnset, EIO, "Disk read error"},
+        {"adding", true, 36 + 4 * 500, own_then(500), tune::kMarkerUnset, EIO, "Disk read error"},
+        {"adding, in the header", true, 10, own, tune::kMarkerUnset, EIO, "Disk read error"},
+        {"replacing, in the header, from a drive whose disk was taken out",
+         false,
+         30,
+         {},
+         tune::kMarkerUnset,
+         ENOMEDIUM,
+         "Drive not ready (door open?)"},
+        {"adding, in the second page, from a device gone away", true, 36 + 4 * 2100, own_then(2100),
+         tune::kMarkerUnset, ENXIO, "Drive not ready (door open?)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_done = false;
         g_adding = c.adding;
         WriteHostFile(Host("BAD.MUZ"), bytes);
-        BadAfter("BAD.MUZ", c.good);
+        BadAfter("BAD.MUZ", c.good, c.err);
         Start([&own] {
             SetTune(own);
             tune::LoadTune(nullptr);
@@ -81,7 +93,7 @@ TEST_F(ReadErrors, TheMessageComesAndTheEntriesReadSoFarStay) {
         EXPECT_EQ(Status(), "[R]eplace current melody or [A]dd to it? (R)");
         vm::Type(g_adding ? "a" : "r");
         vm::Run();
-        EXPECT_EQ(Status(), "Disk read error");
+        EXPECT_EQ(Status(), c.says);
         EXPECT_FALSE(g_done);
         vm::Type("x");
         vm::Run();

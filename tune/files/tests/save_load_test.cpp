@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "tune/files/tests/files_support.h"
 
 namespace files_test {
@@ -481,6 +483,45 @@ TEST_F(SaveLoad, LoadMessagesWaitForAKey) {
         EXPECT_EQ(Status(), "");
         vm::Stop();
     }
+}
+
+TEST_F(SaveLoad, ATuneToLoadThatGoesAwayWhileTheOldOneIsSavedIsSaid) {
+    // Yes to the save before a load; while the name is asked, the file to
+    // load is removed. The old tune is saved, the load says why it cannot
+    // go on, and the saved tune stays in memory under its saved name.
+    WriteHostFile(Host("OTHER.MUZ"), MuzBytes(DistinctRun(4, 100)));
+    Start([] {
+        SetTune(DistinctRun(6));
+        tune::Tune().saved = false;
+        tune::Tune().file_name = "OLD.MUZ";
+        dos::SetFileLimit(1);  // one handle: a load that kept one would leave none
+        tune::LoadTune(nullptr);
+        dos::Handle h = -1;
+        g_seen.opened_after = dos::Open("OLD.MUZ", dos::kRead, h) == dos::kOk;
+        g_seen.done = true;
+    });
+    TypeLine("other");
+    vm::Run();
+    ASSERT_EQ(Status(), "[R]eplace current melody or [A]dd to it? (R)");
+    Enter();
+    vm::Run();
+    ASSERT_EQ(Status(), "Save current tune? [Y]");
+    vm::Type("y");
+    vm::Run();
+    ASSERT_EQ(Status(), "What name? Use full path >> OLD.MUZ");
+    ASSERT_EQ(std::remove(Host("OTHER.MUZ").c_str()), 0);
+    Enter();
+    vm::Run();
+    EXPECT_EQ(Status(), "File not found");
+    EXPECT_EQ(vm::AttrAt(1, 1), kHigh);
+    vm::Type("x");
+    vm::Run();
+    ASSERT_TRUE(g_seen.done);
+    EXPECT_EQ(File("OLD.MUZ").entries, DistinctRun(6));
+    EXPECT_EQ(TuneEntries(), DistinctRun(6));
+    EXPECT_TRUE(tune::Tune().saved);
+    EXPECT_EQ(tune::Tune().file_name, "OLD.MUZ");
+    EXPECT_TRUE(g_seen.opened_after);
 }
 
 TEST_F(SaveLoad, TypedNamesGetTheTuneExtension) {
