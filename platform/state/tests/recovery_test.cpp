@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
+#include "tests/support/write_fault.h"
 
 namespace {
 
@@ -90,6 +91,30 @@ TEST_F(Recovery, NowMeansOnTheDiskAndDropMeansGone) {
         EXPECT_EQ(Count(".MUZ"), 0);
         state::CloseRecovery(false);
     }
+}
+
+// A disk that fails under a copy (its tune, or only its note): what was on
+// the disk stays whole and nothing half written is left; the next copy is
+// written as soon as the disk takes it again, its note too.
+TEST_F(Recovery, ACopyTheDiskRefusesLeavesTheOneBeforeIt) {
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    state::KeepCopy({1, 2, 3}, "FIRST.MUZ");
+    state::WriteCopyNow();
+    for (const std::size_t good : {0, 5}) {  // the tune refused, or its note
+        SCOPED_TRACE(good);
+        ASSERT_TRUE(FailWritesIn(Folder(), good, ENOSPC));
+        state::KeepCopy({4, 5, 6, 7}, "SECOND.MUZ");
+        state::WriteCopyNow();
+        ClearWriteFault();
+        EXPECT_EQ(Held(".MUZ"), good == 0 ? std::string("\x01\x02\x03") : "\x04\x05\x06\x07");
+        EXPECT_EQ(Held(".txt"), "FIRST.MUZ");  // whole, never half of the next one
+        EXPECT_EQ(ListFolder(Folder()).size(), 3u) << "the lock, the copy and a note";
+    }
+    state::KeepCopy({8}, "THIRD.MUZ");
+    state::WriteCopyNow();
+    EXPECT_EQ(Held(".MUZ"), "\x08");
+    EXPECT_EQ(Held(".txt"), "THIRD.MUZ");
 }
 
 TEST_F(Recovery, OnlyACopyWhoseRunEndedIsOffered) {
