@@ -458,7 +458,10 @@ TEST_F(SaveLoad, LoadMessagesWaitForAKey) {
             [] {
                 SetTune(DistinctRun(5, 70));
                 tune::Tune().saved = false;
+                dos::SetFileLimit(1);  // one handle: a load that kept one would leave none
                 tune::LoadTune(nullptr);
+                dos::Handle h = -1;
+                g_seen.opened_after = dos::Open("M.MUZ", dos::kRead, h) == dos::kOk;
                 g_seen.done = true;
             },
             c.pages);
@@ -481,6 +484,7 @@ TEST_F(SaveLoad, LoadMessagesWaitForAKey) {
         EXPECT_EQ(TuneEntries(), c.after);
         EXPECT_EQ(tune::Tune().saved, c.saved_after);
         EXPECT_EQ(Status(), "");
+        EXPECT_TRUE(g_seen.opened_after);
         vm::Stop();
     }
 }
