@@ -74,6 +74,13 @@ TEST_F(Markers, NextAndPreviousMarkerWalkTheSetPositions) {
     tune::ClearMarkers();
     EXPECT_EQ(tune::NextMarker(0), 50);
     EXPECT_EQ(tune::PreviousMarker(49), 0);
+    // All ten set, in no order: the highest is the tenth in position order.
+    TuneWithMarkers(
+        50,
+        {{3, 4}, {0, 45}, {9, 8}, {1, 12}, {8, 16}, {2, 20}, {7, 24}, {4, 28}, {6, 32}, {5, 36}});
+    EXPECT_EQ(tune::PreviousMarker(49), 45);
+    EXPECT_EQ(tune::NextMarker(40), 45);
+    EXPECT_EQ(tune::NextMarker(45), 50);
 }
 
 TEST_F(Markers, TakeOutAndPutBackRestoreTheTuneExactly) {
