@@ -14,9 +14,9 @@
 
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/folder_write_fault.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
-#include "tests/support/write_fault.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_F(Recovery, ACopyTheDiskRefusesLeavesTheOneBeforeIt) {
         ASSERT_TRUE(FailWritesIn(Folder(), good, ENOSPC));
         state::KeepCopy({4, 5, 6, 7}, "SECOND.MUZ");
         state::WriteCopyNow();
-        ClearWriteFault();
+        ClearFolderWriteFault();
         EXPECT_EQ(Held(".MUZ"), good == 0 ? std::string("\x01\x02\x03") : "\x04\x05\x06\x07");
         EXPECT_EQ(Held(".txt"), "FIRST.MUZ");  // whole, never half of the next one
         EXPECT_EQ(ListFolder(Folder()).size(), 3u) << "the lock, the copy and a note";
