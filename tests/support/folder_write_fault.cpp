@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -39,6 +40,8 @@ extern "C" ssize_t __real_write(int fd, const void* buffer, std::size_t count);
 extern "C" ssize_t __wrap_write(int fd, const void* buffer, std::size_t count) {
     if (!g_fault.armed || count == 0 || !InFolder(fd)) return __real_write(fd, buffer, count);
     if (g_fault.budget == 0) {
+        // A signal interrupts one write; a full or bad disk refuses them all.
+        if (g_fault.err == EINTR) g_fault.armed = false;
         errno = g_fault.err;
         return -1;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/folder_write_fault.h"
 #include "tests/support/fsync_fault.h"
+#include "tests/support/mode_fault.h"
 #include "tests/support/rename_fault.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,6 +31,7 @@ void ClearFaults() {
     ClearFsyncFault();
     ClearCloseFault();
     ClearRenameFault();
+    ClearModeFault();
 }
 
 struct Fault {
@@ -56,6 +59,11 @@ const Fault kFaults[] = {
          return FailNextCloseOf(host::NameForWriter(out));
      },
      "Input/output error"},
+    {"the disk fills, and the close fails as well: the first error is said",
+     [](const TempDir& d, const host::OutputFile& out) {
+         return FailWritesIn(d.path(), 1000) && FailNextCloseOf(host::NameForWriter(out));
+     },
+     "No space left"},
     {"the new file cannot take the name",
      [](const TempDir& d, const host::OutputFile&) { return FailNextRenameOnto(d / "OUT"); },
      "Input/output error"},
@@ -80,6 +88,76 @@ TEST(OutputFault, AFailingDiskLeavesTheOldFileWholeAndNoTemporary) {
         EXPECT_EQ(ReadText(dir / "OUT"), kOld);
         EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"OUT"});
     }
+}
+
+TEST(OutputFault, AModeTheFileSystemRefusesStopsTheOutputAtOnce) {
+    TempDir dir;
+    WriteText(dir / "OUT", kOld);
+    FailNextFchmod();
+    host::OutputFile out;
+    std::string error;
+    EXPECT_FALSE(host::BeginOutput(dir / "OUT", out, error));
+    ClearFaults();
+    EXPECT_EQ(error, "cannot write " + dir / "OUT" + ": Operation not permitted");
+    EXPECT_EQ(ReadText(dir / "OUT"), kOld);
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"OUT"});
+}
+
+TEST(OutputFault, ASetWhoseFilesAllFailNamesTheFirst) {
+    TempDir dir;
+    const std::vector<std::string> names = {dir / "V1", dir / "V2"};
+    std::vector<host::OutputFile> outs(names.size());
+    std::string error;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(host::BeginOutput(names[i], outs[i], error)) << error;
+    ASSERT_TRUE(FailWritesIn(dir.path(), 0));
+    for (host::OutputFile& out : outs) host::WriteOutput(out, "new", 3);
+    EXPECT_FALSE(host::FinishOutputs(outs, error));
+    ClearFaults();
+    EXPECT_EQ(error, "cannot write " + dir / "V1" + ": No space left on device");
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
+}
+
+TEST(OutputFault, AWriteInterruptedBySignalGoesOn) {
+    TempDir dir;
+    WriteText(dir / "OUT", kOld);
+    const std::string text(5000, 'n');
+    ASSERT_TRUE(FailWritesIn(dir.path(), 1000, EINTR));
+    std::string error;
+    EXPECT_TRUE(host::WriteWholeFile(dir / "OUT", text.data(), text.size(), error)) << error;
+    ClearFaults();
+    EXPECT_EQ(ReadText(dir / "OUT"), text);
+}
+
+TEST(OutputFault, AStreamAndDirectWritesKeepTheirOrder) {
+    // A library writes through the stream, the program around it directly.
+    TempDir dir;
+    host::OutputFile out;
+    std::string error;
+    ASSERT_TRUE(host::BeginOutput(dir / "OUT", out, error)) << error;
+    std::FILE* f = host::OutputStream(out);
+    ASSERT_NE(f, nullptr);
+    ASSERT_GE(std::fputs("head ", f), 0);
+    EXPECT_TRUE(host::WriteOutput(out, "body", 4));
+    ASSERT_TRUE(host::FinishOutput(out, error)) << error;
+    EXPECT_EQ(ReadText(dir / "OUT"), "head body");
+}
+
+TEST(OutputFault, WhatAStreamHoldsIsOnTheDiskBeforeTheNameIsTaken) {
+    // A writer through the output's stream: its buffer goes out before the
+    // commit, so a crash after the rename never leaves a short file.
+    TempDir dir;
+    WriteText(dir / "OUT", kOld);
+    host::OutputFile out;
+    std::string error;
+    ASSERT_TRUE(host::BeginOutput(dir / "OUT", out, error)) << error;
+    std::FILE* f = host::OutputStream(out);
+    ASSERT_NE(f, nullptr);
+    const std::string text(3000, 's');
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    ASSERT_TRUE(host::FinishOutput(out, error)) << error;
+    EXPECT_EQ(SizeAtLastFsync(), 3000);
+    EXPECT_EQ(ReadText(dir / "OUT"), text);
 }
 
 TEST(OutputFault, ASetWhoseLastFileCannotTakeItsNameSaysTheOthersWereReplaced) {

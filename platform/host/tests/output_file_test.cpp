@@ -4,9 +4,12 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -301,6 +304,82 @@ TEST(OutputFile, AFullDiskLeavesTheOldFileWhole) {
     EXPECT_EQ(ListFolder(dir / "disk"), std::vector<std::string>{"OUT"});
 }
 
+TEST(OutputFile, AFullDiskUnderAStreamWriterLeavesTheOldFileWhole) {
+    // The writer does not look at what fwrite says; the finish does.
+    TempDir dir;
+    test_support::SmallDisk disk;
+    std::string why;
+    if (!disk.Mount(dir / "disk", "64k", why)) GTEST_SKIP() << "no small disk: " << why;
+    const std::string target = dir / "disk/OUT";
+    WriteText(target, kOld);
+    host::OutputFile out;
+    std::string error;
+    ASSERT_TRUE(host::BeginOutput(target, out, error)) << error;
+    std::FILE* f = host::OutputStream(out);
+    ASSERT_NE(f, nullptr);
+    const std::string chunk(4096, 'n');
+    for (int i = 0; i < 64; ++i) (void)std::fwrite(chunk.data(), 1, chunk.size(), f);
+    EXPECT_FALSE(host::FinishOutput(out, error));
+    EXPECT_NE(error.find("cannot write " + target), std::string::npos) << error;
+    EXPECT_EQ(ReadText(target), kOld);
+    EXPECT_EQ(ListFolder(dir / "disk"), std::vector<std::string>{"OUT"});
+}
+
+TEST(OutputFile, NoDescriptorIsLeftOpen) {
+    // Written, refused, abandoned: the process holds as many as before.
+    TempDir dir;
+    WriteText(dir / "OLD", kOld);
+    dir.Folder("FOLDER");
+    const std::size_t before = ListFolder("/proc/self/fd").size();
+    std::string error;
+    EXPECT_TRUE(Write(dir / "NEW", "new", error)) << error;
+    EXPECT_TRUE(Write(dir / "OLD", "new", error)) << error;
+    EXPECT_TRUE(Write("/dev/null", "new", error)) << error;
+    EXPECT_FALSE(Write(dir / "FOLDER", "new", error));
+    host::OutputFile out;
+    ASSERT_TRUE(host::BeginOutput(dir / "OLD", out, error)) << error;
+    host::AbandonOutput(out);
+    EXPECT_EQ(ListFolder("/proc/self/fd").size(), before);
+}
+
+TEST(OutputFile, ARecordingIsWrittenInPlaceAndRefusedWhereItCannotBeMade) {
+    TempDir dir;
+    WriteText(dir / "REC", kOld);
+    host::OutputFile out;
+    std::string error;
+    ASSERT_TRUE(host::BeginRecording(dir / "REC", out, error)) << error;
+    EXPECT_EQ(ReadText(dir / "REC"), "");  // there as it grows, from nothing
+    host::WriteOutput(out, "take", 4);
+    ASSERT_TRUE(host::FinishOutput(out, error)) << error;
+    EXPECT_EQ(ReadText(dir / "REC"), "take");
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"REC"});
+
+    EXPECT_FALSE(host::BeginRecording(dir / "missing/REC", out, error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    // Run with standard input closed, the recording gets descriptor 0.
+    const ChildEnding e = RunInChild([&] {
+        close(0);
+        host::OutputFile rec;
+        std::string why;
+        if (!host::BeginRecording(dir / "REC", rec, why)) return 1;
+        host::WriteOutput(rec, "again", 5);
+        return host::FinishOutput(rec, why) ? 0 : 2;
+    });
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(ReadText(dir / "REC"), "again");
+    // And an output given up there is closed: descriptor 0 is free again.
+    const ChildEnding given_up = RunInChild([&] {
+        close(0);
+        host::OutputFile abandoned;
+        std::string why;
+        if (!host::BeginOutput(dir / "REC", abandoned, why)) return 1;
+        host::AbandonOutput(abandoned);
+        return fcntl(0, F_GETFD) < 0 ? 0 : 2;
+    });
+    EXPECT_EQ(given_up.status, 0);
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"REC"});
+}
+
 TEST(OutputFile, ASetIsAllOrNothing) {
     TempDir dir;
     test_support::SmallDisk disk;
@@ -334,7 +413,10 @@ TEST(OutputFile, ASetNamingOneFileTwiceIsRefused) {
     Symlink("V1", (dir / "V2").c_str());  // an old link between two voices
     Symlink("made", (dir / "V3").c_str());
     Symlink("made", (dir / "V4").c_str());  // both dangle to one new file
-    for (const auto& pair : {std::pair<std::string, std::string>{"V1", "V2"}, {"V3", "V4"}}) {
+    dir.Folder("SUB");
+    for (const auto& pair : {std::pair<std::string, std::string>{"V1", "V2"},
+                             {"V3", "V4"},
+                             {"V1", "SUB/../V1"}}) {  // one file, spelt two ways
         SCOPED_TRACE(pair.second);
         std::vector<host::OutputFile> outs(2);
         std::string error;
@@ -345,7 +427,7 @@ TEST(OutputFile, ASetNamingOneFileTwiceIsRefused) {
         EXPECT_NE(error.find("it is the same file as"), std::string::npos) << error;
     }
     EXPECT_EQ(ReadText(dir / "V1"), kOld);
-    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"V1", "V2", "V3", "V4"}));
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"SUB", "V1", "V2", "V3", "V4"}));
 }
 
 TEST(OutputFile, ASignalRemovesTheTemporary) {
@@ -400,6 +482,71 @@ TEST(OutputFile, APipeByItsFdNameIsWrittenAsItStands) {
     close(ends[0]);
 }
 
+TEST(OutputFile, ASocketIsRefusedWithTheHostsWords) {
+    // Not a file, so opened as it stands, which a socket cannot be.
+    TempDir dir;
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    const std::string path = dir / "OUT";
+    ASSERT_LT(path.size(), sizeof at.sun_path);
+    std::memcpy(at.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    std::string error;
+    EXPECT_FALSE(Write(path, "new", error));
+    EXPECT_NE(error.find("No such device or address"), std::string::npos) << error;
+    close(fd);
+}
+
+TEST(OutputFile, ALongChainOfLinksIsFollowedToTheKernelsLimit) {
+    // 39 links lead to the file; one more is a loop as the kernel counts.
+    TempDir dir;
+    WriteText(dir / "real", kOld);
+    std::string to = "real";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string name = "L" + std::to_string(i);
+        Symlink(to.c_str(), (dir / name).c_str());
+        to = name;
+    }
+    std::string error;
+    EXPECT_TRUE(Write(dir / "L39", "new", error)) << error;
+    EXPECT_EQ(ReadText(dir / "real"), "new");
+    EXPECT_FALSE(Write(dir / "L40", "newer", error));
+    EXPECT_NE(error.find("Too many levels of symbolic links"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(dir / "real"), "new");
+}
+
+TEST(OutputFile, SixteenOutputsAtOnce) {
+    // A merge writes its voices together: each has its temporary until the
+    // set is finished.
+    TempDir dir;
+    std::vector<host::OutputFile> outs(16);
+    std::string error;
+    for (std::size_t i = 0; i < outs.size(); ++i) {
+        ASSERT_TRUE(host::BeginOutput(dir / ("V" + std::to_string(i)), outs[i], error)) << error;
+        host::WriteOutput(outs[i], "v", 1);
+    }
+    ASSERT_TRUE(host::FinishOutputs(outs, error)) << error;
+    EXPECT_EQ(ListFolder(dir.path()).size(), 16u);
+    EXPECT_EQ(ReadText(dir / "V15"), "v");
+}
+
+TEST(OutputFile, AProgramsOwnFileSizeHandlerStays) {
+    // Only the default (ending the program) is turned into a refused write.
+    const ChildEnding e = RunInChild([] {
+        static volatile sig_atomic_t caught = 0;
+        signal(SIGXFSZ, [](int) { caught = 1; });
+        TempDir dir;
+        std::string error;
+        if (!Write(dir / "OUT", "new", error)) return 2;
+        raise(SIGXFSZ);
+        return caught ? 0 : 1;
+    });
+    EXPECT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 0);
+}
+
 TEST(OutputFile, ANameEndingInASlashIsRefused) {
     TempDir dir;
     dir.Folder("sub");
@@ -433,6 +580,13 @@ TEST(OutputFile, StandardOutputAndDevicesStandAsTheyAre) {
     EXPECT_FALSE(Write("/dev/full", "x", error));
     EXPECT_NE(error.find("No space left"), std::string::npos) << error;
     EXPECT_TRUE(Write("/dev/null", "x", error)) << error;
+    // Run with standard input closed, the device gets descriptor 0.
+    const ChildEnding e = RunInChild([] {
+        close(0);
+        std::string why;
+        return Write("/dev/null", "x", why) ? 0 : 1;
+    });
+    EXPECT_EQ(e.status, 0);
 }
 
 }  // namespace

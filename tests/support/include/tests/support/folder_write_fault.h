@@ -2,7 +2,8 @@
 // binary linked with -Wl,--wrap=write, writes to the files of one folder
 // take a given number of bytes more and then fail with an error of the
 // test's choosing. The write that crosses the budget is short (it takes
-// what fits and says so), as the kernel answers on a full disk.
+// what fits and says so), as the kernel answers on a full disk. EINTR
+// fails one write only, as a signal that interrupts it.
 #pragma once
 
 #include <cerrno>

@@ -9,5 +9,8 @@ namespace test_support {
 void FailNextFsync();
 // Syncs go through untouched again.
 void ClearFsyncFault();
+// The size the last plain file synced had when it was synced (-1: none
+// yet): what a crash right after would have kept of it.
+long long SizeAtLastFsync();
 
 }  // namespace test_support
