@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/host/output_file.h"
+#include "tests/support/chmod_fault.h"
 #include "tests/support/close_fault.h"
 #include "tests/support/files.h"
 #include "tests/support/folder_write_fault.h"
 #include "tests/support/fsync_fault.h"
-#include "tests/support/mode_fault.h"
 #include "tests/support/rename_fault.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,7 +31,7 @@ void ClearFaults() {
     ClearFsyncFault();
     ClearCloseFault();
     ClearRenameFault();
-    ClearModeFault();
+    ClearChmodFault();
 }
 
 struct Fault {
@@ -93,7 +93,7 @@ TEST(OutputFault, AFailingDiskLeavesTheOldFileWholeAndNoTemporary) {
 TEST(OutputFault, AModeTheFileSystemRefusesStopsTheOutputAtOnce) {
     TempDir dir;
     WriteText(dir / "OUT", kOld);
-    FailNextFchmod();
+    FailNextChmod();
     host::OutputFile out;
     std::string error;
     EXPECT_FALSE(host::BeginOutput(dir / "OUT", out, error));
