@@ -77,6 +77,10 @@ TEST_F(Drives, StartFolderInsideAMappedDrive) {
     EXPECT_EQ(host, Host("floppy/X.TXT"));
     EXPECT_EQ(dos::HostPath("B:X.TXT", host), dos::kPathNotFound);
     EXPECT_EQ(dos::HostPath("NODIR\\X.TXT", host), dos::kPathNotFound);
+    // Started in a drive's folder itself: that drive, at its root.
+    Start("D=" + Host("disk"), "disk");
+    EXPECT_EQ(dos::CurrentDrive(), 3);
+    EXPECT_EQ(Cwd(3), "");
 }
 
 TEST_F(Drives, StartFolderWithALongNameStaysOutside) {
@@ -146,6 +150,11 @@ TEST_F(Drives, MissingHostFolderIsDriveNotReady) {
     EXPECT_EQ(dos::MakeDir("A:\\SHOW"), dos::kDriveNotReady);
     dos::FindData d;
     EXPECT_EQ(dos::FindFirst("A:\\*.*", 0, d), dos::kDriveNotReady);
+    // The floppy put in: the same letter is that folder from the next call on.
+    ASSERT_EQ(mkdir(Host("not-inserted").c_str(), 0777), 0);
+    ASSERT_EQ(dos::Create("A:\\X.TXT", 0, h), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+    EXPECT_TRUE(dostest::HostExists(Host("not-inserted/X.TXT")));
 }
 
 TEST_F(Drives, MakeChangeAndRemoveDirectories) {

@@ -216,9 +216,13 @@ TEST_F(Devices, FileLimitComesFromTheEnvironment) {
     EXPECT_EQ(rc, dos::kTooManyOpenFiles);
     EXPECT_EQ(open.size(), 4u);
     for (dos::Handle x : open) EXPECT_EQ(dos::Close(x), dos::kOk);
-    setenv("DOS_FILES", "lots", 1);
-    dos::Init();
-    EXPECT_EQ(dos::FileLimit(), 15);  // a bad value keeps the default
+    // A bad value keeps the default; 255 is the most a DOS process has.
+    for (const auto& [value, limit] : {std::pair{"lots", 15}, std::pair{"255", 255},
+                                       std::pair{"256", 15}, std::pair{"-1", 15}}) {
+        setenv("DOS_FILES", value, 1);
+        dos::Init();
+        EXPECT_EQ(dos::FileLimit(), limit) << value;
+    }
 }
 
 TEST_F(Files, HandleMisuse) {
