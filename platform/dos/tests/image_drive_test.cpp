@@ -636,11 +636,14 @@ TEST_F(DiskImageTest, AnEntryTheHostRefusesStopsTheDisk) {
     EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -b ::"), "::/EMPTY.TXT\n::/FULL.TXT");
 }
 
-// A file copied off an image keeps the host mode a new file gets: an image
-// has no permissions to carry, and a name not on it is not found.
-TEST_F(DiskImageTest, CopyingTheModeOfAFileOnAnImageCarriesNothing) {
+// A file on an image has no host path, and a file copied off it keeps the
+// host mode a new file gets: an image has no permissions to carry, and a
+// name not on it is not found.
+TEST_F(DiskImageTest, AFileOnAnImageHasNoHostPathOrMode) {
     Map(image_);
     ASSERT_EQ(Put("A:\\TUNE.MUZ", 10), 10u);
+    std::string host = "unchanged";
+    EXPECT_EQ(dos::HostPath("A:\\TUNE.MUZ", host), dos::kAccessDenied);
     dos::Handle h = -1;
     ASSERT_EQ(dos::Create("C:\\COPY.MUZ", 0, h), dos::kOk);
     struct stat before;
