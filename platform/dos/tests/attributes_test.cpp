@@ -51,6 +51,19 @@ TEST_F(Attributes, HiddenDirectoryIsStoredAsShortText) {
     EXPECT_EQ(attr, dos::kAttrDirectory);
 }
 
+// A folder the host keeps without write permission is a folder to DOS,
+// never a read-only one: DOS has no read-only folders.
+TEST_F(Attributes, AFolderWithoutWritePermissionIsNoReadOnlyFolder) {
+    ASSERT_EQ(mkdir(Host("SHUT").c_str(), 0555), 0);
+    uint8_t attr = 0;
+    ASSERT_EQ(dos::GetAttributes("SHUT", attr), dos::kOk);
+    EXPECT_EQ(attr, dos::kAttrDirectory);
+    dos::FindData d;
+    ASSERT_EQ(dos::FindFirst("SHUT", dos::kAttrDirectory, d), dos::kOk);
+    EXPECT_EQ(d.attributes, dos::kAttrDirectory);
+    dos::FindClose(d);
+}
+
 TEST_F(Attributes, CreateWithHiddenAndSystem) {
     if (!XattrsWork()) GTEST_SKIP() << "this file system refuses user xattrs";
     dos::Handle h = -1;
@@ -94,6 +107,8 @@ TEST_F(Attributes, ReadsTheFormsOthersWrite) {
         {"samba v3, attributes not valid",
          binary(3, le32(0x10) + le32(0x02) + std::string(40, '\0')), 0},
         {"truncated record", binary(4, le32(0x01)), 0},
+        {"samba v6, a layout not known yet",
+         binary(6, le32(0x11) + le32(0x02) + std::string(16, '\0')), 0},
         {"garbage", "hello", 0},
     };
     int n = 0;
