@@ -112,6 +112,39 @@ TEST(Console, LongLinesAreCutAndTheirRestDropped) {
 using test_support::PtyChild;
 using test_support::StartOnPty;
 
+// With nothing read before, keys come from a pipe one by one, and its end
+// is the end of keys.
+TEST(Console, KeysFromAPipe) {
+    const test_support::PipeResult r = test_support::RunOnPipes(
+        [] {
+            dos::SetConsole(nullptr);
+            std::string report;
+            uint8_t key = 0;
+            while (dos::ReadKey(key)) report += static_cast<char>(key);
+            dos::WriteStdout(report + "|end");
+            _exit(0);
+        },
+        "yz");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "yz|end");
+}
+
+// The screen is the program's terminal even when its standard error goes
+// elsewhere (a log file): what it writes there reaches the user.
+TEST(Console, TheScreenIsTheTerminalWhateverStandardErrorIs) {
+    PtyChild c;
+    const bool started = StartOnPty(c, [] {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        dos::SetConsole(nullptr);
+        dos::WriteScreen("on the screen\r\n");
+    });
+    if (!started) GTEST_SKIP() << "no pseudo-terminals here";
+    std::string seen;
+    EXPECT_TRUE(test_support::ReadUntil(c, "on the screen", seen)) << seen;
+    test_support::Close(c);
+}
+
 // Types once the child has the terminal in its one-key mode, which must
 // also have echo off.
 void TypeWhenRaw(const PtyChild& c, const std::string& bytes) {

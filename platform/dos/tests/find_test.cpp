@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/tests/dos_fixture.h"
+#include "tests/support/pipe_child.h"
 
 namespace {
 
@@ -171,6 +175,28 @@ TEST_F(Find, ResultCodes) {
     EXPECT_EQ(rc, dos::kPathNotFound);
     dos::FindData d;
     EXPECT_EQ(dos::FindNext(d), dos::kNoMoreFiles);  // never started
+}
+
+// A folder the program may not read (another user's, mode 700) lists as
+// a path not found; its name is still there to see.
+TEST_F(Find, AFolderThatCannotBeReadIsNotFound) {
+    ASSERT_EQ(mkdir(Host("LOCKED").c_str(), 0700), 0);
+    WriteHostFile(Host("LOCKED/IN.TXT"), "x");
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);  // the drive folder itself is open to all
+    const test_support::PipeResult r = test_support::RunOnPipes([] {
+        // As another user: root reads every folder.
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+        if (access(".", R_OK | X_OK) != 0) _exit(3);  // a scratch folder out of its reach
+        uint16_t rc = 0;
+        const bool none = Names("LOCKED\\*.*", 0, &rc).empty();
+        const bool seen =
+            Names("LOCKED", dos::kAttrDirectory) == std::vector<std::string>{"LOCKED"};
+        if (!none || rc != dos::kPathNotFound || !seen)
+            std::printf("listing: %d, rc %u, the folder seen: %d\n", none, rc, seen);
+        _exit(none && rc == dos::kPathNotFound && seen ? 0 : 1);
+    });
+    if (r.status == 3) GTEST_SKIP() << "the scratch folder is out of another user's reach";
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 TEST_F(Find, EndingASearchEarly) {
