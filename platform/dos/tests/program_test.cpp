@@ -9,6 +9,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
+#include "tests/support/pipe_child.h"
 
 namespace {
 
@@ -154,6 +155,22 @@ TEST(ProgramDeathTest, ExitOutsideRunProgramEndsTheProcess) {
             dos::Exit(5);
         },
         ::testing::ExitedWithCode(5), "bye\n");
+}
+
+// A program that ends well outside RunProgram (no fault on the way): its
+// exit handlers see no fault address, so no fault report is written.
+void ReportNoFault() {
+    dos::WriteStdout("fault=" + std::to_string(dos::FaultAddress()));
+}
+
+TEST(Program, AnExitWithoutAFaultHasNoFaultAddress) {
+    const test_support::PipeResult r = test_support::RunOnPipes([] {
+        dos::SetConsole(nullptr);
+        dos::AddExitHandler(ReportNoFault);
+        dos::Exit(0);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "fault=0");
 }
 
 }  // namespace
