@@ -42,6 +42,15 @@ std::vector<std::string> ListFolder(const std::string& path) {
     return names;
 }
 
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++n;
+    return n;
+}
+
 std::string Chomp(std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;

@@ -30,6 +30,7 @@ class Attributes : public dostest::DosTest {
 
 TEST_F(Attributes, HiddenDirectoryIsStoredAsShortText) {
     if (!XattrsWork()) GTEST_SKIP() << "this file system refuses user xattrs";
+    const std::size_t descriptors = test_support::OpenDescriptors();
     ASSERT_EQ(dos::MakeDir("\x7FSHOW"), dos::kOk);
     ASSERT_TRUE(dostest::HostExists(Host("\x7FSHOW")));
     ASSERT_EQ(dos::SetAttributes("\x7FSHOW", dos::kAttrHidden), dos::kOk);
@@ -49,6 +50,8 @@ TEST_F(Attributes, HiddenDirectoryIsStoredAsShortText) {
     EXPECT_EQ(ReadXattr("\x7FSHOW"), "<none>");
     ASSERT_EQ(dos::GetAttributes("\x7FSHOW", attr), dos::kOk);
     EXPECT_EQ(attr, dos::kAttrDirectory);
+    dos::Init();
+    EXPECT_EQ(test_support::OpenDescriptors(), descriptors);
 }
 
 // A folder the host keeps without write permission is a folder to DOS,

@@ -218,6 +218,8 @@ TEST_F(Drives, AFolderPutInTheDrivesPlaceIsTheDrive) {
          }},
     };
     const std::string drive = Host("floppy"), aside = Host("floppy-aside");
+    dos::Init();
+    const std::size_t descriptors = test_support::OpenDescriptors();
     for (const Case& c : cases) {
         fs::remove_all(drive);
         fs::remove_all(aside);
@@ -250,6 +252,9 @@ TEST_F(Drives, AFolderPutInTheDrivesPlaceIsTheDrive) {
         WriteHostFile(drive + "/DISK.TXT", "third");
         EXPECT_EQ(Contents("A:\\DISK.TXT"), "third") << c.name;
     }
+    // Every folder given up on the way was let go.
+    dos::Init();
+    EXPECT_EQ(test_support::OpenDescriptors(), descriptors);
     fs::remove_all(drive);
     fs::remove_all(aside);
 }

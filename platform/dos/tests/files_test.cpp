@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/tests/dos_fixture.h"
+#include "tests/support/sync_fault.h"
 
 namespace {
 
@@ -103,6 +104,19 @@ TEST_F(Files, WriteOfZeroBytesCutsAtThePosition) {
     EXPECT_EQ(size, 77u);
     ASSERT_EQ(dos::Close(h), dos::kOk);
     EXPECT_EQ(ReadHostFile(Host("CUT.BIN")), AllBytes().substr(0, 77));
+}
+
+// A disk that fails to write its cache out: the commit says so.
+TEST_F(Files, ACommitTheDiskRefusesIsAWriteError) {
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Create("SAVED.MUZ", 0, h), dos::kOk);
+    std::size_t done = 0;
+    ASSERT_EQ(dos::Write(h, "tune", 4, done), dos::kOk);
+    test_support::FailNextSync();
+    EXPECT_EQ(dos::Commit(h), dos::kWriteError);
+    test_support::ClearSyncFault();
+    EXPECT_EQ(dos::Commit(h), dos::kOk);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
 }
 
 TEST_F(Files, CommitAnswersForEveryKindOfHandle) {

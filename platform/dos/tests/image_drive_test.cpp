@@ -206,7 +206,9 @@ TEST_F(DiskImageTest, AFileThatIsNoFatImageIsRefusedAndLeftAlone) {
     std::string junk(1474560, '\0');
     for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 7 + 3);
     ASSERT_TRUE(test_support::WriteText(image_, junk));
+    const std::size_t descriptors = test_support::OpenDescriptors();
     Map(image_);
+    EXPECT_EQ(test_support::OpenDescriptors(), descriptors);
     EXPECT_FALSE(dos::DriveExists(0));
     EXPECT_EQ(dos::DiskImageFile(0), "");
     End();
@@ -309,8 +311,11 @@ TEST_F(DiskImageTest, ANewImageIsWholeOnTheHostAtOnce) {
 TEST_F(DiskImageTest, AnImageInUseIsRefusedElsewhere) {
     dos::SetWarningSink(KeepWarning);
     g_warnings.clear();
+    Map(image_);
+    const std::size_t one_image = test_support::OpenDescriptors();
     setenv("DOS_DRIVES", ("A=" + image_ + ";B=" + image_ + ";C=" + dir_->path()).c_str(), 1);
     dos::Init();
+    EXPECT_EQ(test_support::OpenDescriptors(), one_image);  // B:'s open given back
     EXPECT_TRUE(dos::DriveExists(0));
     EXPECT_FALSE(dos::DriveExists(1));
     EXPECT_EQ(g_warnings,
@@ -656,6 +661,21 @@ TEST_F(DiskImageTest, AFileOnAnImageHasNoHostPathOrMode) {
     EXPECT_EQ(after.st_mode, before.st_mode);
 }
 
+// A new image the host cannot write out (its flush fails) is refused at
+// start, and nothing of it is left.
+TEST_F(DiskImageTest, ANewImageThatCannotBeWrittenOutIsRefused) {
+    dos::SetWarningSink(KeepWarning);
+    g_warnings.clear();
+    test_support::FailNextSync();
+    Map(image_);
+    test_support::ClearSyncFault();
+    dos::SetWarningSink(nullptr);
+    EXPECT_FALSE(dos::DriveExists(0));
+    EXPECT_EQ(g_warnings, "dos: DOS_DRIVES: drive A: left out: cannot make " + image_ + ": " +
+                              std::strerror(EIO) + "\n");
+    EXPECT_FALSE(test_support::Exists(image_));
+}
+
 // An image reached through a symbolic link is the image it names: the
 // link stays a link, the target takes the writes.
 TEST_F(DiskImageTest, ALinkToAnImageWritesTheImage) {
@@ -887,8 +907,11 @@ TEST_F(DiskImageTest, ANewImageWithoutRoomOnTheHostIsRefusedAtStart) {
     if (!small.Mount(host, "1m", why)) GTEST_SKIP() << "no small disk: " << why;
     dos::SetWarningSink(KeepWarning);
     g_warnings.clear();
+    const std::size_t descriptors = test_support::OpenDescriptors();
     Map(host + "/new.img");
     dos::SetWarningSink(nullptr);
+    // Nothing held either: an unnamed file kept open would keep its room.
+    EXPECT_EQ(test_support::OpenDescriptors(), descriptors);
     EXPECT_FALSE(dos::DriveExists(0));
     EXPECT_EQ(g_warnings, "dos: DOS_DRIVES: drive A: left out: no room on the host for " + host +
                               "/new.img (1440 KB)\n");

@@ -131,6 +131,8 @@ void Links::CheckEveryCall(bool by_paths) {
         {"SIBDIR\\NEW.TXT", "<3>", dos::kPathNotFound, ""},
         {"NOTDIR.TXT", "<3>", dos::kPathNotFound, "", dos::kAccessDenied},
     };
+    dos::Init();
+    const std::size_t descriptors = test_support::OpenDescriptors();
     for (const Case& c : cases) {
         MakeTree();
         const bool refused_by_paths = by_paths && c.create_by_paths >= 0;
@@ -160,6 +162,10 @@ void Links::CheckEveryCall(bool by_paths) {
                 EXPECT_EQ(ReadHostFile(Host(file)), bytes) << c.name;
             }
     }
+    // The checks of the links and the names kept on the way hold nothing
+    // once the drives are read again.
+    dos::Init();
+    EXPECT_EQ(test_support::OpenDescriptors(), descriptors);
 }
 
 void Links::CheckListingsAndFolders() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -184,6 +185,16 @@ TEST_F(Lookup, OwnChangesShowAtOnce) {
     EXPECT_EQ(dos::ChangeDir("DIR"), dos::kOk);
 }
 
+// The inotify instances this process holds.
+int InotifyDescriptors() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        n += std::filesystem::read_symlink(e.path(), ec).string() == "anon_inode:inotify";
+    }
+    return n;
+}
+
 // A forked child must not take the news of changes meant for its parent.
 TEST_F(Lookup, AForkedChildLeavesTheParentsNewsAlone) {
     EXPECT_EQ(Contents("NONE.TXT"), "<2>");
@@ -193,7 +204,8 @@ TEST_F(Lookup, AForkedChildLeavesTheParentsNewsAlone) {
         dos::Handle h = -1;
         bool ok = dos::Open("CHILD.TXT", dos::kRead, h) == dos::kOk && dos::Close(h) == dos::kOk &&
                   dos::Open("PARENT.TXT", dos::kRead, h) == dos::kOk && dos::Close(h) == dos::kOk;
-        _exit(ok ? 0 : 1);
+        // The parent's queue given up, not kept beside the child's own.
+        _exit(!ok ? 1 : InotifyDescriptors() != 1 ? 2 : 0);
     });
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(Contents("PARENT.TXT"), "p");

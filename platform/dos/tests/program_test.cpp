@@ -9,6 +9,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
+#include "tests/support/files.h"
 #include "tests/support/pipe_child.h"
 
 namespace {
@@ -110,6 +111,15 @@ TEST(Program, ExitFromDeepInsideAndTheFaultAddress) {
 }
 
 TEST(Program, FilesLeftOpenAreClosedAtTheEnd) {
+    // A first run that closes what it opens: what it keeps (the names it
+    // looked up) is kept by the next one as well.
+    dos::RunProgram(
+        [](const std::vector<std::string>&) {
+            dos::Handle h = -1;
+            return dos::Open("NUL", dos::kRead, h) == dos::kOk ? dos::Close(h) : 1;
+        },
+        {});
+    const std::size_t before = test_support::OpenDescriptors();
     int code = dos::RunProgram(
         [](const std::vector<std::string>&) {
             dos::Handle h = -1;
@@ -118,6 +128,7 @@ TEST(Program, FilesLeftOpenAreClosedAtTheEnd) {
         },
         {});
     EXPECT_EQ(dos::Close(code), dos::kInvalidHandle);
+    EXPECT_EQ(test_support::OpenDescriptors(), before);
 }
 
 TEST(ProgramDeathTest, FaultRunsHandlersThenTheFinalizer) {

@@ -18,6 +18,9 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool Exists(const std::string& path);
 // The names in a folder, sorted; empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);
+// How many descriptors this process has open, as /proc/self/fd lists them:
+// compared before and after, it shows a descriptor left open.
+std::size_t OpenDescriptors();
 // The text without its trailing newlines.
 std::string Chomp(std::string text);
 // Waits for the file to end in a newline (a shell's last words, such as
