@@ -2,11 +2,7 @@
 // programs on one image, a master killed at moments picked at random, an
 // image behind a symbolic link. mtools and fsck.fat read the images back,
 // apart from the code that wrote them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +15,7 @@
 #include <vector>
 
 #include "mastering/tests/support.h"
+#include "tests/support/running_child.h"
 #include "tests/support/shell.h"
 #include "tests/support/wait.h"
 
@@ -63,71 +60,25 @@ std::string Pattern(std::size_t n, unsigned seed) {
     return s;
 }
 
-// A diskwright whose output the test reads as it comes.
-struct Running {
-    pid_t pid = -1;
-    int in = -1;
-    int out = -1;
-    std::string seen;
-};
+using Running = test_support::RunningChild;
+using test_support::Finish;
+using test_support::ReadUntil;
 
+// A diskwright in the show folder, on the given drives, its answers typed ahead.
 void Start(Running& r, const std::string& src, const std::string& drives,
            const std::string& input) {
     const std::string program = test_support::BuiltProgram("diskwright");
-    int in[2], out[2];
-    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    r.pid = fork();
-    ASSERT_GE(r.pid, 0);
-    if (r.pid == 0) {
-        setsid();
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        if (chdir(src.c_str()) != 0) _exit(120);
-        unsetenv("DOS_MEMORY");
-        unsetenv("DOS_FILES");
-        setenv("DOS_DRIVES", drives.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    close(in[0]);
-    close(out[1]);
-    r.in = in[1];
-    r.out = out[0];
-    ASSERT_EQ(write(r.in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-}
-
-// Reads until text has been written (true), or the output ends or the
-// deadline passes (false).
-bool ReadUntil(Running& r, const std::string& text) {
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::kDeadlineMs);
-    while (r.seen.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              end - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0) return false;
-        pollfd p{r.out, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(r.out, buf, sizeof buf);
-        if (n <= 0) return r.seen.find(text) != std::string::npos;
-        r.seen.append(buf, static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Ends the run (with SIGKILL first when asked); its exit status, or -1
-// when a signal ended it.
-int Finish(Running& r, bool kill_first = false) {
-    if (kill_first) kill(r.pid, SIGKILL);
-    close(r.in);
-    ReadUntil(r, std::string(1, '\0'));  // to the end of the output
-    close(r.out);
-    int status = 0;
-    waitpid(r.pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ASSERT_TRUE(test_support::StartOnPipes(
+        r,
+        [&] {
+            if (chdir(src.c_str()) != 0) _exit(120);
+            unsetenv("DOS_MEMORY");
+            unsetenv("DOS_FILES");
+            setenv("DOS_DRIVES", drives.c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(121);
+        },
+        input));
 }
 
 class FloppyImages : public mastering::testing::ScratchShowTest {

@@ -3,12 +3,9 @@
 // that fails part-way, the output named as the input, standard output, and
 // a SIGTERM at a random moment. The old file stays whole or the new one is
 // there whole; no temporary is ever left.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/running_child.h"
 #include "tests/support/shell.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
@@ -25,8 +23,6 @@
 #include "tools/gx2/png_io.h"
 #include "tools/muz/muz_tune.h"
 #include "tools/muz/tests/midi_bytes.h"
-
-extern char** environ;
 
 namespace {
 
@@ -281,7 +277,8 @@ TEST_F(OutputFiles, AFullDiskLeavesTheOldFileWhole) {
 }
 
 // Starts the command itself (no shell between), so the signal reaches it.
-pid_t Start(const std::string& dir, const Command& c, const std::string& out) {
+bool Start(test_support::RunningChild& child, const std::string& dir, const Command& c,
+           const std::string& out) {
     std::vector<std::string> words{c.program};
     std::istringstream in(c.before + " " + dir + "/" + out);
     for (std::string w; in >> w;)
@@ -292,14 +289,10 @@ pid_t Start(const std::string& dir, const Command& c, const std::string& out) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return test_support::StartOnPipes(child, [&] {
+        execv(argv[0], argv.data());
+        _exit(127);
+    });
 }
 
 TEST_F(OutputFiles, ASigtermAtAnyMomentLeavesOneWholeFile) {
@@ -311,12 +304,11 @@ TEST_F(OutputFiles, ASigtermAtAnyMomentLeavesOneWholeFile) {
         const std::string dir = Folder(c, "term" + std::to_string(++n), fresh);
         for (int round = 0; round < 6; ++round) {
             WriteText(dir + "/" + c.output, kOld);
-            const pid_t pid = Start(dir, c, c.output);
-            ASSERT_GT(pid, 0);
+            test_support::RunningChild child;
+            ASSERT_TRUE(Start(child, dir, c, c.output));
             usleep(std::uniform_int_distribution<useconds_t>(0, 40000)(random));
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
+            kill(child.pid, SIGTERM);
+            test_support::Finish(child);
             const std::string now = ReadText(dir + "/" + c.output);
             EXPECT_TRUE(now == kOld || now == fresh)
                 << "round " << round << ": " << now.size() << " bytes";
