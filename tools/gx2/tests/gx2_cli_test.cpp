@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/child_read_fault.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -28,11 +29,16 @@ std::string Gx2Binary() {
     return test_support::BuiltProgram("gx2");
 }
 
-Result RunGx2(const std::string& args) {
+// `before`: words ahead of the program, such as a fault's.
+Result RunGx2Under(const std::string& before, const std::string& args) {
     Result r;
     // Standard error to the pipe first, so an argument may send standard output elsewhere.
-    r.out = test_support::ShellRaw("exec 2>&1; " + Gx2Binary() + " " + args, &r.status);
+    r.out = test_support::ShellRaw("exec 2>&1; " + before + Gx2Binary() + " " + args, &r.status);
     return r;
+}
+
+Result RunGx2(const std::string& args) {
+    return RunGx2Under("", args);
 }
 
 class Gx2Cli : public ::testing::Test {
@@ -223,6 +229,37 @@ TEST_F(Gx2Cli, TruncatedPictureIsReportedNotCrashedOn) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("video mode id 14"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("of 1920"), std::string::npos) << r.out;
+}
+
+// A bad sector in the picture: gx2 says it could not read the file and
+// makes nothing. A file that ends early while it is read (cut meanwhile)
+// is a damaged picture, named as in the test above.
+TEST_F(Gx2Cli, AReadErrorIsReportedAndMakesNothing) {
+    WriteTestPicture(Raw("in.png"), 640, 480);
+    ASSERT_EQ(RunGx2("encode --mode 14 " + Path("in.png") + " " + Path("shot.gx2")).status, 0);
+    const std::size_t size = fs::file_size(dir_ / "shot.gx2");
+    const std::string bad = test_support::ChildReadFault(Raw("shot.gx2"), 100);
+    ASSERT_NE(bad, "");
+    for (const std::string command : {"info ", "decode "}) {
+        const std::string after = command == "decode " ? " " + Path("x.png") : "";
+        Result r = RunGx2Under(bad, command + Path("shot.gx2") + after);
+        EXPECT_EQ(r.status, 1) << command << r.out;
+        EXPECT_NE(r.out.find("cannot read " + Raw("shot.gx2") + ": Input/output error"),
+                  std::string::npos)
+            << command << r.out;
+        EXPECT_EQ(r.out.find("Header:"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(Raw("x.png")));
+
+        r = RunGx2Under(test_support::ChildReadFault(Raw("shot.gx2"), size / 2,
+                                                     test_support::ReadFaultKind::kEnd),
+                        command + Path("shot.gx2") + after);
+        EXPECT_EQ(r.status, 1) << command << r.out;
+        EXPECT_NE(r.out.find("of 1920"), std::string::npos) << command << r.out;
+        EXPECT_EQ(r.out.find("cannot read"), std::string::npos) << command << r.out;
+        EXPECT_FALSE(fs::exists(Raw("x.png")));
+    }
+    // The same file read whole is a good picture.
+    EXPECT_EQ(RunGx2("decode " + Path("shot.gx2") + " " + Path("x.png")).status, 0);
 }
 
 TEST_F(Gx2Cli, FullDiskIsReportedAsAFailedWrite) {

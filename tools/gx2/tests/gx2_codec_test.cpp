@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/library/capture_screen.h"
+#include "capture/library/gx2_format.h"
 #include "capture/library/palette.h"
 #include "gx2_decode.h"
 #include "platform/vga/vga.h"
@@ -222,6 +223,19 @@ TEST_F(Gx2Codec, IndexedAndTrueColourFilesOfOnePictureEncodeAlike) {
         EXPECT_EQ(test_support::ReadBytes(Path("a.gx2")), test_support::ReadBytes(Path("b.gx2")))
             << "mode " << mode;
     }
+    // Either kind whose pixels break off halfway is refused, and no picture is made.
+    for (const char* name : {"indexed.png", "full.png"}) {
+        SCOPED_TRACE(name);
+        auto bytes = test_support::ReadBytes(Path(name));
+        bytes.resize(bytes.size() / 2);
+        test_support::WriteBytes(Path("cut.png"), bytes);
+        gx2::EncodeOptions o;
+        o.mode_id = 14;
+        std::string error;
+        EXPECT_FALSE(gx2::EncodePngToGx2(Path("cut.png"), Path("c.gx2"), o, error));
+        EXPECT_NE(error.find("cannot read " + Path("cut.png")), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(Path("c.gx2")));
+    }
 }
 
 TEST_F(Gx2Codec, RefusesPicturesOfTheWrongSize) {
@@ -331,6 +345,36 @@ TEST_F(Gx2Codec, MalformedFilesNameWhatIsWrong) {
         EXPECT_FALSE(gx2::DecodeGx2(c.bytes.data(), c.bytes.size(), pic, error)) << c.name;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     }
+}
+
+// The narrowest pictures: a row of one byte is eight pixels of one plane
+// (the second row keeps its first pixel's byte only where the map says);
+// a planar row narrower than a byte has nothing to hold its pixels.
+TEST_F(Gx2Codec, ARowOfOneByteIsEightPixels) {
+    const auto good = SmallCapture(Path("h.gx2"));
+    gx2::Gx2Picture pic;
+    std::string error;
+    ASSERT_TRUE(gx2::DecodeGx2(good.data(), good.size(), pic, error)) << error;
+    ASSERT_EQ(pic.bits, 1);
+    std::vector<uint8_t> tiny(good.begin(), good.begin() + static_cast<long>(pic.data_offset));
+    tiny[7] = 8, tiny[8] = 0;   // width 8
+    tiny[9] = 2, tiny[10] = 0;  // height 2
+    // One literal packet: row 1, then row 2's map byte and its one byte.
+    for (uint8_t b : {0x03, 0xA5, 0x80, 0x0F}) tiny.push_back(b);
+    const std::size_t flags = tiny[4];
+    for (const bool planar : {false, true}) {
+        SCOPED_TRACE(planar ? "one plane" : "one bit per pixel");
+        tiny[flags] = static_cast<uint8_t>(planar ? tiny[flags] | capture::kImagePlanar
+                                                  : tiny[flags] & ~capture::kImagePlanar);
+        ASSERT_TRUE(gx2::DecodeGx2(tiny.data(), tiny.size(), pic, error)) << error;
+        EXPECT_EQ(pic.width, 8);
+        EXPECT_EQ(pic.pixels, (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 0, 1,  //
+                                                    0, 0, 0, 0, 1, 1, 1, 1}));
+    }
+
+    tiny[7] = 7;  // seven pixels: no whole byte of a plane
+    EXPECT_FALSE(gx2::DecodeGx2(tiny.data(), tiny.size(), pic, error));
+    EXPECT_NE(error.find("a planar row of 7 pixels has no bytes"), std::string::npos) << error;
 }
 
 TEST_F(Gx2Codec, EmptyAndOversizedPicturesAreRefusedBeforeAllocating) {
