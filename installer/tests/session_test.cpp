@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "capture_key.h"
@@ -13,7 +14,9 @@
 #include "installer/tests/target_file.h"
 #include "platform/backends/virtual/vm.h"
 #include "platform/pc/scan_codes.h"
+#include "tests/support/folder_write_fault.h"
 #include "tests/support/pty_child.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/wait.h"
 
 namespace installer_test {
@@ -235,8 +238,14 @@ TEST_F(Session, QuarterNoteLengthIsKeptWithinItsRange) {
         uint16_t stored;
     };
     const Case table[] = {
-        {"60", true, 60},     {"8191", true, 8191}, {"59", false, 777},
-        {"8192", false, 777}, {"6x", false, 777},   {"", true, 777},
+        {"60", true, 60},
+        {"8191", true, 8191},
+        {"59", false, 777},
+        {"8192", false, 777},
+        {"6x", false, 777},
+        {"", true, 777},
+        // Four digits fill the field: a fifth is not taken.
+        {"12345", true, 1234},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.typed);
@@ -516,15 +525,20 @@ TEST_F(Session, AFileChangedUnderneathIsNotWritten) {
     struct Case {
         const char* what;
         void (*alter)(std::vector<uint8_t>&);
+        std::size_t zero_tail;  // bytes of zero padding that end the file
     };
     const Case table[] = {
-        {"a byte of the piece", [](std::vector<uint8_t>& b) { b[20] ^= 0xFF; }},
-        {"the block moved", [](std::vector<uint8_t>& b) { b.insert(b.begin(), 0x11); }},
-        {"cut short", [](std::vector<uint8_t>& b) { b.resize(120); }},
+        {"a byte of the piece", [](std::vector<uint8_t>& b) { b[20] ^= 0xFF; }, 0},
+        {"the block moved", [](std::vector<uint8_t>& b) { b.insert(b.begin(), 0x11); }, 0},
+        {"cut short", [](std::vector<uint8_t>& b) { b.resize(120); }, 0},
+        // What is gone reads as the zeros that stood there.
+        {"its padding cut off", [](std::vector<uint8_t>& b) { b.resize(2000); }, 1000},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
-        Put(TargetFile(3000, 100));
+        std::vector<uint8_t> target = TargetFile(3000, 100);
+        std::fill(target.end() - static_cast<long>(c.zero_tail), target.end(), 0);
+        Put(target);
         Start();
         ASSERT_TRUE(ScreenHas("Melodeck Installation Program"));
         std::vector<uint8_t> altered = ReadFile(Path("MELODECK.EXE"));
@@ -539,6 +553,86 @@ TEST_F(Session, AFileChangedUnderneathIsNotWritten) {
         vm::Run();
         Finish();
         EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), altered);
+        vm::Stop();
+    }
+}
+
+// A bad sector met by the search, in the first piece or a later one: the
+// error line names the file and the DOS error, and nothing is written.
+TEST_F(Session, AReadErrorInTheSearchEndsWithTheErrorLine) {
+    struct Case {
+        std::size_t size, notice_at, good_bytes;
+    } table[] = {{3000, 100, 0}, {70000, 50000, 40000}};
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.good_bytes);
+        const std::vector<uint8_t> before = TargetFile(c.size, c.notice_at);
+        Put(before);
+        ASSERT_TRUE(test_support::FailReadsAfter(Path("MELODECK.EXE"), c.good_bytes));
+        Start();
+        EXPECT_TRUE(vm::Ended());
+        EXPECT_EQ(vm::ExitCode(), 0);
+        EXPECT_EQ(vm::Stdout(), "ERROR: Could not read MELODECK.EXE (DOS error 100)\n");
+        test_support::ClearReadFault();
+        EXPECT_EQ(ReadFile(Path("MELODECK.EXE")), before);
+        vm::Stop();
+    }
+}
+
+// The file fails under MDSETUP after the questions: a read error when the
+// piece is read again, a disk that is full, one that fills up halfway
+// through the piece. Each is reported on row 1, and the file keeps every
+// byte but, at most, the four fields.
+TEST_F(Session, AFailingReadOrWriteAtTheEndIsReported) {
+    const std::size_t at = 1000;
+    const FieldOffsets f = FieldsFor(at);
+    const std::vector<std::size_t> fields = {f.monochrome, f.quarter_note_length,
+                                             f.quarter_note_length + 1, f.key_left_of_one,
+                                             f.key_left_of_z};
+    struct Case {
+        const char* what;
+        bool read;
+        std::size_t good_bytes;
+        const char* message;
+    } table[] = {
+        {"read again", true, 0, "ERROR: MELODECK.EXE changed while MDSETUP ran; nothing changed."},
+        {"full", false, 0, "ERROR: MELODECK.EXE writing failed (error 101)."},
+        // The new colour choice and half the quarter-note length reach the disk.
+        {"full halfway", false, f.quarter_note_length + 1,
+         "ERROR: MELODECK.EXE writing failed (error 101)."},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> before = TargetFile(3000, at);
+        Put(before);
+        Start();
+        ASSERT_TRUE(ScreenHas("Melodeck Installation Program"));
+        const std::string file = Path("MELODECK.EXE");
+        if (c.read) {
+            ASSERT_TRUE(test_support::FailReadsAfter(file, c.good_bytes));
+        } else {
+            // MELODECK.EXE is the one file of its folder that MDSETUP writes.
+            ASSERT_TRUE(test_support::FailWritesIn(scratch.dir, c.good_bytes));
+        }
+        Answer({});
+        vm::Run();
+        const std::string msg = std::string(c.message) + "  Press a key.";
+        EXPECT_EQ(TextAt(1, 1, 80), msg + std::string(80 - msg.size(), ' '));
+        Key(kSpace);
+        vm::Run();
+        Finish();
+        test_support::ClearReadFault();
+        test_support::ClearFolderWriteFault();
+        const std::vector<uint8_t> now = ReadFile(file);
+        EXPECT_EQ(now.size(), before.size());
+        for (std::size_t d : Differences(before, now)) {
+            EXPECT_NE(std::find(fields.begin(), fields.end(), d), fields.end()) << "offset " << d;
+        }
+        if (c.good_bytes == 0) {
+            EXPECT_EQ(now, before);
+        } else {
+            EXPECT_EQ(Differences(before, now),
+                      (std::vector<std::size_t>{f.monochrome, f.quarter_note_length}));
+        }
         vm::Stop();
     }
 }
