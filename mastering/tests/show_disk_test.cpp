@@ -2,7 +2,10 @@
 #include "show_disk.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,8 +13,11 @@
 #include "dialogue.h"
 #include "file_copy.h"
 #include "mastering/tests/support.h"
+#include "names.h"
 #include "output.h"
 #include "platform/dos/dos.h"
+#include "tests/support/close_fault.h"
+#include "tests/support/folder_write_fault.h"
 #include "working_storage.h"
 
 namespace mastering {
@@ -138,6 +144,225 @@ TEST_F(ShowDiskTest, AnAbortLeavesNoListFileBehind) {
         EXPECT_EQ(testing::ListFolder(show_.src),
                   (std::vector<std::string>{"7.FOF", "A.GX2", "B.VOC", "MAIN.PRO"}))
             << c.why;
+    }
+}
+
+// A show folder that a user changes while the master runs: the change
+// comes when the walk reads the script's end record (line 2).
+void (*g_meddle)() = nullptr;
+
+void MeddlingLineReporter(uint16_t line) {
+    Print(Format("Script line Nr: %d\n", line));
+    if (line == 2 && g_meddle != nullptr) g_meddle();
+}
+
+// A library member that changed or went since the walk took its size would
+// make the offset table lie: the master stops with the file error, and says
+// "Lib:" only for a member it found.
+TEST_F(ShowDiskTest, AMemberChangedDuringTheMasterIsAFileError) {
+    struct Case {
+        const char* what;
+        void (*meddle)();
+        const char* tail;
+    } table[] = {
+        {"grown", [] { testing::WriteFile(g_root + "/src/A.GX2", std::string("aaaa")); },
+         "Script line Nr: 2\nLib: A.GX2\n"},
+        {"emptied", [] { testing::WriteFile(g_root + "/src/A.GX2", std::string()); },
+         "Script line Nr: 2\nLib: A.GX2\n"},
+        {"removed", [] { fs::remove(g_root + "/src/A.GX2"); }, "Script line Nr: 2\n"},
+    };
+    Reporters report = DialogueReporters();
+    report.line = MeddlingLineReporter;
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        Remake("A=@/floppy");
+        g_root = show_.root;
+        Put("A.GX2", "a");
+        PutScript("MAIN.PRO", "1 'a.gx2'\nend\n");
+        testing::Console().out.clear();
+        g_meddle = c.meddle;
+        EXPECT_EQ(MasterShow("MAIN.PRO", 'D', false, true, report, "", 'C'), -1);
+        g_meddle = nullptr;
+        EXPECT_TRUE(testing::Console().out.ends_with(std::string(c.tail) +
+                                                     "Error in processing file - Abort\n"))
+            << testing::Console().out;
+    }
+}
+
+// A fault armed when the walk reads line 2, once the show directory is
+// made: the close of one file there fails, or the writes to its files take
+// a number of bytes more and then find the disk full.
+struct Arming {
+    bool at_close = false;
+    std::string file;  // in the show directory
+    std::size_t good_bytes = 0;
+};
+Arming g_arming;
+
+void ArmFault() {
+    const std::string show = g_root + "/dst/SHOW";
+    if (g_arming.at_close) {
+        EXPECT_TRUE(test_support::FailNextCloseOf(show + "/" + g_arming.file));
+    } else {
+        EXPECT_TRUE(test_support::FailWritesIn(show, g_arming.good_bytes));
+    }
+}
+
+// The disk fails under each file the master writes: one written short, or
+// one whose close says it did not reach the disk. The master stops there
+// with the full-disk abort and goes no further.
+TEST_F(ShowDiskTest, EachFileThatDoesNotReachTheDiskStopsTheMaster) {
+    // The compiled script, written first: 2 + 2 * 22 + 22 + 18 bytes.
+    constexpr std::size_t kCompiled = 86;
+    struct Case {
+        const char* what;
+        Arming arming;
+        const char* progress;  // after the walk
+    } table[] = {
+        {"compiled script written short", {false, "", 10}, ""},
+        {"compiled script not closed", {true, "MAIN.PR2", 0}, ""},
+        {"offset table written short", {false, "", kCompiled + 4}, ""},
+        {"library not closed", {true, "ZENTROPE.SLB", 0}, "Lib: A.GX2\n"},
+        {"player not closed", {true, "ZENPLAY.EXE", 0}, "Lib: A.GX2\n"},
+        {"program not closed", {true, "SETUP.EXE", 0}, "Lib: A.GX2\nZENPLAY.EXE copied.\n"},
+    };
+    Reporters report = DialogueReporters();
+    report.line = MeddlingLineReporter;
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        Remake("A=@/floppy");
+        g_root = show_.root;
+        Put("ZENPLAY.EXE", "MZ player");
+        Put("SETUP.EXE", "MZ setup");
+        Put("A.GX2", "a");
+        PutScript("MAIN.PRO", "1 'a.gx2'\n13 'setup.exe'\nend\n");
+        testing::Console().out.clear();
+        g_arming = c.arming;
+        g_meddle = ArmFault;
+        const uint32_t free_before = dos::TotalFreeMemory();
+        EXPECT_EQ(MasterShow("MAIN.PRO", 'D', false, true, report, "", 'C'), -1);
+        g_meddle = nullptr;
+        test_support::ClearCloseFault();
+        test_support::ClearFolderWriteFault();
+        EXPECT_EQ(dos::TotalFreeMemory(), free_before);
+        EXPECT_EQ(testing::Console().out,
+                  "Processing: MAIN.PRO\nScript line Nr: 1\nScript line Nr: 2\n"
+                  "Script line Nr: 3\n" +
+                      std::string(c.progress) + "Insufficient disk space to write file - Abort\n");
+    }
+}
+
+// More files than one pass of the copy buffer holds offsets for (16,379):
+// the offset table goes out in two pieces and still says where every
+// member of the library is.
+TEST_F(ShowDiskTest, AnOffsetTableLongerThanTheBufferIsWhole) {
+    constexpr int kPictures = 16400;
+    for (int i = 0; i < kPictures; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%05d.GX2", i);
+        Put(name,
+            std::string(static_cast<std::size_t>(1 + i % 3), static_cast<char>('a' + i % 26)));
+    }
+    PutScript("MAIN.PRO", "47 '*.gx2'\nend\n");
+    ASSERT_EQ(MasterShow("MAIN.PRO", 'D', false, true, DialogueReporters(), "", 'C'), 0)
+        << testing::Console().out.substr(0, 400);
+    const std::string library = Text(testing::ReadFile(show_.dst + "/SHOW/ZENTROPE.SLB"));
+    auto at = [&](std::size_t k) {
+        uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<uint8_t>(library[4 * k + b]);
+        return v;
+    };
+    // The pictures, then the list file naming them all.
+    const std::size_t files = kPictures + 1;
+    ASSERT_GE(library.size(), 4 * (files + 2));
+    EXPECT_EQ(at(0), 0u);
+    EXPECT_EQ(at(1), 4 * (files + 2));
+    for (std::size_t k = 1; k <= kPictures; ++k) {
+        const std::size_t i = k - 1;
+        const std::string member(1 + i % 3, static_cast<char>('a' + i % 26));
+        ASSERT_EQ(library.substr(at(k), at(k + 1) - at(k)), member) << "member " << k;
+    }
+    std::string list;
+    for (uint32_t k = 1; k <= kPictures; ++k)
+        list += {static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
+    list += "\xFF\xFF";
+    EXPECT_EQ(library.substr(at(files), at(files + 1) - at(files)), list);
+    EXPECT_EQ(at(files + 1), library.size());
+}
+
+// DOS has 15 handles here. A show of more programs than that, with more
+// file lists left by a run that was killed, masters whole: every file the
+// master opens is closed again.
+TEST_F(ShowDiskTest, AShowOfMoreFilesThanHandlesMastersWhole) {
+    ASSERT_EQ(dos::FileLimit(), 15);
+    std::string script;
+    std::vector<std::string> expected = {"MAIN.PR2", "ZENTROPE.SLB"};
+    for (int i = 1; i <= 20; ++i) {
+        const std::string n = std::to_string(100 + i);
+        Put("P" + n + ".EXE", "MZ " + n);
+        Put("A" + n + ".GX2", n);
+        // Each list names one new picture, the list after it: 1.FOF, 3.FOF, ...
+        Put(std::to_string(2 * i - 1) + ".FOF", std::string("\x01\x00\xFF\xFF", 4));
+        script += "47 'a" + n + ".gx2'\n13 'p" + n + ".exe'\n";
+        expected.push_back("P" + n + ".EXE");
+    }
+    PutScript("MAIN.PRO", script + "end\n");
+    ASSERT_EQ(MasterShow("MAIN.PRO", 'D', false, true, DialogueReporters(), "", 'C'), 0)
+        << testing::Console().out;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testing::ListFolder(show_.dst + "/SHOW"), expected);
+    EXPECT_EQ(Text(testing::ReadFile(show_.dst + "/SHOW/P120.EXE")), "MZ 120");
+}
+
+// The library's offsets are 32-bit, its table included: a member that
+// fills them to the last byte is taken (here the disk is full at once, so
+// the master stops at the table), one byte more is the file error before
+// anything of the library is written.
+TEST_F(ShowDiskTest, ALibraryFillsItsFourGigabytesAndNoMore) {
+    struct Case {
+        uint64_t member;
+        const char* tail;
+    } table[] = {
+        {UINT32_MAX - 12, "Insufficient disk space to write file - Abort\n"},
+        {UINT32_MAX - 11, "Error in processing file - Abort\n"},
+    };
+    Reporters report = DialogueReporters();
+    report.line = MeddlingLineReporter;
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.member);
+        Remake("A=@/floppy");
+        g_root = show_.root;
+        Put("A.GX2", "");
+        ASSERT_EQ(truncate((show_.src + "/A.GX2").c_str(), static_cast<off_t>(c.member)), 0);
+        PutScript("MAIN.PRO", "1 'a.gx2'\nend\n");
+        testing::Console().out.clear();
+        // Room for the compiled script alone (2 + 22 + 22 + 7 bytes).
+        g_arming = {false, "", 53};
+        g_meddle = ArmFault;
+        EXPECT_EQ(MasterShow("MAIN.PRO", 'D', false, true, report, "", 'C'), -1);
+        g_meddle = nullptr;
+        test_support::ClearFolderWriteFault();
+        EXPECT_EQ(
+            testing::Console().out,
+            "Processing: MAIN.PRO\nScript line Nr: 1\nScript line Nr: 2\n" + std::string(c.tail));
+    }
+}
+
+// With one handle, the library takes it and no member can be opened: the
+// file error, for an empty member too.
+TEST_F(ShowDiskTest, AMemberThatCannotBeOpenedIsAFileError) {
+    for (const char* bytes : {"a", ""}) {
+        SCOPED_TRACE(std::string("member of ") + std::to_string(std::strlen(bytes)) + " bytes");
+        Remake("A=@/floppy");
+        Put("A.GX2", bytes);
+        PutScript("MAIN.PRO", "1 'a.gx2'\nend\n");
+        testing::Console().out.clear();
+        dos::SetFileLimit(1);
+        EXPECT_EQ(MasterShow("MAIN.PRO", 'D', false, true, DialogueReporters(), "", 'C'), -1);
+        dos::SetFileLimit(15);
+        EXPECT_TRUE(testing::Console().out.ends_with(
+            "Script line Nr: 2\nLib: A.GX2\nError in processing file - Abort\n"))
+            << testing::Console().out;
     }
 }
 

@@ -1,5 +1,6 @@
 // The script walk on real files in a scratch folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "script_walk.h"
 #include "sizes.h"
+#include "tests/support/close_fault.h"
 #include "working_storage.h"
 
 namespace mastering {
@@ -51,6 +53,10 @@ class WalkTest : public testing::ScratchShowTest {
         ScratchShowTest::SetUp();
         testing::UseFakeConsole();
         ResetOutput();
+        Restart();
+    }
+    // A fresh walk of MAIN.PRO, nothing collected or reported yet.
+    void Restart() {
         g_events = Events{};
         ResetState();
         State().report = {OnLine, OnMemory, OnFile, OnDisk, OnDir};
@@ -103,6 +109,12 @@ TEST_F(WalkTest, OrdinaryTextsAreUpperCasedAndCutAtTheFirstBlank) {
               0);
     EXPECT_EQ(State().compiled, CompiledScript({{0, 7, 0, 11}, {0, 10, 1, 12}, {0, 22, 2, 60}},
                                                ".CLEAR MY \"Say hi\"  x Keep "));
+}
+
+// A quoted text keeps its first 20 characters, its case and inner blanks.
+TEST_F(WalkTest, AQuotedTextKeepsItsFirstTwentyCharacters) {
+    ASSERT_EQ(Walk("12 '\"Abc defghijklmnopqrs\"'\nend\n"), 0);
+    EXPECT_EQ(State().compiled, CompiledScript({{0, 7, 0, 12}}, ".CLEAR \"Abc defghijklmnopqr "));
 }
 
 TEST_F(WalkTest, SharedFileNumbersExactNamesAndRunningOffsets) {
@@ -223,14 +235,17 @@ TEST_F(WalkTest, TextAreaAndCompiledScriptAreBoundedAtTheirSizes) {
         bool accepted;
         std::size_t text_area;  // when accepted
         std::size_t records;
+        uint16_t last_line;  // when refused: the record that did not fit
     };
     const Case cases[] = {
         // 7 + 349 * 24 + 17 = 8400: the whole text area.
-        {Texts(349, 23) + Texts(1, 16) + "end\n", true, 8400, 350},
-        {Texts(349, 23) + Texts(1, 17) + "end\n", false, 0, 0},
+        {Texts(349, 23) + Texts(1, 16) + "end\n", true, 8400, 350, 0},
+        {Texts(349, 23) + Texts(1, 17) + "end\n", false, 0, 0, 350},
         // 400 records and 8398 bytes of text: 17,222 bytes exactly.
-        {Texts(391, 20) + Texts(9, 19) + "end\n", true, 8398, 400},
-        {Texts(399, 20) + Texts(1, 19) + "end\n", false, 0, 0},
+        {Texts(391, 20) + Texts(9, 19) + "end\n", true, 8398, 400, 0},
+        {Texts(399, 20) + Texts(1, 19) + "end\n", false, 0, 0, 400},
+        // Text that fits its area, but the 400th record leaves no room for the end record.
+        {Texts(392, 20) + Texts(8, 19) + "end\n", false, 0, 0, 400},
     };
     for (const Case& c : cases) {
         // A fresh show per case; the fixture's own TearDown ends the last.
@@ -242,6 +257,8 @@ TEST_F(WalkTest, TextAreaAndCompiledScriptAreBoundedAtTheirSizes) {
             EXPECT_EQ(State().compiled.size(), 2 + 22 * c.records + 22 + c.text_area);
         } else {
             EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"file0"}));
+            ASSERT_FALSE(g_events.lines.empty());
+            EXPECT_EQ(g_events.lines.back(), c.last_line);
         }
     }
 }
@@ -345,6 +362,17 @@ TEST_F(WalkTest, AListFileOfAnEarlierRunIsOursAndRewritten) {
     EXPECT_EQ(testing::ReadFile(show_.src + "/1.FOF"), (std::vector<uint8_t>{1, 0, 0xFF, 0xFF}));
 }
 
+// A list file whose close reports that it did not reach the disk is a full
+// disk, and it is not left in the show folder.
+TEST_F(WalkTest, AListFileThatDoesNotCloseIsADiskAbort) {
+    Put("A.GX2", "a");
+    ASSERT_TRUE(test_support::FailNextCloseOf(show_.src + "/1.FOF"));
+    EXPECT_EQ(Walk("47 'a.gx2'\nend\n"), -1);
+    test_support::ClearCloseFault();
+    EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"disk"}));
+    EXPECT_FALSE(testing::Exists(show_.src + "/1.FOF"));
+}
+
 TEST_F(WalkTest, TablesThatCannotGrowAreAMemoryAbort) {
     Put("PIC.GX2", "p");
     dos::SetFreeMemory(0);
@@ -357,6 +385,85 @@ TEST_F(WalkTest, AListThatCannotAddItsNewFileIsAMemoryAbort) {
     dos::SetFreeMemory(0);
     EXPECT_EQ(Walk("47 '*.gx2'\nend\n"), -1);
     EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"memory"}));
+}
+
+// What a walk takes of DOS memory, to the byte: 18 for every file (its name
+// slot and its offset) and 2 for every entry of a list. One byte less than
+// that is the memory abort, at the end of a list or in its middle.
+TEST_F(WalkTest, EveryFileAndListEntryTakesItsBytesOfMemory) {
+    Put("A.GX2", "a");
+    Put("PIC.GX2", "p");
+    Put("Z.GX2", "z");
+    struct Case {
+        const char* script;
+        uint32_t free;
+        bool enough;
+    } table[] = {
+        {"1 'pic.gx2'\nend\n", 17, false},
+        {"1 'pic.gx2'\nend\n", 18, true},
+        // The list holds PIC, known already; A and Z are not listed. The list file is a file.
+        {"1 'pic.gx2'\n48 '*.gx2'\nend\n", 18 + 2 + 17, false},
+        {"1 'pic.gx2'\n48 '*.gx2'\nend\n", 18 + 2 + 18, true},
+        // All three pictures are added and listed.
+        {"47 '*.gx2'\nend\n", 3 * (18 + 2) + 17, false},
+        {"47 '*.gx2'\nend\n", 3 * (18 + 2) + 18, true},
+        // Out of memory in the middle of the list: at PIC's name, at its entry.
+        {"47 '*.gx2'\nend\n", (18 + 2) + 17, false},
+        {"47 '*.gx2'\nend\n", (18 + 2) + 18 + 1, false},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::string(c.script) + ", " + std::to_string(c.free) + " bytes free");
+        Restart();
+        dos::SetFreeMemory(c.free);
+        EXPECT_EQ(Walk(c.script), c.enough ? 0 : -1);
+        EXPECT_EQ(g_events.aborts,
+                  c.enough ? std::vector<std::string>{} : std::vector<std::string>{"memory"});
+    }
+}
+
+// Only letters change case: the marks of a DOS short name (~, {, }) stay
+// as they are, and the file is found.
+TEST_F(WalkTest, ANameKeepsItsMarksWhenUpperCased) {
+    Put("PIC~1{A}.GX2", "p");
+    EXPECT_EQ(Walk("1 'pic~1{a}.gx2'\nend\n"), 0);
+    EXPECT_EQ(State().file_table, (std::vector<std::string>{"PIC~1{A}.GX2"}));
+    EXPECT_EQ(g_events.aborts, (std::vector<std::string>{}));
+}
+
+// A list of every file ("*.*") that adds them is a list like any other:
+// every file of the folder, the script too, and the list file after them.
+TEST_F(WalkTest, AListOfEveryFileThatAddsThemNamesThemAll) {
+    Put("A.GX2", "aa");
+    ASSERT_EQ(Walk("47 '*.*'\nend\n"), 0);
+    EXPECT_EQ(State().file_table, (std::vector<std::string>{"A.GX2", "MAIN.PRO", "2.FOF"}));
+    EXPECT_EQ(testing::ReadFile(show_.src + "/2.FOF"),
+              (std::vector<uint8_t>{1, 0, 2, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(State().compiled, CompiledScript({{3, 0, 0, 47}}, ".CLEAR "));
+}
+
+// The library's offsets are 32-bit: files that together pass 4 GB are a
+// file error at the first that does not fit.
+TEST_F(WalkTest, FilesOfMoreThanFourGigabytesInAllAreAFileError) {
+    for (const char* name : {"A.GX2", "B.GX2"}) {
+        Put(name, "");
+        ASSERT_EQ(truncate((show_.src + "/" + name).c_str(), 3ll << 30), 0);
+    }
+    EXPECT_EQ(Walk("1 'a.gx2'\n1 'b.gx2'\nend\n"), -1);
+    EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"file0"}));
+    EXPECT_EQ(g_events.lines, (std::vector<int>{1, 2}));
+}
+
+// A name is taken up to the 13 characters of its slot, as DOS takes it: a
+// base of nine letters finds the file DOS cuts it to. One character more
+// is a file error.
+TEST_F(WalkTest, ANameFillsItsThirteenCharactersAndNoMore) {
+    Put("ABCDEFGH.GX2", "p");
+    EXPECT_EQ(Walk("1 'abcdefghi.gx2'\nend\n"), 0);
+    EXPECT_EQ(State().file_table, (std::vector<std::string>{"ABCDEFGHI.GX2"}));
+    EXPECT_EQ(g_events.aborts, (std::vector<std::string>{}));
+    Restart();
+    EXPECT_EQ(Walk("1 'abcdefghij.gx2'\nend\n"), -1);
+    EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"file0"}));
 }
 
 }  // namespace

@@ -352,6 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Invalid drive: B does not exist - Abort\n", 255},
         DialogueAbort{"EndOfInputAtAQuestion", "", "demo\nd\ngo\n",
                       "Hide files? \nEnd of input - Abort\n", 255},
+        DialogueAbort{"EndOfInputAtTheConfirmation", "", "demo\nd\ngo\nn\n",
+                      "Is above information correct? \nEnd of input - Abort\n", 255},
         DialogueAbort{"EndOfInputAtTheBlankDisk", "A=@/a", "demo\na\ngo\nn\ny\n\n",
                       "Press ENTER when ready.\n\nEnd of input - Abort\n", 255},
         DialogueAbort{"ScriptNameWithDirectory", "", "sub\\demo\nd\ngo\nn",
