@@ -58,6 +58,12 @@ TEST_F(ShowToolsCli, BadInputAndLostOutputEndWithAMessageAndStatusOne) {
     WriteText(dir_ / "good.txt", "11 'hello'\nend\n");
     WriteText(dir_ / "refused.txt", "11 'hello'\n174 'x'\nend\n");
     WriteText(dir_ / "bigcode.txt", "99999999999999999999 'x'\nend\n");
+    // A description of exactly 16 MB (a long comment line) is read; one byte more is not.
+    const std::string head = "11 'hello'\n#", tail = "\nend\n";
+    const std::string limit =
+        head + std::string((16u << 20) - head.size() - tail.size(), 'x') + tail;
+    WriteText(dir_ / "limit.txt", limit);
+    WriteText(dir_ / "over.txt", limit + "\n");
     ASSERT_EQ(RunTool(Binary("mkpro") + " " + P("good.txt") + " " + P("GOOD.PRO")).status, 0);
     ASSERT_EQ(RunTool(Binary("mkpro") + " " + P("refused.txt") + " " + P("REFUSED.PRO")).status, 0);
     fs::create_directories(dir_ / "d.PRO");
@@ -87,6 +93,10 @@ TEST_F(ShowToolsCli, BadInputAndLostOutputEndWithAMessageAndStatusOne) {
         {Binary("showdump") + " " + P("small/ZENTROPE.SLB"), 0,
          "   1  offset 16  size 3\n   2  offset 19  size 2\n"},
         {Binary("mkpro") + " " + P("bigcode.txt") + " " + P("X.PRO"), 1, "code above 255"},
+        {Binary("mkpro") + " " + P("limit.txt") + " " + P("LIMIT.PRO") + " && " +
+             Binary("showdump") + " " + P("LIMIT.PRO"),
+         0, "text 'hello'"},
+        {Binary("mkpro") + " " + P("over.txt") + " " + P("X.PRO"), 1, "16777217 bytes, more than"},
         {Binary("mkpro") + " " + P("d.PRO") + " " + P("X.PRO"), 1, "is a folder"},
         {Binary("mkpro") + " " + P("f.PRO") + " " + P("X.PRO"), 1, "not a regular file"},
     };

@@ -49,9 +49,11 @@ TEST(ScriptText, RawBytesInEitherCase) {
 }
 
 TEST(ScriptText, BadDescriptionsNameTheirLine) {
-    const char* bad[] = {"11 'unclosed\n",     "xx 'a'\n", "11 'abcdefghijklmnopqrstuvwxy'\n",
-                         "11 'a' params=01\n", "raw 0\n",  "11 'a\\q'\n",
-                         "raw 0g\n",           "raw g0\n", "11 'a\\x4g'\n"};
+    const char* bad[] = {"11 'unclosed\n", "xx 'a'\n", "11 'abcdefghijklmnopqrstuvwxy'\n",
+                         "11 'a' params=01\n", "raw 0\n", "11 'a\\q'\n", "raw 0g\n", "raw g0\n",
+                         "11 'a\\x4g'\n",
+                         // Longer than a short string's own room, so a read past it shows.
+                         "11 'an unclosed text of many more words than fit\n"};
     for (const char* d : bad) {
         std::vector<uint8_t> script;
         std::string error;

@@ -64,6 +64,7 @@ TEST_F(Harmony, TheGcdAgainstTheSmallestSlice) {
         {"300 and 500 with 4 voices", {300, 500}, 4, 100, true},
         {"50 and 30 with 4 voices", {50, 30}, 4, 10, false},
         {"exactly 10 per voice", {60, 90}, 3, 30, true},
+        {"one below 10 per voice", {29, 58}, 3, 29, false},
         {"the first note already too small", {30, 60}, 4, 30, false},
         {"a note of no length", {200, 0, 200}, 2, 0, false},
         {"no note in any voice", {}, 2, 0, false, "V2.MUZ"},  // after the last
@@ -182,6 +183,17 @@ TEST_F(Harmony, TheDivisorMustDivideTheGcd) {
         const int v = static_cast<int>(i % 4) + 1, turn = static_cast<int>(i / 4);
         EXPECT_EQ(out.entries[i], Note(v, turn < 4 ? 0 : 1, 12)) << i;
     }
+}
+
+// A GCD of five figures takes a divisor of five: 20 s in turns of 10 s.
+TEST_F(Harmony, ADivisorOfFiveFiguresIsTakenWhole) {
+    Voices({{Note(1, 0, 20000)}, {Note(2, 0, 20000)}});
+    Merge(2);
+    ASSERT_TRUE(AskingDivisor());
+    Answer("10000");
+    Finish();
+    EXPECT_EQ(Output().entries, (std::vector<MuzNote>{Note(1, 0, 5000), Note(2, 0, 5000),
+                                                      Note(1, 0, 5000), Note(2, 0, 5000)}));
 }
 
 TEST_F(Harmony, ADivisorOutsideItsRangeIsAskedAgain) {
