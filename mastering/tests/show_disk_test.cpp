@@ -217,14 +217,27 @@ TEST_F(ShowDiskTest, EachFileThatDoesNotReachTheDiskStopsTheMaster) {
     struct Case {
         const char* what;
         Arming arming;
-        const char* progress;  // after the walk
+        const char* progress;            // after the walk
+        std::vector<std::string> begun;  // the files of the show directory
     } table[] = {
-        {"compiled script written short", {false, "", 10}, ""},
-        {"compiled script not closed", {true, "MAIN.PR2", 0}, ""},
-        {"offset table written short", {false, "", kCompiled + 4}, ""},
-        {"library not closed", {true, "ZENTROPE.SLB", 0}, "Lib: A.GX2\n"},
-        {"player not closed", {true, "ZENPLAY.EXE", 0}, "Lib: A.GX2\n"},
-        {"program not closed", {true, "SETUP.EXE", 0}, "Lib: A.GX2\nZENPLAY.EXE copied.\n"},
+        {"compiled script written short", {false, "", 10}, "", {"MAIN.PR2"}},
+        {"compiled script not closed", {true, "MAIN.PR2", 0}, "", {"MAIN.PR2"}},
+        {"offset table written short",
+         {false, "", kCompiled + 4},
+         "",
+         {"MAIN.PR2", "ZENTROPE.SLB"}},
+        {"library not closed",
+         {true, "ZENTROPE.SLB", 0},
+         "Lib: A.GX2\n",
+         {"MAIN.PR2", "ZENTROPE.SLB"}},
+        {"player not closed",
+         {true, "ZENPLAY.EXE", 0},
+         "Lib: A.GX2\n",
+         {"MAIN.PR2", "ZENPLAY.EXE", "ZENTROPE.SLB"}},
+        {"program not closed",
+         {true, "SETUP.EXE", 0},
+         "Lib: A.GX2\nZENPLAY.EXE copied.\n",
+         {"MAIN.PR2", "SETUP.EXE", "ZENPLAY.EXE", "ZENTROPE.SLB"}},
     };
     Reporters report = DialogueReporters();
     report.line = MeddlingLineReporter;
@@ -249,6 +262,8 @@ TEST_F(ShowDiskTest, EachFileThatDoesNotReachTheDiskStopsTheMaster) {
                   "Processing: MAIN.PRO\nScript line Nr: 1\nScript line Nr: 2\n"
                   "Script line Nr: 3\n" +
                       std::string(c.progress) + "Insufficient disk space to write file - Abort\n");
+        // Nothing after the failed file was begun.
+        EXPECT_EQ(testing::ListFolder(show_.dst + "/SHOW"), c.begun);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "script_walk.h"
 #include "sizes.h"
 #include "tests/support/close_fault.h"
+#include "tests/support/folder_write_fault.h"
 #include "working_storage.h"
 
 namespace mastering {
@@ -362,15 +363,28 @@ TEST_F(WalkTest, AListFileOfAnEarlierRunIsOursAndRewritten) {
     EXPECT_EQ(testing::ReadFile(show_.src + "/1.FOF"), (std::vector<uint8_t>{1, 0, 0xFF, 0xFF}));
 }
 
-// A list file whose close reports that it did not reach the disk is a full
-// disk, and it is not left in the show folder.
-TEST_F(WalkTest, AListFileThatDoesNotCloseIsADiskAbort) {
-    Put("A.GX2", "a");
-    ASSERT_TRUE(test_support::FailNextCloseOf(show_.src + "/1.FOF"));
-    EXPECT_EQ(Walk("47 'a.gx2'\nend\n"), -1);
-    test_support::ClearCloseFault();
-    EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"disk"}));
-    EXPECT_FALSE(testing::Exists(show_.src + "/1.FOF"));
+// A list file that does not reach the disk, written short or with a close
+// that reports the loss, is a full disk, and it is not left in the show
+// folder.
+TEST_F(WalkTest, AListFileThatDoesNotReachTheDiskIsADiskAbort) {
+    for (const bool at_close : {false, true}) {
+        SCOPED_TRACE(at_close ? "not closed" : "written short");
+        Restart();
+        g_events = Events{};
+        Put("A.GX2", "a");
+        PutScript("MAIN.PRO", "47 'a.gx2'\nend\n");
+        if (at_close) {
+            ASSERT_TRUE(test_support::FailNextCloseOf(show_.src + "/1.FOF"));
+        } else {
+            // The list is the one file of the show folder the walk writes.
+            ASSERT_TRUE(test_support::FailWritesIn(show_.src, 2));
+        }
+        EXPECT_EQ(WalkScript("MAIN.PRO"), -1);
+        test_support::ClearCloseFault();
+        test_support::ClearFolderWriteFault();
+        EXPECT_EQ(g_events.aborts, (std::vector<std::string>{"disk"}));
+        EXPECT_FALSE(testing::Exists(show_.src + "/1.FOF"));
+    }
 }
 
 TEST_F(WalkTest, TablesThatCannotGrowAreAMemoryAbort) {
