@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "fault_handler.h"
@@ -71,6 +73,88 @@ TEST_F(Piano, ChordSoundsTheOldestKeyAndReleasesHandOver) {
     EXPECT_EQ(vm::AttrAt(5, 13), kNormal);
     ExpectTones(Since(t0), {{0, kC5}, {200, kD5}, {300, 0}});
     EXPECT_TRUE(Tune().empty());  // not recording
+}
+
+// Half-tones above A of octave 3 (440 Hz), from the frequency alone.
+int HalfTonesFromA3(uint32_t hz) {
+    return static_cast<int>(std::lround(12.0 * std::log2(hz / 440.0)));
+}
+
+std::string NoteName(int half_tones_from_a3) {
+    static const char* const kNames[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                         "F#", "G",  "G#", "A",  "A#", "B"};
+    return kNames[((half_tones_from_a3 + 9) % 12 + 12) % 12];
+}
+
+// The keyboard piano as the main screen draws it: each hand's keys, taken
+// by the place of their lit label from left to right, rise by a half-tone,
+// and the lit label names the note that sounds (the keys left of 1 and Z as
+// shipped: backquote and the left Shift). At the start octave Q is C
+// of octave 5 and V C of octave 4.
+TEST_F(Piano, EveryKeySoundsTheNoteItsLitLabelNames) {
+    using namespace pc;
+    struct Hand {
+        const char* name;
+        std::vector<uint8_t> keys;
+        uint8_t anchor;
+        uint32_t anchor_hz;
+    };
+    const Hand hands[] = {
+        {"upper rows",
+         {kScanBackquote, kScan2, kScan3,           kScan5,           kScan6, kScan7,
+          kScan9,         kScan0, kScanEquals,      kScanTab,         kScanQ, kScanW,
+          kScanE,         kScanR, kScanT,           kScanY,           kScanU, kScanI,
+          kScanO,         kScanP, kScanLeftBracket, kScanRightBracket},
+         kQ,
+         Hz(5, C)},
+        {"lower rows",
+         {kScanA, kScanS,     kScanD,         kScanG,         kScanH,
+          kScanK, kScanL,     kScanSemicolon, kScanLeftShift, kScanZ,
+          kScanX, kScanC,     kScanV,         kScanB,         kScanN,
+          kScanM, kScanComma, kScanPeriod,    kScanSlash,     kScanRightShift},
+         kV,
+         Hz(4, C)},
+    };
+    StartAtMain();
+    for (const Hand& hand : hands) {
+        SCOPED_TRACE(hand.name);
+        struct Played {
+            int row, col;
+            int half_tones;
+        };
+        std::vector<Played> played;
+        for (uint8_t scan : hand.keys) {
+            SCOPED_TRACE("scan " + std::to_string(scan));
+            const uint64_t t0 = Mark();
+            vm::Press(scan);
+            vm::Run();
+            std::vector<std::pair<int, int>> lit;
+            for (int row = 2; row <= 10; ++row)
+                for (int col = 1; col <= 80; ++col)
+                    if (vm::AttrAt(row, col) == kHighlight) lit.push_back({row, col});
+            const Tones tones = Since(t0);
+            vm::Release(scan);
+            vm::Run();
+            ASSERT_EQ(tones.size(), 1u) << Show(tones);
+            ASSERT_EQ(lit.size(), 3u);
+            const auto [row, col] = lit[0];
+            EXPECT_EQ(lit[2], std::make_pair(row, col + 2));
+            std::string label = Row(row).substr(static_cast<std::size_t>(col - 1), 3);
+            label.erase(label.find_last_not_of(' ') + 1);
+            label.erase(0, label.find_first_not_of(' '));
+            const int half_tones = HalfTonesFromA3(tones[0].hz);
+            EXPECT_EQ(label, NoteName(half_tones));
+            if (scan == hand.anchor) {
+                EXPECT_EQ(tones[0].hz, hand.anchor_hz);
+            }
+            played.push_back({row, col, half_tones});
+        }
+        std::sort(played.begin(), played.end(),
+                  [](const Played& a, const Played& b) { return a.col < b.col; });
+        for (std::size_t i = 1; i < played.size(); ++i)
+            EXPECT_EQ(played[i].half_tones, played[i - 1].half_tones + 1)
+                << "the key at row " << played[i].row << ", column " << played[i].col;
+    }
 }
 
 TEST_F(Piano, ReleasingAKeyThatWaitsChangesNothing) {
@@ -301,6 +385,13 @@ TEST_F(Piano, PlaybackSoundsTheRecordedTune) {
     ASSERT_EQ(Tune(), (std::vector<Entry>{Note(5, C, 200), Rest(100), Note(5, D, 300)}));
     ExpectTones(Since(t0), {{0, kC5}, {200, 0}, {300, kD5}, {600, 0}});
     EXPECT_EQ(vm::AttrAt(11, 59), kNormal);
+    // Recording has stopped: REC is unlit and a key played now is not kept.
+    EXPECT_EQ(vm::AttrAt(5, 62), kNormal);
+    vm::Press(kE);
+    vm::Wait(100);
+    vm::Release(kE);
+    vm::Run();
+    EXPECT_EQ(Tune().size(), 3u);
 }
 
 TEST_F(Piano, EraseAnsweredNoKeepsTheTuneAndYesClearsIt) {
@@ -691,6 +782,16 @@ TEST_F(Piano, MonochromeSwitchPaintsEveryScreenInMonochrome) {
     // "/CO" after "/BW" in the same argument wins.
     StartAtTitle({"/BW/CO"});
     EXPECT_EQ(vm::AttrAt(24, 22), kHighlight);
+
+    // Installed for a monochrome display: monochrome unless "/CO" says colour.
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "/CO" : "no switch");
+        vm::Stop();  // the run before puts its block back as it ends
+        RestoreInstallBlock();
+        InstallBlock()[80] = 1;
+        StartAtTitle(colour ? std::vector<std::string>{"/CO"} : std::vector<std::string>{}, false);
+        EXPECT_EQ(vm::AttrAt(24, 22), colour ? kHighlight : kMonoHighlight);
+    }
 }
 
 TEST_F(Piano, BreakWritesUserBreakAndShowsTheCriticalErrorScreen) {
