@@ -944,6 +944,36 @@ TEST_F(Piano, ExtraKeySettingsChooseTheKeysLeftOfOneAndZ) {
     }
 }
 
+// A setting past the keyboard's scan codes (MDSETUP takes any number) takes
+// the key away: neither key left of 1 sounds, and the rest of the
+// installation block (the colours after the key set) stays as it was.
+TEST_F(Piano, ExtraKeySettingPastTheKeyboardTakesTheKeyAway) {
+    for (const uint16_t setting : {0x80, 0xFF, 0x100, 0x1FF, 0xFFFF}) {
+        SCOPED_TRACE(setting);
+        vm::Stop();
+        RestoreInstallBlock();
+        InstallBlock()[84] = static_cast<uint8_t>(setting);
+        InstallBlock()[85] = static_cast<uint8_t>(setting >> 8);
+        StartAtMain({}, false);
+        EXPECT_EQ(vm::AttrAt(5, 9), kNormal);
+        EXPECT_EQ(vm::AttrAt(24, 17), kSecondary);
+        const uint64_t t0 = Mark();
+        for (uint8_t scan : {kBackquote, kEsc}) {
+            vm::Press(scan);
+            vm::Wait(50);
+            vm::Release(scan);
+            vm::Wait(50);
+        }
+        vm::Press(kQ);
+        vm::Wait(50);
+        vm::Release(kQ);
+        vm::Run();
+        ExpectTones(Since(t0), {{200, kC5}, {250, 0}});
+        EXPECT_EQ(vm::AttrAt(3, 4), kNormal);
+        EXPECT_EQ(vm::AttrAt(5, 9), kNormal);
+    }
+}
+
 TEST_F(Piano, FullNoteMemoryStopsRecordingUntilErased) {
     setenv("DOS_MEMORY", "20000", 1);  // one page: 2047 entries
     StartAtMain();
