@@ -1,0 +1,209 @@
+// The real terminal backend on a pseudo-terminal: a small DOS program ends
+// in each way a program can end, and every time the terminal comes back as
+// it was (line settings, modes in reverse order), with what the program
+// left for the normal screen after it.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/backends/terminal/terminal.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/pc.h"
+#include "tests/support/pty_child.h"
+
+namespace {
+
+using test_support::PtyChild;
+
+// What the backend writes last: the modes back in reverse order (focus
+// reports, pen and cursor, autowrap, the alternate screen).
+const std::string kModesBack = "\x1b[?1004l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// The device attributes answer every terminal gives (no kitty flags).
+const std::string kAttributes = "\x1b[?62c";
+
+void Show(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        pc::CellAt(1, static_cast<int>(i) + 1) = {static_cast<uint8_t>(text[i]), 0x1E};
+}
+
+// Not null, so that the sanitizers let the store reach the processor.
+volatile uintptr_t g_nowhere = 16;
+
+// The program: shows its mode, then does what the mode says.
+int Program(const std::vector<std::string>& args) {
+    const std::string mode = args.at(0);
+    // In two pieces: a crash writes back each piece as it came.
+    dos::WriteStdout("held: ");
+    dos::WriteStdout(mode + "\n");
+    // A crash still writes back what 64 KB hold.
+    if (mode == "crash") dos::WriteStdout(std::string(40000, '.') + "\nend of held\n");
+    Show("SHOWN " + mode);
+    if (mode == "line" || mode == "piped") {
+        // A line edited with Backspace, then an extended key in two halves;
+        // from a pipe, a line and a key as they stand.
+        std::string line, next;
+        dos::ReadLine(line);
+        if (mode == "line") dos::ReadLine(next);  // echoed from the start of the next row
+        uint8_t first = 1, second = 0;
+        dos::ReadKey(first);
+        dos::ReadKey(second);
+        dos::WriteStdout("line [" + line + next + "] key " + std::to_string(first) + " " +
+                         std::to_string(second) + "\n");
+        if (mode == "piped") pc::ReadKeystroke();  // the keyboard is the terminal still
+        return 7;
+    }
+    // Each end waits for a key first, so that the test sees the screen up.
+    if (mode != "wait") pc::ReadKeystroke();
+    if (mode == "exit") dos::Exit(3);
+    if (mode == "crash") *reinterpret_cast<volatile int*>(g_nowhere) = 1;
+    if (mode == "abort") std::abort();
+    if (mode == "memory") throw std::bad_alloc();
+    if (mode == "throw") throw 42;
+    for (;;) pc::ReadKeystroke();  // "wait": until a break or a signal ends it
+}
+
+bool Start(PtyChild& c, const std::string& mode) {
+    return test_support::StartOnPty(
+        c,
+        [&] {
+            unsetenv("DISPLAY");
+            unsetenv("TMUX");
+            unsetenv("SPEAKER_WAV");
+            setenv("TERM", "xterm", 1);
+            if (mode == "piped") {
+                int fds[2];
+                if (pipe(fds) != 0) _exit(126);
+                const std::string input = "XY\r\nZ";
+                if (write(fds[1], input.data(), input.size()) != 5) _exit(126);
+                close(fds[1]);
+                dup2(fds[0], 0);
+                close(fds[0]);
+            }
+            std::string name = "probe", arg = mode;
+            program_invocation_short_name = name.data();  // the name reports give
+            char* argv[] = {name.data(), arg.data(), nullptr};
+            _exit(terminal::RunDosProgram(Program, 2, argv));
+        },
+        true);
+}
+
+struct Ending {
+    int status = -1;
+    std::string out;  // everything the program wrote to the terminal
+    termios settings{};
+};
+
+// Starts the program, waits for its screen, does `act`, and reads to its end.
+Ending RunToTheEnd(const std::string& mode, const std::function<void(PtyChild&)>& act) {
+    Ending e;
+    PtyChild c;
+    if (!Start(c, mode)) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return e;
+    }
+    EXPECT_TRUE(test_support::WaitForRawMode(c)) << mode;
+    EXPECT_TRUE(test_support::Type(c, kAttributes));
+    EXPECT_TRUE(test_support::ReadUntil(c, "SHOWN " + mode, e.out)) << e.out;
+    act(c);
+    // To the end of its output: the child closes its side as it ends.
+    test_support::ReadUntil(c, "\x01 never written", e.out);
+    e.status = test_support::Reap(c);
+    tcgetattr(c.master, &e.settings);
+    test_support::Close(c);
+    return e;
+}
+
+std::string After(const std::string& out, const std::string& mark) {
+    const std::size_t at = out.rfind(mark);
+    return at == std::string::npos ? std::string() : out.substr(at + mark.size());
+}
+
+// The text without its colours and without the CR that the terminal's own
+// output conversion (back after the end) puts before each line feed.
+std::string PlainText(const std::string& out) {
+    std::string plain;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+            i += 2;
+            while (i < out.size() && !(out[i] >= '@' && out[i] <= '~')) ++i;
+            continue;
+        }
+        if (out[i] != '\r') plain += out[i];
+    }
+    return plain;
+}
+
+TEST(ExitPaths, EveryEndGivesTheTerminalBack) {
+    // The settings the terminal starts with, from a child that changes nothing.
+    termios before{};
+    {
+        PtyChild c;
+        ASSERT_TRUE(test_support::StartOnPty(c, [] { pause(); }, true));
+        ASSERT_EQ(tcgetattr(c.master, &before), 0);
+        test_support::Close(c);
+    }
+    struct Case {
+        const char* mode;
+        std::string keys;  // typed once the screen is up ("" none)
+        int signal;        // sent once the screen is up (0 none)
+        bool by_signal;    // the process dies of a signal rather than exits
+        int code;          // exit code or signal
+        std::string after;  // what follows the restored modes
+    };
+    const Case cases[] = {
+        // The second line runs past the end of its row into the next one,
+        // and stops at 127 characters.
+        {"line", "AB\x7f" "C\r" + std::string(130, 'x') + "\r\x1b[A", 0, false, 7,
+         "ACOWN line\n" + std::string(80, 'x') + "\n" + std::string(47, 'x') +
+             "\nheld: line\nline [AC" + std::string(127, 'x') + "] key 0 72\n"},
+        {"piped", "q", 0, false, 7, "SHOWN piped\nheld: piped\nline [XY] key 90 0\n"},
+        {"exit", "g", 0, false, 3, "SHOWN exit\nheld: exit\n"},
+        {"wait", "\x03", 0, false, 255, "SHOWN wait\nheld: wait\n"},
+        {"wait", "", SIGINT, false, 255, "SHOWN wait\nheld: wait\n"},
+        {"wait", "", SIGTERM, true, SIGTERM, "SHOWN wait\nheld: wait\n"},
+        {"wait", "", SIGHUP, true, SIGHUP, "SHOWN wait\nheld: wait\n"},
+        {"memory", "g", 0, false, 203, "SHOWN memory\nheld: memory\n"},
+        {"throw", "g", 0, false, 217, "SHOWN throw\nheld: throw\n"},
+        {"crash", "g", 0, true, SIGSEGV, "SHOWN crash\nheld: crash\n" + std::string(40000, '.') +
+                                     "\nend of held\n\aprobe: run-time error 216 at "},
+        {"abort", "g", 0, true, SIGABRT, "SHOWN abort\nheld: abort\n\aprobe: aborted\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + " keys " + std::to_string(k.keys.size()) + " signal " +
+                     std::to_string(k.signal));
+        const Ending e = RunToTheEnd(k.mode, [&](PtyChild& c) {
+            if (!k.keys.empty()) {
+                EXPECT_TRUE(test_support::Type(c, k.keys));
+            }
+            if (k.signal) kill(c.pid, k.signal);
+        });
+        if (k.by_signal) {
+            ASSERT_TRUE(WIFSIGNALED(e.status)) << e.status;
+            EXPECT_EQ(WTERMSIG(e.status), k.code);
+        } else {
+            ASSERT_TRUE(WIFEXITED(e.status)) << e.status;
+            EXPECT_EQ(WEXITSTATUS(e.status), k.code);
+        }
+        // Modes back in reverse order, once, as the last of the screen.
+        ASSERT_NE(e.out.find(kModesBack), std::string::npos) << e.out;
+        EXPECT_EQ(e.out.find(kModesBack), e.out.rfind(kModesBack));
+        const std::string after = After(e.out, kModesBack);
+        EXPECT_EQ(PlainText(after).substr(0, k.after.size()), k.after) << after;
+        EXPECT_EQ(e.settings.c_lflag, before.c_lflag);
+        EXPECT_EQ(e.settings.c_iflag, before.c_iflag);
+        EXPECT_EQ(e.settings.c_oflag, before.c_oflag);
+        EXPECT_EQ(e.settings.c_cflag, before.c_cflag);
+    }
+}
+
+}  // namespace
