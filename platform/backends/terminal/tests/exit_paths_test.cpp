@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -97,6 +98,24 @@ bool Start(PtyChild& c, const std::string& mode) {
         true);
 }
 
+// Reads the child's output to its end (it closes its side as it ends) and
+// gives its wait status; one that goes on after its output has stopped is
+// killed, and the test fails.
+int EndOf(PtyChild& c, std::string& out) {
+    test_support::ReadUntil(c, "\x01 never written", out);
+    for (int i = 0; i < 2000; ++i) {
+        int status = 0;
+        const pid_t got = waitpid(c.pid, &status, WNOHANG);
+        if (got == c.pid) {
+            c.pid = -1;
+            return status;
+        }
+        usleep(1000);
+    }
+    ADD_FAILURE() << "the program did not end";
+    return test_support::Reap(c, true);
+}
+
 struct Ending {
     int status = -1;
     std::string out;  // everything the program wrote to the terminal
@@ -115,9 +134,7 @@ Ending RunToTheEnd(const std::string& mode, const std::function<void(PtyChild&)>
     EXPECT_TRUE(test_support::Type(c, kAttributes));
     EXPECT_TRUE(test_support::ReadUntil(c, "SHOWN " + mode, e.out)) << e.out;
     act(c);
-    // To the end of its output: the child closes its side as it ends.
-    test_support::ReadUntil(c, "\x01 never written", e.out);
-    e.status = test_support::Reap(c);
+    e.status = EndOf(c, e.out);
     tcgetattr(c.master, &e.settings);
     test_support::Close(c);
     return e;
@@ -148,22 +165,27 @@ TEST(ExitPaths, EveryEndGivesTheTerminalBack) {
     termios before{};
     {
         PtyChild c;
-        ASSERT_TRUE(test_support::StartOnPty(c, [] { pause(); }, true));
+        ASSERT_TRUE(test_support::StartOnPty(
+            c, [] { pause(); }, true));
         ASSERT_EQ(tcgetattr(c.master, &before), 0);
         test_support::Close(c);
     }
     struct Case {
         const char* mode;
-        std::string keys;  // typed once the screen is up ("" none)
-        int signal;        // sent once the screen is up (0 none)
-        bool by_signal;    // the process dies of a signal rather than exits
-        int code;          // exit code or signal
+        std::string keys;   // typed once the screen is up ("" none)
+        int signal;         // sent once the screen is up (0 none)
+        bool by_signal;     // the process dies of a signal rather than exits
+        int code;           // exit code or signal
         std::string after;  // what follows the restored modes
     };
     const Case cases[] = {
         // The second line runs past the end of its row into the next one,
         // and stops at 127 characters.
-        {"line", "AB\x7f" "C\r" + std::string(130, 'x') + "\r\x1b[A", 0, false, 7,
+        {"line",
+         "AB\x7f"
+         "C\r" +
+             std::string(130, 'x') + "\r\x1b[A",
+         0, false, 7,
          "ACOWN line\n" + std::string(80, 'x') + "\n" + std::string(47, 'x') +
              "\nheld: line\nline [AC" + std::string(127, 'x') + "] key 0 72\n"},
         {"piped", "q", 0, false, 7, "SHOWN piped\nheld: piped\nline [XY] key 90 0\n"},
@@ -174,8 +196,9 @@ TEST(ExitPaths, EveryEndGivesTheTerminalBack) {
         {"wait", "", SIGHUP, true, SIGHUP, "SHOWN wait\nheld: wait\n"},
         {"memory", "g", 0, false, 203, "SHOWN memory\nheld: memory\n"},
         {"throw", "g", 0, false, 217, "SHOWN throw\nheld: throw\n"},
-        {"crash", "g", 0, true, SIGSEGV, "SHOWN crash\nheld: crash\n" + std::string(40000, '.') +
-                                     "\nend of held\n\aprobe: run-time error 216 at "},
+        {"crash", "g", 0, true, SIGSEGV,
+         "SHOWN crash\nheld: crash\n" + std::string(40000, '.') +
+             "\nend of held\n\aprobe: run-time error 216 at "},
         {"abort", "g", 0, true, SIGABRT, "SHOWN abort\nheld: abort\n\aprobe: aborted\n"},
     };
     for (const Case& k : cases) {
@@ -204,6 +227,40 @@ TEST(ExitPaths, EveryEndGivesTheTerminalBack) {
         EXPECT_EQ(e.settings.c_oflag, before.c_oflag);
         EXPECT_EQ(e.settings.c_cflag, before.c_cflag);
     }
+}
+
+bool Resize(const PtyChild& c, int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    return ioctl(c.master, TIOCSWINSZ, &ws) == 0;  // the child gets SIGWINCH
+}
+
+// A terminal one line short hides the screen behind a message and takes no
+// keys (a beep instead); at exactly 80 by 25 the screen and the keys are back.
+TEST(ExitPaths, KeysWaitForATerminalOfEightyByTwentyFive) {
+    PtyChild c;
+    struct CloseAtEnd {
+        PtyChild& c;
+        ~CloseAtEnd() { test_support::Close(c); }
+    } close_at_end{c};
+    ASSERT_TRUE(Start(c, "exit"));
+    ASSERT_TRUE(test_support::WaitForRawMode(c));
+    ASSERT_TRUE(test_support::Type(c, kAttributes));
+    std::string out;
+    ASSERT_TRUE(test_support::ReadUntil(c, "SHOWN exit", out)) << out;
+    ASSERT_TRUE(Resize(c, 24, 80));
+    ASSERT_TRUE(test_support::ReadUntil(c, "at least 80 columns and 25 lines", out)) << out;
+    out.clear();
+    ASSERT_TRUE(test_support::Type(c, "g"));  // dropped: the program would end on it
+    EXPECT_TRUE(test_support::ReadUntil(c, "\a", out)) << out;
+    out.clear();
+    ASSERT_TRUE(Resize(c, 25, 80));
+    ASSERT_TRUE(test_support::ReadUntil(c, "SHOWN exit", out)) << out;
+    ASSERT_TRUE(test_support::Type(c, "g"));
+    const int status = EndOf(c, out);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 }  // namespace

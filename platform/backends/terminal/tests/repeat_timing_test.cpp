@@ -31,7 +31,8 @@ TEST(RepeatTiming, EnvironmentValuesInRangeAreTakenAndTheRestRefused) {
         {nullptr, "-30", d, i, false, false, "KEY_REPEAT_RATE: \"-30\""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.delay ? c.delay : "unset") + " / " + (c.rate ? c.rate : "unset"));
+        SCOPED_TRACE(std::string(c.delay ? c.delay : "unset") + " / " +
+                     (c.rate ? c.rate : "unset"));
         terminal::FoundTiming found;
         bool delay_set = true, rate_set = true;
         terminal::TimingFromEnvironment(c.delay, c.rate, found, delay_set, rate_set);

@@ -30,8 +30,8 @@ TEST(TmuxCheck, TheWarningComesFromWhatTmuxAnswers) {
     const std::string old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (dir.path() + ":" + old_path).c_str(), 1);
     struct Case {
-        const char* script;  // the body of the stand-in
-        const char* tmux;    // $TMUX (null: unset)
+        const char* script;       // the body of the stand-in
+        const char* tmux;         // $TMUX (null: unset)
         const char* warning_has;  // "" for no warning
     };
     const Case cases[] = {
