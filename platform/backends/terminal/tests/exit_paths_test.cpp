@@ -49,6 +49,11 @@ int Program(const std::vector<std::string>& args) {
     // A crash still writes back what 64 KB hold.
     if (mode == "crash") dos::WriteStdout(std::string(40000, '.') + "\nend of held\n");
     Show("SHOWN " + mode);
+    // A blank row between text rows; zero bytes on black (nothing to see)
+    // after the text and on a row below it.
+    pc::CellAt(3, 1) = {'X', 0x07};
+    pc::CellAt(3, 2) = {0, 0x07};
+    pc::CellAt(5, 1) = {0, 0x07};
     if (mode == "line" || mode == "piped") {
         // A line edited with Backspace, then an extended key in two halves;
         // from a pipe, a line and a key as they stand.
@@ -66,7 +71,7 @@ int Program(const std::vector<std::string>& args) {
     // Each end waits for a key first, so that the test sees the screen up.
     if (mode != "wait") pc::ReadKeystroke();
     if (mode == "exit") dos::Exit(3);
-    if (mode == "crash") *reinterpret_cast<volatile int*>(g_nowhere) = 1;
+    if (mode == "crash" || mode == "closed") *reinterpret_cast<volatile int*>(g_nowhere) = 1;
     if (mode == "abort") std::abort();
     if (mode == "memory") throw std::bad_alloc();
     if (mode == "throw") throw 42;
@@ -81,6 +86,8 @@ bool Start(PtyChild& c, const std::string& mode) {
             unsetenv("TMUX");
             unsetenv("SPEAKER_WAV");
             setenv("TERM", "xterm", 1);
+            // Started with standard input closed: the terminal opens as fd 0.
+            if (mode == "closed") close(0);
             if (mode == "piped") {
                 int fds[2];
                 if (pipe(fds) != 0) _exit(126);
@@ -188,18 +195,20 @@ TEST(ExitPaths, EveryEndGivesTheTerminalBack) {
          0, false, 7,
          "ACOWN line\n" + std::string(80, 'x') + "\n" + std::string(47, 'x') +
              "\nheld: line\nline [AC" + std::string(127, 'x') + "] key 0 72\n"},
-        {"piped", "q", 0, false, 7, "SHOWN piped\nheld: piped\nline [XY] key 90 0\n"},
-        {"exit", "g", 0, false, 3, "SHOWN exit\nheld: exit\n"},
-        {"wait", "\x03", 0, false, 255, "SHOWN wait\nheld: wait\n"},
-        {"wait", "", SIGINT, false, 255, "SHOWN wait\nheld: wait\n"},
-        {"wait", "", SIGTERM, true, SIGTERM, "SHOWN wait\nheld: wait\n"},
-        {"wait", "", SIGHUP, true, SIGHUP, "SHOWN wait\nheld: wait\n"},
-        {"memory", "g", 0, false, 203, "SHOWN memory\nheld: memory\n"},
-        {"throw", "g", 0, false, 217, "SHOWN throw\nheld: throw\n"},
+        {"piped", "q", 0, false, 7, "SHOWN piped\n\nX\nheld: piped\nline [XY] key 90 0\n"},
+        {"exit", "g", 0, false, 3, "SHOWN exit\n\nX\nheld: exit\n"},
+        {"wait", "\x03", 0, false, 255, "SHOWN wait\n\nX\nheld: wait\n"},
+        {"wait", "", SIGINT, false, 255, "SHOWN wait\n\nX\nheld: wait\n"},
+        {"wait", "", SIGTERM, true, SIGTERM, "SHOWN wait\n\nX\nheld: wait\n"},
+        {"wait", "", SIGHUP, true, SIGHUP, "SHOWN wait\n\nX\nheld: wait\n"},
+        {"memory", "g", 0, false, 203, "SHOWN memory\n\nX\nheld: memory\n"},
+        {"throw", "g", 0, false, 217, "SHOWN throw\n\nX\nheld: throw\n"},
         {"crash", "g", 0, true, SIGSEGV,
-         "SHOWN crash\nheld: crash\n" + std::string(40000, '.') +
+         "SHOWN crash\n\nX\nheld: crash\n" + std::string(40000, '.') +
              "\nend of held\n\aprobe: run-time error 216 at "},
-        {"abort", "g", 0, true, SIGABRT, "SHOWN abort\nheld: abort\n\aprobe: aborted\n"},
+        {"closed", "g", 0, true, SIGSEGV,
+         "SHOWN closed\n\nX\nheld: closed\n\aprobe: run-time error 216 at "},
+        {"abort", "g", 0, true, SIGABRT, "SHOWN abort\n\nX\nheld: abort\n\aprobe: aborted\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.mode) + " keys " + std::to_string(k.keys.size()) + " signal " +

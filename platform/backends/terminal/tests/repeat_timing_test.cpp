@@ -23,6 +23,8 @@ TEST(RepeatTiming, EnvironmentValuesInRangeAreTakenAndTheRestRefused) {
         {nullptr, nullptr, d, i, false, false, ""},
         {"100", "2", 100, 500, true, true, ""},
         {"5000", "200", 5000, 5, true, true, ""},
+        {"660", "7", 660, 142, true, true, ""},  // the interval a whole number of ms, rounded down
+        {"660", "8", 660, 125, true, true, ""},
         {"99", "1", d, i, false, false, "KEY_REPEAT_DELAY_MS: \"99\" is not 100 to 5000 ms"},
         {"5001", "201", d, i, false, false, "KEY_REPEAT_RATE: \"201\" is not 2 to 200 a second"},
         {"", "", d, i, false, false, "KEY_REPEAT_RATE: \"\""},
