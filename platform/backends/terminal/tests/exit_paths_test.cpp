@@ -3,6 +3,7 @@
 // it was (line settings, modes in reverse order), with what the program
 // left for the normal screen after it.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,6 +21,7 @@
 #include "platform/backends/terminal/terminal.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
+#include "tests/support/pipe_child.h"
 #include "tests/support/pty_child.h"
 
 namespace {
@@ -68,6 +70,7 @@ int Program(const std::vector<std::string>& args) {
         if (mode == "piped") pc::ReadKeystroke();  // the keyboard is the terminal still
         return 7;
     }
+    if (mode == "none") return 0;  // for a start that is refused
     // Each end waits for a key first, so that the test sees the screen up.
     if (mode != "wait") pc::ReadKeystroke();
     if (mode == "exit") dos::Exit(3);
@@ -270,6 +273,24 @@ TEST(ExitPaths, KeysWaitForATerminalOfEightyByTwentyFive) {
     const int status = EndOf(c, out);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+// Without a controlling terminal the program refuses to start, even with a
+// terminal on standard input: that one is not the user's to take.
+TEST(ExitPaths, NoControllingTerminalIsRefused) {
+    const test_support::PipeResult r = test_support::RunOnPipes([] {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(126);
+        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0) _exit(126);
+        dup2(slave, 0);
+        std::string name = "probe", arg = "none";
+        program_invocation_short_name = name.data();
+        char* argv[] = {name.data(), arg.data(), nullptr};
+        _exit(terminal::RunDosProgram(Program, 2, argv));
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "probe: this program needs a terminal, and none is attached.\n");
 }
 
 }  // namespace

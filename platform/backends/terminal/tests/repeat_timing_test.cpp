@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "tests/support/x_display.h"
+
 namespace {
 
 TEST(RepeatTiming, EnvironmentValuesInRangeAreTakenAndTheRestRefused) {
@@ -80,6 +82,41 @@ TEST(RepeatTiming, WhatTheEnvironmentLeavesOpenComesFromTheDefaults) {
     }
     unsetenv("KEY_REPEAT_DELAY_MS");
     unsetenv("KEY_REPEAT_RATE");
+}
+
+// An X server with a repeat of its own (300 ms, every 30 ms): what the
+// environment leaves open comes from it.
+TEST(RepeatTiming, WhatTheEnvironmentLeavesOpenComesFromTheXServer) {
+    test_support::XDisplay x;
+    if (!x.Start("640x480x24", test_support::kDeadlineMs, {"-ardelay", "300", "-arinterval", "30"}))
+        GTEST_SKIP() << "no Xvfb";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    struct Case {
+        const char* delay;
+        const char* rate;
+        const char* from;
+        uint64_t delay_ms, interval_ms;
+    };
+    for (const Case& c : {Case{nullptr, nullptr, "the X server", 300, 30},
+                          Case{"500", nullptr, "the environment and the X server", 500, 30},
+                          Case{nullptr, "50", "the environment and the X server", 300, 20}}) {
+        SCOPED_TRACE(c.from);
+        if (c.delay)
+            setenv("KEY_REPEAT_DELAY_MS", c.delay, 1);
+        else
+            unsetenv("KEY_REPEAT_DELAY_MS");
+        if (c.rate)
+            setenv("KEY_REPEAT_RATE", c.rate, 1);
+        else
+            unsetenv("KEY_REPEAT_RATE");
+        const terminal::FoundTiming found = terminal::FindRepeatTiming(-1);
+        EXPECT_EQ(found.from, c.from);
+        EXPECT_EQ(found.timing.delay_ms, c.delay_ms);
+        EXPECT_EQ(found.timing.interval_ms, c.interval_ms);
+    }
+    unsetenv("KEY_REPEAT_DELAY_MS");
+    unsetenv("KEY_REPEAT_RATE");
+    unsetenv("DISPLAY");
 }
 
 }  // namespace

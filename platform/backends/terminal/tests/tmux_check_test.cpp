@@ -64,6 +64,10 @@ TEST(TmuxCheck, TheWarningComesFromWhatTmuxAnswers) {
         else
             EXPECT_EQ(w, "");
         EXPECT_LT(took, std::chrono::seconds(3)) << "a silent tmux holds nothing up for long";
+        // One that answers at once is not waited for to the end of the half second.
+        if (std::string(c.script).find("sleep") == std::string::npos) {
+            EXPECT_LT(took, std::chrono::milliseconds(450));
+        }
     }
     setenv("PATH", old_path.c_str(), 1);
     unsetenv("TMUX");
