@@ -175,6 +175,15 @@ const std::vector<Case> kLegacyCases = {
     {"keypad 5 xterm", "\x1b[E", {"press 4c"}},
     {"application keypad 7", "\x1bOw", {"press 47 ks 3747"}},
     {"application keypad enter", "\x1bOM", {"press 1c ks 0d1c"}},
+    {"application keypad star", "\x1bOj", {"press 37 ks 2a37"}},
+    {"application keypad plus", "\x1bOk", {"press 4e ks 2b4e"}},
+    {"application keypad comma", "\x1bOl", {"press 33 ks 2c33"}},
+    {"application keypad minus", "\x1bOm", {"press 4a ks 2d4a"}},
+    {"application keypad point", "\x1bOn", {"press 53 ks 2e53"}},
+    {"application keypad slash", "\x1bOo", {"press 35 ks 2f35"}},
+    {"application keypad equals", "\x1bOX", {"press 0d ks 3d0d"}},
+    {"ss3 with a space for its key", "\x1bO q", {"press 10 ks 7110"}},
+    {"kitty sub-fields past the third", "\x1b[113:81:113:5:6u", {"press 10 ks 7110"}},
     {"cp437 text", "\xc3\xa9", {"text ks 8200"}},
     {"box drawing text", "\xe2\x95\x94", {"text ks c900"}},
     {"text outside cp437", "\xe2\x82\xac", {}},
@@ -285,6 +294,14 @@ TEST(Decoder, RunawaySequenceIsDropped) {
         const std::string bytes = intro + std::string(200, '1') + "Pq";
         EXPECT_EQ(Decode(bytes), std::vector<std::string>{"press 10 ks 7110"}) << intro + 1;
         EXPECT_EQ(DecodeSplit(bytes), std::vector<std::string>{"press 10 ks 7110"}) << intro + 1;
+        // Meanwhile the decoder holds no more than a sequence's worth.
+        Decoder d;
+        std::size_t held = 0;
+        for (char c : intro + std::string(5000, '1')) {
+            Feed(d, &c, 1, 1000, [](const Input&) {});
+            held = std::max(held, d.pending.size());
+        }
+        EXPECT_LE(held, 64u) << intro + 1;
     }
 }
 
