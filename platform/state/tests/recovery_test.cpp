@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/folder_write_fault.h"
+#include "tests/support/rename_fault.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
@@ -48,8 +51,22 @@ class Recovery : public ::testing::Test {
             if (EndsWith(name, ext)) all += ReadText(Folder() + "/" + name);
         return all;
     }
+    // What a run that ended left: its lock (held by nobody), tune and note,
+    // the tune written at `when` (seconds since the epoch, 0: now).
+    void LeaveCopy(const std::string& key, const std::string& data, time_t when = 0) const {
+        WriteText(Folder() + "/" + key + ".lock", "");
+        WriteText(Folder() + "/" + key + ".MUZ", data);
+        WriteText(Folder() + "/" + key + ".txt", key + ".MUZ");
+        if (when == 0) return;
+        const struct timeval times[2] = {{when, 0}, {when, 0}};
+        utimes((Folder() + "/" + key + ".MUZ").c_str(), times);
+    }
     TempDir home{"state-test"};
 };
+
+std::size_t OpenDescriptors() {
+    return ListFolder("/proc/self/fd").size();
+}
 
 TEST_F(Recovery, ACopyIsWrittenSoonAndGoesWithTheRun) {
     std::string error;
@@ -153,6 +170,131 @@ TEST_F(Recovery, ALockWithoutACopyIsCleared) {
     EXPECT_TRUE(state::FindLeftCopies().empty());
     EXPECT_EQ(Count(".lock"), 1);
     EXPECT_EQ(Count(".a1b2c3"), 0);
+}
+
+TEST_F(Recovery, LeftCopiesComeNewestFirstWithTheirTimeAndNothingStaysOpen) {
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    std::tm at{};
+    at.tm_year = 2025 - 1900;
+    at.tm_mon = 2;  // March
+    at.tm_mday = 4;
+    at.tm_hour = 5;
+    at.tm_min = 6;
+    at.tm_isdst = -1;
+    const time_t when = mktime(&at);
+    LeaveCopy("7-1", "older", when);
+    LeaveCopy("7-2", "newer", when + 60);
+    WriteText(Folder() + "/.lock", "");  // a name that is no run's lock
+    WriteText(Folder() + "/7-3.lock", "");
+    WriteText(Folder() + "/7-3.MUZ", "no note: spoilt");
+    const std::size_t before = OpenDescriptors();
+    std::vector<state::LeftCopy> left = state::FindLeftCopies();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(std::string(left[0].data.begin(), left[0].data.end()), "newer");
+    EXPECT_EQ(std::string(left[1].data.begin(), left[1].data.end()), "older");
+    EXPECT_EQ(left[1].note, "7-1.MUZ");
+    EXPECT_EQ(left[1].year, 2025);
+    EXPECT_EQ(left[1].month, 3);
+    EXPECT_EQ(left[1].day, 4);
+    EXPECT_EQ(left[1].hour, 5);
+    EXPECT_EQ(left[1].minute, 6);
+    EXPECT_EQ(left[0].minute, 7);
+    EXPECT_FALSE(Exists(Folder() + "/7-3.MUZ")) << "a copy without its note is cleared";
+    EXPECT_TRUE(Exists(Folder() + "/.lock"));
+
+    // Another run ends meanwhile: its copy is offered, the held ones not again.
+    LeaveCopy("7-4", "latest");
+    std::vector<state::LeftCopy> more = state::FindLeftCopies();
+    ASSERT_EQ(more.size(), 1u);
+    EXPECT_EQ(more[0].key, "7-4");
+    for (const auto& c : left) state::RemoveLeftCopy(c);
+    state::RemoveLeftCopy(more[0]);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(Count(".MUZ"), 0);
+    EXPECT_EQ(Count(".lock"), 2);  // this run's own, and the name that is none
+}
+
+TEST_F(Recovery, ALeftCopyIsFoundWithStandardInputClosed) {
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    LeaveCopy("8-1", "MUZ");
+    const ChildEnding e = RunInChild([] {
+        close(0);  // the lock is opened as descriptor 0
+        return state::FindLeftCopies().size() == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(e.status, 0);
+}
+
+TEST_F(Recovery, ALeftCopyWhoseFolderWentAwayIsDroppedQuietly) {
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    LeaveCopy("9-1", "MUZ");
+    std::vector<state::LeftCopy> left = state::FindLeftCopies();
+    ASSERT_EQ(left.size(), 1u);
+    RemoveTree(home / "state");
+    state::RemoveLeftCopy(left[0]);
+    EXPECT_FALSE(Exists(Folder()));
+}
+
+TEST_F(Recovery, OpeningAgainKeepsTheEarlierRunsCopyForTheNext) {
+    // A run in this process that ended by a fault never closed its store.
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    state::KeepCopy({'o', 'l', 'd'}, "OLD.MUZ");
+    state::WriteCopyNow();
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    std::vector<state::LeftCopy> left = state::FindLeftCopies();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].note, "OLD.MUZ");
+}
+
+TEST_F(Recovery, ACopyWhoseTuneCannotTakeItsNameKeepsTheNoteBefore) {
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    state::KeepCopy({1}, "FIRST.MUZ");
+    state::WriteCopyNow();
+    std::string tune;
+    for (const std::string& name : ListFolder(Folder()))
+        if (EndsWith(name, ".MUZ")) tune = name;
+    ASSERT_TRUE(FailNextRenameOnto(Folder() + "/" + tune));
+    state::KeepCopy({2}, "SECOND.MUZ");
+    state::WriteCopyNow();
+    ClearRenameFault();
+    EXPECT_EQ(Held(".MUZ"), "\x01");
+    EXPECT_EQ(Held(".txt"), "FIRST.MUZ");
+}
+
+TEST_F(Recovery, WhereTheFolderCannotBeMadeIsSaid) {
+    // Only the program's own folder is made, each part of the path once.
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    EXPECT_EQ(ListFolder(home / "state"), std::vector<std::string>{"melodeck"});
+    state::CloseRecovery(false);
+
+    WriteText(home / "file", "");
+    struct Case {
+        std::string state_home;
+        std::string says;
+    } cases[] = {
+        {home / "file/state", "cannot make " + home / "file/state: Not a directory"},
+        {home / "state", "state/melodeck is not a folder"},
+    };
+    RemoveTree(Folder());
+    WriteText(Folder(), "a file where the folder goes");
+    for (const Case& c : cases) {
+        setenv("XDG_STATE_HOME", c.state_home.c_str(), 1);
+        EXPECT_FALSE(state::OpenRecovery("melodeck", error)) << c.state_home;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    // A relative XDG_STATE_HOME is no state folder: HOME's is taken.
+    setenv("XDG_STATE_HOME", "relative/state", 1);
+    const std::string home_was = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.path().c_str(), 1);
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    EXPECT_EQ(state::RecoveryFolder(), home / ".local/state/melodeck");
+    state::CloseRecovery(false);
+    setenv("HOME", home_was.c_str(), 1);
 }
 
 TEST_F(Recovery, NoStateFolderIsSaid) {
