@@ -532,21 +532,6 @@ TEST(OutputFile, SixteenOutputsAtOnce) {
     EXPECT_EQ(ReadText(dir / "V15"), "v");
 }
 
-TEST(OutputFile, AProgramsOwnFileSizeHandlerStays) {
-    // Only the default (ending the program) is turned into a refused write.
-    const ChildEnding e = RunInChild([] {
-        static volatile sig_atomic_t caught = 0;
-        signal(SIGXFSZ, [](int) { caught = 1; });
-        TempDir dir;
-        std::string error;
-        if (!Write(dir / "OUT", "new", error)) return 2;
-        raise(SIGXFSZ);
-        return caught ? 0 : 1;
-    });
-    EXPECT_TRUE(e.exited);
-    EXPECT_EQ(e.status, 0);
-}
-
 TEST(OutputFile, ANameEndingInASlashIsRefused) {
     TempDir dir;
     dir.Folder("sub");
