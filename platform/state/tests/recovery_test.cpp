@@ -4,6 +4,7 @@
 // still goes.
 #include "platform/state/recovery.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -295,6 +296,21 @@ TEST_F(Recovery, WhereTheFolderCannotBeMadeIsSaid) {
     EXPECT_EQ(state::RecoveryFolder(), home / ".local/state/melodeck");
     state::CloseRecovery(false);
     setenv("HOME", home_was.c_str(), 1);
+}
+
+TEST_F(Recovery, AFolderThisUserMayNotWriteIsSaid) {
+    if (geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+    std::string error;
+    ASSERT_TRUE(state::OpenRecovery("melodeck", error)) << error;
+    state::CloseRecovery(false);
+    for (const std::string& f : {home.path(), home / "state", Folder()}) chmod(f.c_str(), 0755);
+    const ChildEnding e = RunInChild([] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 3;
+        std::string why;
+        if (state::OpenRecovery("melodeck", why)) return 1;
+        return why.find("cannot lock") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(e.status, 0);
 }
 
 TEST_F(Recovery, NoStateFolderIsSaid) {
