@@ -1,6 +1,7 @@
 #include "platform/backends/wayland/trigger_socket.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -108,6 +109,26 @@ TEST(TriggerSocket, TheLongestNameASocketCanHave) {
             EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
         }
     }
+}
+
+// A front end that has used up its descriptors says so, instead of
+// listening on nothing.
+TEST(TriggerSocket, NoSocketToBeHadIsSaid) {
+    test_support::TempDir dir("zen-trigger");
+    const std::string path = dir / "snapit3-wayland-1.socket";
+    const auto child = test_support::RunOnPipes([&] {
+        rlimit few{64, 64};
+        if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(2);
+        while (dup(0) >= 0) {
+        }
+        int fd = -1;
+        std::string error;
+        const bool said = wayland::ListenForTriggers(path, fd, error) == Listening::kFailed &&
+                          fd == -1 && error == "no socket: Too many open files";
+        _exit(said ? 0 : 1);
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_FALSE(test_support::Exists(path));
 }
 
 TEST(TriggerSocket, TheSocketOfAFrontEndThatIsGoneIsTakenOver) {
