@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -344,25 +345,51 @@ TEST_F(MuzCli, PlayWithoutATerminalSoundsWhatWavWrites) {
 TEST_F(MuzCli, PlayOnATerminalShowsWhereItIsAndStopsOnCtrlC) {
     std::vector<tune::MuzNote> long_tune;
     for (int i = 0; i < 400; ++i) long_tune.push_back(MakeNote(2 + i % 3, 1 + i % 12, 2, 150));
+    long_tune.back().duration = 149;  // a minute less a millisecond: 0:59.9
     std::string error;
     ASSERT_TRUE(muz::WriteMuzFile(dir / "LONG.MUZ", muztest::MakeTune(long_tune), error)) << error;
     const std::string play = "cd " + Quote(dir.path()) + " && exec env SDL_AUDIODRIVER=dummy " +
                              Quote(BuiltProgram("muz")) + " play LONG";
 
-    PtyChild end;
-    ASSERT_TRUE(StartShellOnPty(end, play + " --from 398"));
+    // The last entry is shown however soon it comes; times are cut to the
+    // tenth below (999 ms is 0:00.9).
+    ASSERT_TRUE(muz::WriteMuzFile(
+        dir / "END.MUZ", muztest::MakeTune({MakeNote(3, 1, 0, 999), MakeNote(3, 3, 0, 100)}),
+        error))
+        << error;
     std::string seen;
-    EXPECT_TRUE(ReadUntil(end, "entry 398/399  0:00.0 / 0:00.3  D4", seen)) << seen;
-    EXPECT_TRUE(ReadUntil(end, "entry 399/399  0:00.1 / 0:00.3  D#2", seen)) << seen;
-    int status = Reap(end);
+    int status = -1;
+    for (const auto& [args, first, last] :
+         {std::tuple<std::string, std::string, std::string>{" --from 398",
+                                                            "entry 398/399  0:00.0 / 0:00.2  D4",
+                                                            "entry 399/399  0:00.1 / 0:00.2  D#2"},
+          {" --to 1", "entry 0/399  0:00.0 / 0:00.3  C2", "entry 1/399  0:00.1 / 0:00.3  C#3"}}) {
+        SCOPED_TRACE(args);
+        PtyChild end;
+        ASSERT_TRUE(StartShellOnPty(end, play + args));
+        seen.clear();
+        EXPECT_TRUE(ReadUntil(end, first, seen)) << seen;
+        EXPECT_TRUE(ReadUntil(end, last, seen)) << seen;
+        status = Reap(end);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << seen;
+        Close(end);
+    }
+    PtyChild end;
+    ASSERT_TRUE(StartShellOnPty(end, "cd " + Quote(dir.path()) +
+                                         " && exec env SDL_AUDIODRIVER=dummy " +
+                                         Quote(BuiltProgram("muz")) + " play END"));
+    seen.clear();
+    EXPECT_TRUE(ReadUntil(end, "entry 0/1  0:00.0 / 0:01.0  C3", seen)) << seen;
+    EXPECT_TRUE(ReadUntil(end, "entry 1/1  0:00.9 / 0:01.0  D3", seen)) << seen;
+    status = Reap(end);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << seen;
     Close(end);
 
     PtyChild c;
     ASSERT_TRUE(StartShellOnPty(c, play));
     seen.clear();
-    EXPECT_TRUE(ReadUntil(c, "entry 0/399  0:00.0 / 1:00.0  C2", seen)) << seen;
-    ASSERT_TRUE(ReadUntil(c, "entry 7/399  0:01.0 / 1:00.0  G3", seen)) << seen;
+    EXPECT_TRUE(ReadUntil(c, "entry 0/399  0:00.0 / 0:59.9  C2", seen)) << seen;
+    ASSERT_TRUE(ReadUntil(c, "entry 7/399  0:01.0 / 0:59.9  G3", seen)) << seen;
     ASSERT_TRUE(Type(c, "\x03"));
     EXPECT_TRUE(ReadUntil(c, "muz: stopped at entry ", seen)) << seen;
     status = Reap(c);
