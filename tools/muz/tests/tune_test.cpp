@@ -41,6 +41,17 @@ TEST(MuzFile, DecodesWhatItEncodesAndRefusesShortFiles) {
     EXPECT_EQ(muz::EncodeMuz(back), bytes);
     EXPECT_TRUE(muz::MarkerValid(back, 6));
     EXPECT_FALSE(muz::MarkerValid(back, 0));
+    // Read again from a shorter file whose header names an entry past its
+    // end: that marker is not set, whatever the tune read before held there.
+    muz::Tune cut = muztest::MakeTune({MakeNote(3, 10, 4, 100), MakeMarkerEntry('6')});
+    cut.markers.pos[6] = 1;
+    std::vector<uint8_t> cut_bytes = muz::EncodeMuz(cut);
+    cut_bytes.resize(36 + 4);
+    ASSERT_TRUE(muz::DecodeMuz(cut_bytes, back, error)) << error;
+    ASSERT_EQ(back.entries.size(), 1u);
+    EXPECT_FALSE(muz::MarkerValid(back, 6));
+    back.markers.pos[6] = 2;
+    EXPECT_FALSE(muz::MarkerValid(back, 6));
     EXPECT_FALSE(muz::DecodeMuz(std::vector<uint8_t>(35, 0xFF), back, error));
     EXPECT_NE(error.find("at least 36"), std::string::npos);
 }
