@@ -2,6 +2,9 @@
 // is a failure with a message, never a success.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -50,6 +53,61 @@ TEST(ShowPageCli, OutputThatDoesNotArriveIsAFailure) {
     }
     EXPECT_TRUE(Exists(good + "/page20.txt"));
     EXPECT_TRUE(fs::is_symlink(full + "/page20.txt"));
+}
+
+// What each way of asking prints, and the refusals.
+TEST(ShowPageCli, ListPrintAndRefusals) {
+    const char* source = std::getenv("ZEN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string pages = std::string(source) + "/docs/pages/";
+    const std::string showpage = BuiltProgram("showpage");
+    const struct {
+        std::string args;
+        int status;
+        std::string out;  // exactly; "" for none
+        std::string err_says = "";
+    } cases[] = {
+        {"--print 12", 0, ReadText(pages + "page12.txt")},
+        {"--print page12", 0, ReadText(pages + "page12.txt")},
+        {"--print 20 --ansi", 0, ReadText(pages + "page20.ans")},
+        {"--ansi --print critical_error", 0, ReadText(pages + "critical_error.ans")},
+        {"--print 14", 1, "", "showpage: no image 14 (run showpage for the list)"},
+        {"--print", 2, "", "showpage: which page?"},
+        {"12 13", 2, "", "showpage: which page?"},
+        {"--render", 2, "", "showpage: which page?"},
+        {"-x", 2, "", "showpage: which page?"},
+        {"--bogus", 2, "", "showpage: unknown option --bogus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status = -1;
+        const std::string out = ShellRaw(Quote(showpage) + " " + c.args + " 2>/dev/null", &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(out == c.out) << out.substr(0, 400);
+        if (!c.err_says.empty()) {
+            const std::string err = Shell(Quote(showpage) + " " + c.args + " 2>&1 >/dev/null");
+            EXPECT_NE(err.find(c.err_says), std::string::npos) << err;
+        }
+    }
+    // In black and white the colours go: light grey on black only.
+    int status = -1;
+    const std::string mono =
+        ShellRaw(Quote(showpage) + " --print critical_error --mono --ansi", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(mono.find("\x1b[37;40m"), std::string::npos);
+    EXPECT_EQ(mono.find("41m"), std::string::npos);
+    // The list: a line an image, and the count and size of them all.
+    const std::string list = ShellRaw(Quote(showpage), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(list.find("page12 "), std::string::npos) << list;
+    EXPECT_NE(list.find("critical_error       "), std::string::npos) << list;
+    const size_t lines = static_cast<size_t>(std::count(list.begin(), list.end(), '\n'));
+    ASSERT_GE(lines, 2u);
+    const size_t last = list.rfind('\n', list.size() - 2) + 1;
+    size_t count = 0, bytes = 0;
+    ASSERT_EQ(std::sscanf(list.c_str() + last, "%zu images, %zu bytes", &count, &bytes), 2) << list;
+    EXPECT_EQ(count, lines - 1);
+    EXPECT_GT(bytes, 0u);
 }
 
 }  // namespace
