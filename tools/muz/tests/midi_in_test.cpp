@@ -459,6 +459,10 @@ TEST(MidiImport, MalformedFilesAreRefusedNeverRead) {
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
         EXPECT_TRUE(r.tunes.empty());
     }
+    // A tag cut after three bytes is no header, whatever lies in memory past them.
+    Bytes three_of_the_tag = {'M', 'T', 'h', 'd'};
+    three_of_the_tag.resize(3);
+    EXPECT_NE(muz::ImportMidi(three_of_the_tag, {}).error.find("no MThd"), std::string::npos);
     // Every cut of a good file is refused or read, never more.
     const Bytes two = Smf(1, 96,
                           {Track().Tempo(0, 400000).Marker(0, "1").End(),
