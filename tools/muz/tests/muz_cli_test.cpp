@@ -146,6 +146,12 @@ TEST_F(MuzCli, RefusalsSayWhyAndWriteNothing) {
         }
         EXPECT_EQ(r.err.find("usage:") != std::string::npos, c.status == 2) << r.err;
     }
+    // The second voice's name is a folder: that is said once, and no voice is written.
+    dir.Folder("X2.MUZ");
+    const Result x = Run("import two.mid X --voices");
+    EXPECT_EQ(x.status, 1);
+    EXPECT_EQ(x.err, "muz: cannot write X2.MUZ: Is a directory\n");
+    EXPECT_FALSE(Exists(dir / "X1.MUZ"));
     const Result help = Run("help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("muz import IN.mid OUT --voices"), std::string::npos) << help.out;
