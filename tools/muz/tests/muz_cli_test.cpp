@@ -152,9 +152,22 @@ TEST_F(MuzCli, RefusalsSayWhyAndWriteNothing) {
     EXPECT_EQ(x.status, 1);
     EXPECT_EQ(x.err, "muz: cannot write X2.MUZ: Is a directory\n");
     EXPECT_FALSE(Exists(dir / "X1.MUZ"));
-    const Result help = Run("help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("muz import IN.mid OUT --voices"), std::string::npos) << help.out;
+    // Help and the version, asked for anywhere on the line.
+    for (const char* args : {"help", "--help", "info SONG --help", "-h"}) {
+        SCOPED_TRACE(args);
+        const Result help = Run(args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("usage:\n  muz info TUNE[.MUZ]\n", 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    for (const char* args : {"--version", "wav SONG o.wav --version"}) {
+        SCOPED_TRACE(args);
+        const Result version = Run(args);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.rfind("muz ", 0), 0u) << version.out;
+        EXPECT_NE(version.out.find(" (zentrope-utilities)\n"), std::string::npos) << version.out;
+        EXPECT_FALSE(Exists(dir / "o.wav"));
+    }
 }
 
 // The ends of each range are taken, and do what they say.
