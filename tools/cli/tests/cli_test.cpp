@@ -12,11 +12,13 @@
 namespace {
 
 // Runs body as a tool's main in a child on pipes: its status and what it
-// wrote to each stream. With `out_to`, standard output goes to that file.
+// wrote to each stream. With `out_to`, standard output goes to that file
+// ("": it is closed).
 template <typename Body>
 test_support::PipeResult RunTool(Body body, const char* out_to = nullptr) {
     return test_support::RunOnPipes([&] {
-        if (out_to != nullptr) dup2(open(out_to, O_WRONLY | O_CLOEXEC), 1);
+        if (out_to != nullptr && *out_to == '\0') close(1);
+        if (out_to != nullptr && *out_to != '\0') dup2(open(out_to, O_WRONLY | O_CLOEXEC), 1);
         cli::Setup("tool", "usage: tool THING\n");
         _exit(body());
     });
@@ -62,6 +64,14 @@ TEST(Cli, ALostListingIsAFailure) {
         "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tool: cannot write the listing: No space left on device\n");
+}
+
+// The close of standard output is checked too: one already closed is said,
+// though nothing was waiting to be written.
+TEST(Cli, AClosedStandardOutputIsAFailure) {
+    const test_support::PipeResult r = RunTool([] { return cli::Finish(0); }, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tool: cannot write the output: Bad file descriptor\n");
 }
 
 }  // namespace
