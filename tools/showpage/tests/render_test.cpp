@@ -37,6 +37,16 @@ TEST(ShowPage, TextShowsTheBoxCharactersAndColoursFollowTheAttributes) {
     EXPECT_NE(showpage::AnsiText(s).find("\x1b[37;40m║ CRITICAL"), std::string::npos);
 }
 
+// Black on black (hidden text) at the start of a row still gets its colours.
+TEST(ShowPage, EveryRowStartsWithItsColours) {
+    showpage::Screen s(pc::kRows * pc::kCols, pc::Cell{'x', 0x00});
+    s[pc::kCols + 1].attr = 0x1F;
+    const std::string ansi = showpage::AnsiText(s);
+    EXPECT_EQ(ansi.rfind("\x1b[30;40mxx", 0), 0u) << ansi.substr(0, 40);
+    const std::string second = ansi.substr(ansi.find('\n') + 1);
+    EXPECT_EQ(second.rfind("\x1b[30;40mx\x1b[97;44mx\x1b[30;40mxx", 0), 0u) << second.substr(0, 40);
+}
+
 std::string ReadText(const std::string& path) {
     return test_support::Exists(path) ? test_support::ReadText(path) : "(missing)";
 }

@@ -77,6 +77,8 @@ TEST(ShowPageCli, ListPrintAndRefusals) {
         {"--render", 2, "", "showpage: which page?"},
         {"-x", 2, "", "showpage: which page?"},
         {"--bogus", 2, "", "showpage: unknown option --bogus"},
+        {"--help", 0,
+         "usage: showpage [PAGE [--mono]] | --print PAGE [--mono] [--ansi] | --render DIR\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -108,6 +110,19 @@ TEST(ShowPageCli, ListPrintAndRefusals) {
     ASSERT_EQ(std::sscanf(list.c_str() + last, "%zu images, %zu bytes", &count, &bytes), 2) << list;
     EXPECT_EQ(count, lines - 1);
     EXPECT_GT(bytes, 0u);
+    // --render writes every image of the list, as the docs hold them.
+    TempDir scratch{"showpage-render"};
+    const std::string said = Shell(Quote(showpage) + " --render " + Quote(scratch.path()), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, std::to_string(count) + " images written to " + scratch.path());
+    EXPECT_EQ(ListFolder(scratch.path()).size(), 2 * count);
+    for (size_t at = 0; at < last;) {
+        const std::string name = list.substr(at, list.find(' ', at) - at);
+        for (const char* ext : {".txt", ".ans"})
+            EXPECT_TRUE(ReadText(scratch / (name + ext)) == ReadText(pages + name + ext))
+                << name << ext;
+        at = list.find('\n', at) + 1;
+    }
 }
 
 }  // namespace
