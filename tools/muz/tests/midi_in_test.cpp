@@ -417,6 +417,7 @@ TEST(MidiImport, MalformedFilesAreRefusedNeverRead) {
     } cases[] = {
         {"empty", {}, "no MThd"},
         {"not MIDI", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "no MThd"},
+        {"a tag that differs in its last letter", with(3, {'x'}), "no MThd"},
         {"header cut off", Bytes(good.begin(), good.begin() + 10), "cut off"},
         {"header length too big", with(4, {0xFF, 0xFF, 0xFF, 0xF0}), "bad length"},
         {"track longer than the file", huge_track, "more than the file has"},
@@ -459,10 +460,6 @@ TEST(MidiImport, MalformedFilesAreRefusedNeverRead) {
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
         EXPECT_TRUE(r.tunes.empty());
     }
-    // A tag cut after three bytes is no header, whatever lies in memory past them.
-    Bytes three_of_the_tag = {'M', 'T', 'h', 'd'};
-    three_of_the_tag.resize(3);
-    EXPECT_NE(muz::ImportMidi(three_of_the_tag, {}).error.find("no MThd"), std::string::npos);
     // Every cut of a good file is refused or read, never more.
     const Bytes two = Smf(1, 96,
                           {Track().Tempo(0, 400000).Marker(0, "1").End(),
