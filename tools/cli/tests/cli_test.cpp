@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "tests/support/pipe_child.h"
@@ -72,6 +74,18 @@ TEST(Cli, AClosedStandardOutputIsAFailure) {
     const test_support::PipeResult r = RunTool([] { return cli::Finish(0); }, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tool: cannot write the output: Bad file descriptor\n");
+}
+
+// A stream that failed without saying why is an I/O error, never "Success".
+TEST(Cli, AFailedStreamWithoutAReasonIsAnIoError) {
+    const test_support::PipeResult r = RunTool([] {
+        std::cout << "half a listing";
+        std::cout.setstate(std::ios::badbit);
+        errno = 0;
+        return cli::Finish(0, "the listing");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tool: cannot write the listing: Input/output error\n");
 }
 
 }  // namespace
