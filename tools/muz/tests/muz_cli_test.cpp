@@ -413,6 +413,10 @@ TEST_F(MuzCli, PlayOnATerminalShowsWhereItIsAndStopsOnCtrlC) {
     EXPECT_TRUE(ReadUntil(c, "muz: stopped at entry ", seen)) << seen;
     status = Reap(c);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status << seen;
+    // Each line was on the terminal as its entry played: none comes after the stop.
+    seen += ReadWaiting(c);
+    const std::string after = seen.substr(seen.find("muz: stopped at entry ") + 22);
+    EXPECT_EQ(after.find("entry "), std::string::npos) << after;
     Close(c);
 }
 
