@@ -733,6 +733,13 @@ uint16_t ImageRename(int drive, const std::string& from, const std::string& to) 
             return WriteCode(err);
         if (int err = fat::DeleteLongName(v, a.dir, static_cast<uint32_t>(a.index)))
             return WriteCode(err);
+        // A folder on the way to the current one keeps it current under its
+        // new name, so names without a path still go where the user is.
+        std::vector<std::string>& cwd = S().drives[drive].cwd;
+        const std::size_t at = a.dir_parts.size();
+        if ((a.entry[11] & kAttrDirectory) && cwd.size() > at &&
+            std::equal(a.dir_parts.begin(), a.dir_parts.end(), cwd.begin()) && cwd[at] == a.name)
+            cwd[at] = b.name;
         return kOk;
     }
     int err = 0;

@@ -382,9 +382,12 @@ TEST_F(DiskImageTest, FilesCarryTheTimeTheyWereMadeOrWritten) {
 }
 
 // A zero-byte write past the end makes the file that long, the gap zeros,
-// as DOS does; then a write at the new end carries on from there.
+// as DOS does (never what a deleted file left in the clusters it takes);
+// then a write at the new end carries on from there.
 TEST_F(DiskImageTest, AZeroByteWritePastTheEndGrowsTheFileWithZeros) {
     Map(image_);
+    ASSERT_EQ(Put("A:\\OLD.BIN", 8192), 8192u);
+    ASSERT_EQ(dos::Delete("A:\\OLD.BIN"), dos::kOk);
     dos::Handle h = -1;
     ASSERT_EQ(dos::Create("A:\\GROWN.BIN", 0, h), dos::kOk);
     std::size_t done = 0;
@@ -435,18 +438,24 @@ TEST_F(DiskImageTest, PathsThroughWhatIsNoFolderLeadNowhere) {
     EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -/ -b ::"), "::/FILE.TXT\n::/SUB/");
 }
 
-// The current folder renamed under the program: the drive's current
-// folder is the root again, and a name without a path goes there.
-TEST_F(DiskImageTest, ACurrentFolderRenamedAwayLeavesTheRootCurrent) {
+// A folder on the way to the current one renamed: the current folder is
+// the same folder under its new path, and a name without a path goes
+// there. A sibling of the same name further down is no such folder.
+TEST_F(DiskImageTest, TheCurrentFolderFollowsARename) {
     Map(image_);
     ASSERT_EQ(dos::MakeDir("A:\\ONE"), dos::kOk);
     ASSERT_EQ(dos::MakeDir("A:\\ONE\\TWO"), dos::kOk);
+    ASSERT_EQ(dos::MakeDir("A:\\ONE\\TWO\\TWO"), dos::kOk);
     ASSERT_EQ(dos::ChangeDir("A:\\ONE\\TWO"), dos::kOk);
     ASSERT_EQ(dos::Rename("A:\\ONE", "A:\\UNO"), dos::kOk);
+    ASSERT_EQ(dos::Rename("A:\\UNO\\TWO\\TWO", "A:\\UNO\\TWO\\DOS"), dos::kOk);
+    std::string dir;
+    ASSERT_EQ(dos::GetCurrentDir(0, dir), dos::kOk);
+    EXPECT_EQ(dir, "UNO\\TWO");
     EXPECT_EQ(Put("A:HERE.TXT", 4), 4u);
     End();
     EXPECT_EQ(Mtools("mdir -i " + Quote(image_) + " -/ -b ::"),
-              "::/UNO/\n::/HERE.TXT\n::/UNO/TWO/");
+              "::/UNO/\n::/UNO/TWO/\n::/UNO/TWO/DOS/\n::/UNO/TWO/HERE.TXT");
 }
 
 // An image named in capitals (SHOW.IMA, as DOS tools write it) is an
