@@ -1,6 +1,7 @@
 // Case-blind lookups stay exact however the host folder changes between
 // them: by this program, by others at once (no waiting for a clock tick),
 // by a forked child, and in folders too full to keep in memory.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/program.h"
 #include "platform/dos/tests/dos_fixture.h"
+#include "private/names.h"
 #include "private/state.h"
 #include "tests/support/pipe_child.h"
 
@@ -247,6 +249,20 @@ TEST_F(Lookup, AVeryFullFolderIsStillSearchedRight) {
     }
     EXPECT_EQ(Contents("FULL\\F4099.TXT"), "4099");
     EXPECT_EQ(Contents("FULL\\F0000.TXT"), "0");
+    // The names a listing gives last, past what could be kept, are found too.
+    std::vector<std::string> listed;
+    if (DIR* dir = opendir(Host("full").c_str())) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] == 'f') listed.push_back(e->d_name);
+        closedir(dir);
+    }
+    ASSERT_EQ(listed.size(), 4100u);
+    for (std::size_t i = listed.size() - 5; i < listed.size(); ++i) {
+        const std::string& name = listed[i];  // f0123.txt holds "123"
+        EXPECT_EQ(Contents("FULL\\" + dos::internal::Upper(name)),
+                  std::to_string(std::stoi(name.substr(1, 4))))
+            << name;
+    }
     ASSERT_EQ(unlink(Host("full/f4099.txt").c_str()), 0);
     EXPECT_EQ(Contents("FULL\\F4099.TXT"), "<2>");
     WriteHostFile(Host("full/late.txt"), "late");
