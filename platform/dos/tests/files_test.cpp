@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/tests/dos_fixture.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/sync_fault.h"
 
 namespace {
@@ -259,8 +260,63 @@ TEST_F(Files, HandleMisuse) {
         EXPECT_EQ(dos::Write(bad, "x", 1, done), dos::kInvalidHandle) << bad;
         EXPECT_EQ(dos::Seek(bad, 0, dos::kFromStart, pos), dos::kInvalidHandle) << bad;
         EXPECT_EQ(dos::Close(bad), dos::kInvalidHandle) << bad;
+        uint32_t size = 0;
+        EXPECT_EQ(dos::FileSize(bad, size), dos::kInvalidHandle) << bad;
         EXPECT_FALSE(dos::IsDevice(bad));
     }
+}
+
+// A closed handle's number is given out again, the lowest first, as DOS
+// does; a seek back to the start is a position like any other.
+TEST_F(Files, HandlesAreGivenLowestFirstAndSeekBackToTheStart) {
+    WriteHostFile(Host("A.TXT"), "abc");
+    dos::Handle a = -1, b = -1, c = -1;
+    ASSERT_EQ(dos::Open("A.TXT", dos::kRead, a), dos::kOk);
+    ASSERT_EQ(dos::Open("A.TXT", dos::kRead, b), dos::kOk);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 6);
+    ASSERT_EQ(dos::Close(a), dos::kOk);
+    ASSERT_EQ(dos::Open("A.TXT", dos::kRead, c), dos::kOk);
+    EXPECT_EQ(c, 5);
+    char buf[4];
+    std::size_t done = 0;
+    ASSERT_EQ(dos::Read(c, buf, 2, done), dos::kOk);
+    uint32_t at = 99;
+    EXPECT_EQ(dos::Seek(c, 0, dos::kFromStart, at), dos::kOk);
+    EXPECT_EQ(at, 0u);
+    ASSERT_EQ(dos::Read(c, buf, 3, done), dos::kOk);
+    EXPECT_EQ(std::string(buf, done), "abc");
+    dos::Close(b);
+    dos::Close(c);
+}
+
+// A name without a path is the current folder's, also where the drive's
+// folder has a file of that name.
+TEST_F(Files, ANameWithoutAPathIsTheCurrentFolders) {
+    WriteHostFile(Host("SAME.TXT"), "root");
+    ASSERT_EQ(mkdir(Host("SUB").c_str(), 0777), 0);
+    WriteHostFile(Host("SUB/SAME.TXT"), "sub");
+    ASSERT_EQ(dos::ChangeDir("SUB"), dos::kOk);
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Open("SAME.TXT", dos::kRead, h), dos::kOk);
+    char buf[8];
+    std::size_t done = 0;
+    ASSERT_EQ(dos::Read(h, buf, sizeof buf, done), dos::kOk);
+    EXPECT_EQ(std::string(buf, done), "sub");
+    dos::Close(h);
+}
+
+// A bad sector under a file: the read says so.
+TEST_F(Files, AReadTheDiskRefusesIsAReadError) {
+    WriteHostFile(Host("BAD.DAT"), std::string(5000, 'b'));
+    dos::Handle h = -1;
+    ASSERT_EQ(dos::Open("BAD.DAT", dos::kRead, h), dos::kOk);
+    ASSERT_TRUE(test_support::FailReadsAfter(Host("BAD.DAT"), 1000));
+    std::string buf(5000, '\0');
+    std::size_t done = 0;
+    EXPECT_EQ(dos::Read(h, buf.data(), buf.size(), done), dos::kReadError);
+    test_support::ClearReadFault();
+    dos::Close(h);
 }
 
 TEST_F(Files, DeleteAndRename) {

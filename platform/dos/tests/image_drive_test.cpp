@@ -664,6 +664,13 @@ TEST_F(DiskImageTest, AFileOnAnImageHasNoHostPathOrMode) {
     ASSERT_EQ(stat((*dir_ / "COPY.MUZ").c_str(), &before), 0);
     EXPECT_EQ(dos::CopyHostMode("A:\\TUNE.MUZ", h), dos::kOk);
     EXPECT_EQ(dos::CopyHostMode("A:\\NOSUCH.MUZ", h), dos::kFileNotFound);
+    // Nor the other way: a file on an image keeps no host mode.
+    dos::Handle on_image = -1;
+    ASSERT_EQ(dos::Create("A:\\COPY.MUZ", 0, on_image), dos::kOk);
+    EXPECT_EQ(dos::CopyHostMode("C:\\COPY.MUZ", on_image), dos::kOk);
+    dos::Close(on_image);
+    // And a rename from a folder drive onto the image is to another device.
+    EXPECT_EQ(dos::Rename("C:\\COPY.MUZ", "A:\\MOVED.MUZ"), dos::kNotSameDevice);
     dos::Close(h);
     struct stat after;
     ASSERT_EQ(stat((*dir_ / "COPY.MUZ").c_str(), &after), 0);
@@ -683,6 +690,20 @@ TEST_F(DiskImageTest, ANewImageThatCannotBeWrittenOutIsRefused) {
     EXPECT_EQ(g_warnings, "dos: DOS_DRIVES: drive A: left out: cannot make " + image_ + ": " +
                               std::strerror(EIO) + "\n");
     EXPECT_FALSE(test_support::Exists(image_));
+}
+
+// The handle limit holds on an image too: the files open on it count.
+TEST_F(DiskImageTest, TheHandleLimitHoldsOnAnImage) {
+    setenv("DOS_FILES", "2", 1);
+    Map(image_);
+    dos::Handle a = -1, b = -1, c = -1;
+    ASSERT_EQ(dos::Create("A:\\ONE", 0, a), dos::kOk);
+    ASSERT_EQ(dos::Open("A:\\ONE", dos::kRead, b), dos::kOk);
+    EXPECT_EQ(dos::Open("A:\\ONE", dos::kRead, c), dos::kTooManyOpenFiles);
+    EXPECT_EQ(dos::Create("A:\\TWO", 0, c), dos::kTooManyOpenFiles);
+    dos::Close(a);
+    dos::Close(b);
+    unsetenv("DOS_FILES");
 }
 
 // An image reached through a symbolic link is the image it names: the
