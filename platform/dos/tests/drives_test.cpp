@@ -110,6 +110,18 @@ TEST_F(Drives, SelectDriveAndEquipment) {
     EXPECT_EQ(dos::EquipmentWord() & 0x00C1, 0x0041);  // two floppies
 }
 
+// The first and the last letter are drives like any other.
+TEST_F(Drives, AAndZAreDrives) {
+    ASSERT_EQ(mkdir(Host("first").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(Host("last").c_str(), 0777), 0);
+    Start("A=" + Host("first") + ";Z=" + Host("last"), "");
+    std::string host;
+    ASSERT_EQ(dos::HostPath("a:X.TXT", host), dos::kOk);
+    EXPECT_EQ(host, Host("first/X.TXT"));
+    ASSERT_EQ(dos::HostPath("z:X.TXT", host), dos::kOk);
+    EXPECT_EQ(host, Host("last/X.TXT"));
+}
+
 TEST_F(Drives, BadMappingEntriesAreIgnored) {
     ASSERT_EQ(mkdir(Host("hd").c_str(), 0777), 0);
     Start(";;7=/tmp;Q;C=" + Host("hd") + ";", "");
