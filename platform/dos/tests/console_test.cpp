@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -111,6 +113,59 @@ TEST(Console, LongLinesAreCutAndTheirRestDropped) {
 
 using test_support::PtyChild;
 using test_support::StartOnPty;
+
+// A signal while the console waits (a timer of the program's own, no
+// SA_RESTART): the read and the write go on, nothing lost or repeated.
+int g_line_pipe = -1;   // the handler puts the line there
+int g_drain_pipe = -1;  // the handler makes room there
+void PutLine(int) {
+    if (write(g_line_pipe, "after\n", 6) != 6) _exit(5);
+}
+void MakeRoom(int) {
+    char buf[4096];
+    while (read(g_drain_pipe, buf, sizeof buf) > 0) {
+    }
+}
+void AlarmSoon(void (*handler)(int)) {
+    struct sigaction a = {};
+    a.sa_handler = handler;  // no SA_RESTART: the waiting call fails with EINTR
+    sigaction(SIGALRM, &a, nullptr);
+    const itimerval soon = {{0, 0}, {0, 20000}};
+    setitimer(ITIMER_REAL, &soon, nullptr);
+}
+
+TEST(Console, ASignalWhileWaitingLosesNothing) {
+    const test_support::PipeResult r = test_support::RunOnPipes([] {
+        dos::SetConsole(nullptr);
+        // A line read while the signal comes.
+        int in[2];
+        if (pipe(in) != 0) _exit(2);
+        dup2(in[0], 0);
+        g_line_pipe = in[1];
+        AlarmSoon(PutLine);
+        std::string line;
+        if (!dos::ReadLine(line) || line != "after") _exit(3);
+        // A write to a full pipe while the signal comes.
+        int out[2];
+        if (pipe(out) != 0) _exit(2);
+        fcntl(out[1], F_SETFL, O_NONBLOCK);
+        const std::string chunk(4096, 'f');
+        while (write(out[1], chunk.data(), chunk.size()) > 0) {
+        }
+        fcntl(out[1], F_SETFL, 0);
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        const int saved = dup(1);
+        dup2(out[1], 1);
+        g_drain_pipe = out[0];
+        AlarmSoon(MakeRoom);
+        dos::WriteStdout("written");
+        dup2(saved, 1);
+        char back[16] = {};
+        const ssize_t n = read(out[0], back, sizeof back);
+        _exit(n == 7 && std::string(back, 7) == "written" ? 0 : 4);
+    });
+    EXPECT_EQ(r.status, 0) << "2: no pipe, 3: the line lost, 4: the write lost";
+}
 
 // With nothing read before, keys come from a pipe one by one, and its end
 // is the end of keys.
