@@ -271,6 +271,25 @@ TEST_F(Drives, AFolderPutInTheDrivesPlaceIsTheDrive) {
     fs::remove_all(aside);
 }
 
+// A run of many files in more folders than are kept open at once: the
+// folders given up on the way are let go, and all of them at the end.
+TEST_F(Drives, AHoldOverManyFoldersHoldsNothingAfter) {
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(mkdir(Host("S" + std::to_string(i)).c_str(), 0777), 0);
+    Start("", "");
+    const std::size_t descriptors = test_support::OpenDescriptors();
+    {
+        const dos::DriveFolderHold hold;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 6; ++i) {
+                dos::Handle h = -1;
+                ASSERT_EQ(dos::Create("S" + std::to_string(i) + "\\F.TXT", 0, h), dos::kOk);
+                EXPECT_EQ(dos::Close(h), dos::kOk);
+            }
+    }
+    dos::Init();
+    EXPECT_EQ(test_support::OpenDescriptors(), descriptors);
+}
+
 // Descriptors of this process that name a host folder.
 int OpenOn(const std::string& folder) {
     int n = 0;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -304,6 +305,19 @@ TEST_F(Files, ANameWithoutAPathIsTheCurrentFolders) {
     ASSERT_EQ(dos::Read(h, buf, sizeof buf, done), dos::kOk);
     EXPECT_EQ(std::string(buf, done), "sub");
     dos::Close(h);
+}
+
+// What is no plain file right in the drive's folder (a folder, a FIFO)
+// is refused to read, and the refusal holds no descriptor.
+TEST_F(Files, WhatIsNoFileIsRefusedAndHoldsNothing) {
+    ASSERT_EQ(mkdir(Host("SUB").c_str(), 0777), 0);
+    ASSERT_EQ(mkfifo(Host("PIPE.PIP").c_str(), 0666), 0);
+    const std::size_t descriptors = test_support::OpenDescriptors();
+    for (const char* name : {"SUB", "PIPE.PIP"}) {
+        dos::Handle h = -1;
+        EXPECT_EQ(dos::Open(name, dos::kRead, h), dos::kAccessDenied) << name;
+    }
+    EXPECT_EQ(test_support::OpenDescriptors(), descriptors);
 }
 
 // A bad sector under a file: the read says so.
