@@ -42,6 +42,7 @@ const std::vector<NoteCase> kNoteCases = {
     {"raise B at 8 stays at 8", MakeNote(8, 12, 0, 100), "R", MakeNote(8, 1, 0, 100)},
     {"flat C at 0 stays at 0", MakeNote(0, 1, 0, 100), "f", MakeNote(0, 12, 0, 100)},
     {"flat C at 3", MakeNote(3, 1, 2, 100), "f", MakeNote(2, 12, 2, 100)},
+    {"flat C at 1 is B at 0", MakeNote(1, 1, 0, 100), "f", MakeNote(0, 12, 0, 100)},
     {"raise a rest", MakeRest(200), "r", MakeNote(5, 1, 0, 200)},
     {"flat a rest", MakeRest(200), "f", MakeNote(4, 12, 0, 200)},
     {"raise a marker does nothing", MakeMarkerEntry('2'), "r", MakeMarkerEntry('2')},
@@ -109,6 +110,9 @@ TEST_F(Editor, TheCellShowsTheChangedNote) {
     EditWith({MakeNote(4, 1, 8, 100)});
     Chars("m");
     EXPECT_EQ(Cell(0), "C   4 |9  100");
+    EditWith({MuzNote{4, 0x1A, 100}});  // a staccato of 10, from a file: its last digit
+    Chars("u");
+    EXPECT_EQ(Cell(0), "C   5 |0  100");
 }
 
 TEST_F(Editor, AdvanceModeLengthKeysMoveOnAndDotFinishesTheNoteBefore) {

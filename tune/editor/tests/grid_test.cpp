@@ -49,6 +49,14 @@ TEST_F(Editor, CellsShowNotesRestsAndMarkersInTheirColours) {
     EXPECT_EQ(HighlightCell(), 5);
 }
 
+// A pitch of 0 or 14 (from a file) is no note name.
+TEST_F(Editor, CellsShowAnOddPitchAsX) {
+    EditWith({MuzNote{4, 0x03, 100}, MuzNote{4, 0xE1, 50}});
+    Key(kCtrlPgDn);
+    EXPECT_EQ(Cell(0), "X   4 |3  100");
+    EXPECT_EQ(Cell(1), "X   4 |1   50");
+}
+
 TEST_F(Editor, MarkerStaysLitWhenTheHighlightLeavesIt) {
     EditWith({MakeMarkerEntry('3'), MakeNote(4, 1, 0, 100)});
     EXPECT_EQ(HighlightCell(), 0);

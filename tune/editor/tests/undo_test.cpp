@@ -134,6 +134,7 @@ const std::vector<Step> kSteps = {
     {"Delete block", ">b>>>>e", kAltD, "y"},
     {"Add marker", ">>>>>>>>>", kAltA, "1"},  // marker 1 moves to the end
     {"Add marker", ">", kAltA, "7"},
+    {"Add marker", ">", kAltA, "4"},  // marker 4 moves back from 7
 };
 
 void Scene(const char* keys) {
