@@ -37,6 +37,11 @@ struct TransformCase {
 const std::vector<TransformCase> kTransforms = {
     {"transpose A4 up 3", {MakeNote(4, 10, 2, 100)}, kAltK, "u3\r", {MakeNote(5, 1, 2, 100)}},
     {"transpose C1 down 1", {MakeNote(1, 1, 0, 100)}, kAltK, "d1\r", {MakeNote(0, 12, 0, 100)}},
+    {"transpose A4 up 2 is B4",
+     {MakeNote(4, 10, 2, 100)},
+     kAltK,
+     "u2\r",
+     {MakeNote(4, 12, 2, 100)}},
     {"transpose B9 up 1", {MakeNote(9, 12, 0, 100)}, kAltK, "u\r", {MakeNote(9, 1, 0, 100)}},
     {"transpose C0 down 1 stays at 0",
      {MakeNote(0, 1, 0, 100)},
