@@ -37,6 +37,11 @@ struct TransformCase {
 const std::vector<TransformCase> kTransforms = {
     {"transpose A4 up 3", {MakeNote(4, 10, 2, 100)}, kAltK, "u3\r", {MakeNote(5, 1, 2, 100)}},
     {"transpose C1 down 1", {MakeNote(1, 1, 0, 100)}, kAltK, "d1\r", {MakeNote(0, 12, 0, 100)}},
+    {"transpose C4 down 11 is C#3",
+     {MakeNote(4, 1, 0, 100)},
+     kAltK,
+     "d11\r",
+     {MakeNote(3, 2, 0, 100)}},
     {"transpose A4 up 2 is B4",
      {MakeNote(4, 10, 2, 100)},
      kAltK,
@@ -326,6 +331,23 @@ TEST_F(Editor, JoinOfOneNoteAsksNothing) {
     EXPECT_EQ(StatusText(), "");
     Chars("h");
     EXPECT_EQ(Notes(), (std::vector<MuzNote>{MakeNote(4, 1, 0, 720), MakeNote(4, 1, 0, 20)}));
+}
+
+// The highlight ends on the last entry the zap looked at, even in a block
+// of one note where nothing goes.
+TEST_F(Editor, ZapLeavesTheHighlightOnTheLastEntryLookedAt) {
+    const std::vector<MuzNote> tune = {MakeNote(4, 1, 0, 10), MakeRest(5), MakeNote(4, 2, 0, 10),
+                                       MakeRest(7)};
+    StartWith(tune);
+    tune::Tune().block_begin = 2;
+    tune::Tune().block_end = 2;
+    tune::Tune().block_shown = true;
+    Key(kF1);
+    Key(kAltZ);
+    Chars("y");
+    EXPECT_EQ(Notes(), tune);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(HighlightCell(), 2);
 }
 
 TEST_F(Editor, ZapInABlockStopsAtItsEnd) {
