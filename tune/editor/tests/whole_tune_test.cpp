@@ -198,6 +198,9 @@ TEST_F(Editor, TransformsAskWithTheirOwnPrompts) {
     EXPECT_EQ(StatusText(), "Up by how many octaves? (1-8)");
     Chars("3");
     EXPECT_EQ(Notes()[0].octave, 7);
+    Key(kAltZ);
+    EXPECT_EQ(StatusText(), "Are you sure you want to strip out rests? [Y]");
+    Chars("n");
 }
 
 TEST_F(Editor, IdenticalizeShowsTheQuarterNoteAndRefusesItAbove500) {
