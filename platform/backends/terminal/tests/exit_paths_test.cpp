@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -291,6 +292,34 @@ TEST(ExitPaths, NoControllingTerminalIsRefused) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "probe: this program needs a terminal, and none is attached.\n");
+}
+
+// With no descriptor left for its wake-up pipe the backend gives the
+// terminal back at once and says why.
+TEST(ExitPaths, NoDescriptorsLeftIsRefusedWithTheReason) {
+    PtyChild c;
+    ASSERT_TRUE(test_support::StartOnPty(
+        c,
+        [] {
+            // Room for the terminal's own descriptor, not for the pipe's two.
+            const int lowest = dup(0);
+            close(lowest);
+            const rlimit limit{static_cast<rlim_t>(lowest + 2), static_cast<rlim_t>(lowest + 2)};
+            setrlimit(RLIMIT_NOFILE, &limit);
+            unsetenv("DISPLAY");
+            setenv("TERM", "xterm", 1);
+            std::string name = "probe", arg = "none";
+            program_invocation_short_name = name.data();
+            char* argv[] = {name.data(), arg.data(), nullptr};
+            _exit(terminal::RunDosProgram(Program, 2, argv));
+        },
+        true));
+    std::string out;
+    const int status = EndOf(c, out);
+    test_support::Close(c);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(PlainText(out).find("probe: cannot start: "), std::string::npos) << out;
 }
 
 }  // namespace
