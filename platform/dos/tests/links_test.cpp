@@ -222,14 +222,27 @@ TEST_F(Links, WithoutOpenat2TheSameCallsStayBeneath) {
 TEST_F(Links, DevicesAreRefused) {
     setenv("DOS_DRIVES", ("F=/dev;C=" + dir_).c_str(), 1);
     dos::Init();
-    for (const char* name : {"F:\\ZERO", "F:\\FULL", "F:\\NULL", "F:\\URANDOM"}) {
-        EXPECT_EQ(Contents(name), "<5>") << name;
+    const char* const names[] = {"ZERO", "FULL", "NULL", "URANDOM"};
+    for (const char* name : names) {
+        const std::string dos_name = std::string("F:\\") + name;
+        EXPECT_EQ(Contents(dos_name.c_str()), "<5>") << name;
         dos::Handle h = -1;
-        EXPECT_EQ(dos::Open(name, dos::kWrite, h), dos::kAccessDenied) << name;
-        EXPECT_EQ(dos::Create(name, 0, h), dos::kAccessDenied) << name;
+        EXPECT_EQ(dos::Open(dos_name.c_str(), dos::kWrite, h), dos::kAccessDenied) << name;
+        EXPECT_EQ(dos::Create(dos_name.c_str(), 0, h), dos::kAccessDenied) << name;
+        if (h >= 0) dos::Close(h);
     }
     EXPECT_EQ(Contents("F:\\NUL"), "");
     EXPECT_EQ(Contents("NUL"), "");
+    // A create that got through made a plain file in the machine's /dev,
+    // which would fail this test for every later run: it goes again.
+    for (const char* name : names) {
+        const std::string path = std::string("/dev/") + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ADD_FAILURE() << path << " is a plain file, made by a create that got through";
+            unlink(path.c_str());
+        }
+    }
 }
 
 }  // namespace
