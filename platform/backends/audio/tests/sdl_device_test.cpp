@@ -1,12 +1,14 @@
 // The real SDL path, with SDL's disk driver standing in for a sound card: it
 // writes the raw samples the callback renders to a file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +75,26 @@ class DiskDevice : public ::testing::Test {
     }
     std::string path_;
 };
+
+// CPU time (in clock ticks) of the device thread SDL made for the speaker.
+uint64_t SpeakerCpuTicks() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "speaker") continue;
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        uint64_t utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        return utime + stime;
+    }
+    return 0;
+}
 
 // While the device is still paused SDL writes whole buffers of silence of its
 // own; after that, sample p of the file is device sample p. Finds that lead
@@ -205,10 +227,14 @@ TEST_F(DiskDevice, SilenceClosesTheDeviceAndTheNextToneOpensIt) {
             continue;
         }
         ASSERT_TRUE(WaitRendered(audio::SampleAt(again + 30000) + offset + 100));
-        // A held tone keeps the device however long it sounds.
+        // A held tone keeps the device however long it sounds, and the
+        // speaker's thread sleeps meanwhile.
         audio::SetTone(880, audio::NowUs());
         const uint64_t held = audio::State().device.rendered.load();
-        ASSERT_TRUE(WaitRendered(held + audio::kSampleRateHz * (audio::kIdleCloseMs + 300) / 1000));
+        const uint64_t cpu = SpeakerCpuTicks();
+        ASSERT_TRUE(
+            WaitRendered(held + audio::kSampleRateHz * (audio::kIdleCloseMs + 1000) / 1000));
+        EXPECT_LT(SpeakerCpuTicks() - cpu, uint64_t(sysconf(_SC_CLK_TCK)) / 10);
         EXPECT_NE(audio::State().device.id.load(), 0u);
         EXPECT_EQ(audio::State().device.opens.load(), opens + 1);
         audio::Stop();
@@ -235,6 +261,12 @@ TEST(NoDevice, SilenceAndNoError) {
         audio::SetTone(440, audio::NowUs());
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         audio::SetTone(0, audio::NowUs());
+        // Without a device a long session's changes are not kept for one.
+        if (!open) {
+            for (uint32_t i = 0; i < 2 * audio::ToneRing::kCapacity; ++i)
+                audio::SetTone(i % 2 == 0 ? 440 : 0, audio::NowUs());
+            EXPECT_TRUE(audio::State().device.backlog.empty()) << driver;
+        }
         audio::Stop();
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << driver;
         // The dummy driver is a device that plays into nothing; a driver
