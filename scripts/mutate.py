@@ -454,10 +454,13 @@ def module_tests(tests, copy, module, extra, exclude):
     prefix = os.path.join(copy, module) + os.sep if module else None
     chosen = []
     for t in tests:
-        if "e2e" in t["labels"] or "fuzz" in t["labels"]:
+        named = bool(extra and re.search(extra, t["name"]))
+        # An end-to-end test runs only when --tests names it: a backend whose
+        # whole work is talking to a display server has no other test of it.
+        if ("e2e" in t["labels"] or "fuzz" in t["labels"]) and not named:
             continue
         own = prefix is not None and t["file"].startswith(prefix)
-        if (own or (extra and re.search(extra, t["name"]))) and not (exclude and re.search(exclude, t["name"])):
+        if (own or named) and not (exclude and re.search(exclude, t["name"])):
             chosen.append(t)
     return chosen
 

@@ -60,7 +60,11 @@ TEST_F(ScreenCopy, TheDesktopIsWhatGrimSees) {
         return shot.find("ff 00 00") != std::string::npos;
     })) << shot;
     wayland::Image image;
+    const std::size_t open_before = test_support::OpenDescriptors();
     ASSERT_TRUE(wayland::ReadDesktop(false, image, error)) << error;
+    // A capture keeps no descriptor: the shared memory went to the
+    // compositor and the connection is closed.
+    EXPECT_EQ(test_support::OpenDescriptors(), open_before);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
     const std::string ppm = session_.Path("grim.ppm");
