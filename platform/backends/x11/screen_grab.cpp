@@ -52,6 +52,13 @@ uint8_t Component(unsigned long pixel, unsigned long mask) {
 
 bool SetUpShm(Display* display) {
     if (g_shm.tried && g_shm.display == display) return g_shm.image != nullptr;
+    // Another connection: the old one's segment goes (its server may be gone,
+    // so nothing is asked of it).
+    if (g_shm.image) {
+        shmdt(g_shm.image->data);
+        g_shm.image->data = nullptr;
+        XDestroyImage(g_shm.image);
+    }
     g_shm = ShmGrab{};
     g_shm.tried = true;
     g_shm.display = display;

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "platform/backends/x11/screen_grab.h"
@@ -15,12 +16,13 @@
 
 namespace {
 
-// Shared-memory segments this process has mapped.
-int SysvMappings() {
+// The shared-memory segments this process has mapped, a line each.
+std::set<std::string> SysvMappings() {
     std::ifstream maps("/proc/self/maps");
-    int n = 0;
-    for (std::string line; std::getline(maps, line);) n += line.find("SYSV") != std::string::npos;
-    return n;
+    std::set<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("SYSV") != std::string::npos) found.insert(line);
+    return found;
 }
 
 void Fill(Display* d, unsigned long pixel) {
@@ -49,9 +51,9 @@ TEST_P(ReadRoot, WhatWasDrawnComesBackEveryTime) {
     ASSERT_TRUE(x.Start("64x48x24", test_support::kDeadlineMs, options));
     Display* d = XOpenDisplay(x.display().c_str());
     ASSERT_NE(d, nullptr);
-    const int before = SysvMappings();
     const unsigned long colours[] = {0xFF0000, 0x00FF80, 0x2040C0};
     const char* const seen[] = {"255,0,0", "0,255,128", "32,64,192"};
+    std::set<std::string> at_first_read;
     for (int i = 0; i < 3; ++i) {
         Fill(d, colours[i]);
         x11::RgbImage img;
@@ -61,10 +63,13 @@ TEST_P(ReadRoot, WhatWasDrawnComesBackEveryTime) {
         ASSERT_EQ(img.height, 48);
         EXPECT_EQ(At(img, 0, 0), seen[i]) << "read " << i;
         EXPECT_EQ(At(img, 63, 47), seen[i]) << "read " << i;
+        if (i == 0) at_first_read = SysvMappings();
     }
     // One segment for the connection where the server offers it, none
-    // where it does not.
-    EXPECT_EQ(SysvMappings() - before, shm ? 1 : 0);
+    // where it does not (an earlier connection's is given back).
+    const std::set<std::string> first = SysvMappings();
+    EXPECT_EQ(first.size(), shm ? 1u : 0u);
+    EXPECT_EQ(first, at_first_read) << "a segment made anew for a later read";
     // A second connection reads the screen as it is now.
     Display* other = XOpenDisplay(x.display().c_str());
     ASSERT_NE(other, nullptr);
@@ -72,8 +77,13 @@ TEST_P(ReadRoot, WhatWasDrawnComesBackEveryTime) {
     std::string error;
     ASSERT_TRUE(x11::ReadRoot(other, img, error)) << error;
     EXPECT_EQ(At(img, 10, 10), "32,64,192");
-    // With a segment of its own: the first one's is no name on this one.
-    EXPECT_EQ(SysvMappings() - before, shm ? 2 : 0);
+    // Through a segment of its own (the first one's is no name on this
+    // connection), the first one's given back.
+    const std::set<std::string> second = SysvMappings();
+    EXPECT_EQ(second.size(), shm ? 1u : 0u);
+    if (shm) {
+        EXPECT_NE(second, first);
+    }
     XCloseDisplay(other);
     XCloseDisplay(d);
 }
