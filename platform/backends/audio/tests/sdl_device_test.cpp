@@ -144,6 +144,35 @@ TEST_F(DiskDevice, TuneAheadOfTimePlaysEveryBoundaryOnItsSample) {
     EXPECT_EQ(audio::State().device.skipped.load(), 0u);
 }
 
+// A tune sent at once, before the device has opened, is shifted as the
+// device's own changes are: it plays every boundary on its sample. A
+// machine too busy to open the device before the tune begins makes the run
+// void, and it is tried again.
+TEST_F(DiskDevice, TuneSentBeforeTheDeviceOpensPlaysOnItsSamples) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        audio::Start();
+        const auto tune = KnownTune(audio::NowUs() + 300000);
+        for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
+        audio::WaitUntilSettled(audio::State());
+        ASSERT_NE(audio::State().device.id.load(), 0u);
+        const uint32_t offset = audio::State().device.offset_samples;
+        if (audio::State().device.opened_at.load() > audio::SampleAt(tune.front().at_us)) {
+            audio::Stop();
+            continue;
+        }
+        const uint64_t last = audio::SampleAt(tune.back().at_us) + offset;
+        ASSERT_TRUE(WaitRendered(last + 2000));
+        audio::Stop();
+        const auto samples = DeviceSamples();
+        uint64_t lead = 0;
+        ASSERT_TRUE(FindLead(samples, SegmentsOf(tune, offset).front().start, lead));
+        EXPECT_TRUE(
+            MatchesTimeline(samples, SegmentsOf(tune, offset + lead), 0, last + lead + 2000));
+        return;
+    }
+    GTEST_SKIP() << "the machine was too busy to open the device in time";
+}
+
 // The program's usual way: each change made at the moment it is due. A
 // change made later than the slack may miss its sample by design; a loaded
 // machine can make the test that late, so such a run is played again.
