@@ -150,6 +150,8 @@ TEST_F(DiskDevice, TuneAheadOfTimePlaysEveryBoundaryOnItsSample) {
 // void, and it is tried again.
 TEST_F(DiskDevice, TuneSentBeforeTheDeviceOpensPlaysOnItsSamples) {
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // As in a fresh process: no device has opened yet.
+        audio::State().device.offset_samples = 0;
         audio::Start();
         const auto tune = KnownTune(audio::NowUs() + 300000);
         for (const Step& s : tune) audio::SetTone(s.hz, s.at_us);
