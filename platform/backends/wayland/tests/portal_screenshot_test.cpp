@@ -2,6 +2,7 @@
 // call on a session bus of the test's own that has none.
 #include "platform/backends/wayland/portal_screenshot.h"
 
+#include <dbus/dbus.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -106,6 +107,8 @@ TEST(PortalBus, ABusWithoutAPortalTakesNoScreenshot) {
     else
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
     kill(daemon, SIGTERM);
+    // libdbus keeps the address it found once: the next bus is another.
+    dbus_shutdown();
 }
 
 }  // namespace
