@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backends/wayland/portal_screenshot.h"
+#include "session_bus.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -85,20 +86,8 @@ class PortalAnswer : public ::testing::Test {
         dbus_threads_init_default();
         // The bus where a session's is: in the runtime folder, found
         // without DBUS_SESSION_BUS_ADDRESS.
-        const std::string config = dir_ / "bus.conf";
-        test_support::WriteText(
-            config, "<busconfig><type>session</type><listen>unix:path=" + (dir_ / "bus") +
-                        "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
-                        "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                        "<allow own=\"*\"/></policy></busconfig>\n");
-        const std::string started =
-            test_support::Shell("dbus-daemon --config-file=" + test_support::Quote(config) +
-                                " --fork --nopidfile --print-address=1 --print-pid=1");
-        const std::size_t cut = started.find('\n');
-        ASSERT_NE(cut, std::string::npos) << started;
-        address_ = started.substr(0, cut);
-        daemon_ = std::atoi(started.c_str() + cut + 1);
-        ASSERT_GT(daemon_, 0) << started;
+        bus_ = wayland_test::StartSessionBus(dir_.path());
+        ASSERT_FALSE(bus_.address.empty()) << bus_.why;
         Keep("DBUS_SESSION_BUS_ADDRESS", address_was_);
         Keep("XDG_RUNTIME_DIR", runtime_was_);
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -109,10 +98,7 @@ class PortalAnswer : public ::testing::Test {
         if (portal_.joinable()) portal_.join();
         Restore("DBUS_SESSION_BUS_ADDRESS", address_was_);
         Restore("XDG_RUNTIME_DIR", runtime_was_);
-        if (daemon_ > 0) kill(daemon_, SIGTERM);
-        // libdbus keeps the session bus's address it found once: the next
-        // test's bus is another.
-        dbus_shutdown();
+        wayland_test::StopSessionBus(bus_);
     }
 
     static void Keep(const char* name, std::string& kept) {
@@ -136,10 +122,10 @@ class PortalAnswer : public ::testing::Test {
         portal_ = std::thread([this, answer, &named] {
             DBusError e;
             dbus_error_init(&e);
-            DBusConnection* c = dbus_connection_open_private(address_.c_str(), &e);
+            DBusConnection* c = dbus_connection_open_private(bus_.address.c_str(), &e);
             if (!c || !dbus_bus_register(c, &e)) return;
-            dbus_bus_request_name(c, "org.freedesktop.portal.Desktop",
-                                  DBUS_NAME_FLAG_DO_NOT_QUEUE, &e);
+            dbus_bus_request_name(c, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                                  &e);
             named = !dbus_error_is_set(&e);
             dbus_error_free(&e);
             while (!stop_ && dbus_connection_read_write(c, 20)) {
@@ -179,8 +165,8 @@ class PortalAnswer : public ::testing::Test {
     }
 
     test_support::TempDir dir_{"zen-portal-answer"};
-    std::string address_, address_was_, runtime_was_;
-    pid_t daemon_ = -1;
+    wayland_test::SessionBus bus_;
+    std::string address_was_, runtime_was_;
     std::thread portal_;
     std::atomic<bool> stop_{false};
     std::atomic<int> asked_{0};

@@ -2,13 +2,13 @@
 // call on a session bus of the test's own that has none.
 #include "platform/backends/wayland/portal_screenshot.h"
 
-#include <dbus/dbus.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
 #include <string>
 
+#include "session_bus.h"
 #include "tests/support/files.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -79,20 +79,9 @@ TEST(PortalBus, WithoutABusItSaysSo) {
 TEST(PortalBus, ABusWithoutAPortalTakesNoScreenshot) {
     if (!test_support::Have("dbus-daemon")) GTEST_SKIP() << "needs dbus-daemon";
     test_support::TempDir dir("zen-portal-bus");
-    const std::string config = dir / "bus.conf";
-    test_support::WriteText(
-        config, "<busconfig><type>session</type><listen>unix:path=" + (dir / "bus") +
-                    "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
-                    "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                    "<allow own=\"*\"/></policy></busconfig>\n");
-    const std::string started =
-        test_support::Shell("dbus-daemon --config-file=" + test_support::Quote(config) +
-                            " --fork --nopidfile --print-address=1 --print-pid=1");
-    const std::size_t cut = started.find('\n');
-    ASSERT_NE(cut, std::string::npos) << started;
-    const std::string bus = started.substr(0, cut);
-    const pid_t daemon = std::atoi(started.c_str() + cut + 1);
-    ASSERT_GT(daemon, 0) << started;
+    wayland_test::SessionBus own_bus = wayland_test::StartSessionBus(dir.path());
+    ASSERT_FALSE(own_bus.address.empty()) << own_bus.why;
+    const std::string bus = own_bus.address;
     const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string kept = address ? address : "";
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
@@ -106,9 +95,7 @@ TEST(PortalBus, ABusWithoutAPortalTakesNoScreenshot) {
         setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
     else
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    kill(daemon, SIGTERM);
-    // libdbus keeps the address it found once: the next bus is another.
-    dbus_shutdown();
+    wayland_test::StopSessionBus(own_bus);
 }
 
 }  // namespace
