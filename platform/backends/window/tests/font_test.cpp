@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 // A PSF1 font of 256 glyphs of `height` rows, glyph g filled with byte g.
@@ -49,6 +53,12 @@ TEST(Font, ReadsBothPsfVersions) {
     ASSERT_TRUE(window::ParsePsf(Psf1(16, 512), f, error)) << error;
     EXPECT_EQ(f.glyphs, 512);
 
+    // The largest glyphs taken: 64 by 64.
+    ASSERT_TRUE(window::ParsePsf(Psf1(64), f, error)) << error;
+    EXPECT_EQ(f.height, 64);
+    ASSERT_TRUE(window::ParsePsf(Psf2(64, 64, 256), f, error)) << error;
+    EXPECT_EQ(f.width, 64);
+
     // A longer header than the usual 32 bytes is skipped as it says.
     ASSERT_TRUE(window::ParsePsf(Psf2(10, 20, 256, 40), f, error)) << error;
     EXPECT_EQ(f.width, 10);
@@ -77,6 +87,9 @@ TEST(Font, RefusesWhatIsNotAWholeFont) {
         {"fewer than 256 glyphs", few},
         {"glyph size disagrees", wrong_size},
         {"zero height", Psf1(0)},
+        {"glyphs taller than 64 rows", Psf1(65)},
+        {"glyphs wider than 64 pixels", Psf2(65, 16, 256)},
+        {"glyphs of 65 rows", Psf2(8, 65, 256)},
         {"header past the end", header_past},
     };
     for (const Case& c : cases) {
@@ -102,6 +115,24 @@ TEST(Font, TheVgaFontOfConsoleData) {
     }
     EXPECT_EQ(*f.Row(0xC9, 15), 0x36);
     EXPECT_EQ(*f.Row(0xC9, 0), 0x00);
+}
+
+// A gzip file whose compressed data is damaged: refused, naming the file.
+TEST(Font, ADamagedFileSaysWhich) {
+    if (!test_support::Have("gzip")) GTEST_SKIP() << "needs gzip";
+    test_support::TempDir dir("zen-font");
+    const std::string psf = dir / "font.psf";
+    const std::vector<uint8_t> font = Psf1(16);
+    ASSERT_TRUE(test_support::WriteText(psf, std::string(font.begin(), font.end())));
+    ASSERT_EQ(test_support::Shell("gzip " + test_support::Quote(psf) + " 2>&1"), "");
+    std::string gz = test_support::ReadText(psf + ".gz");
+    ASSERT_GT(gz.size(), 40u);
+    for (std::size_t i = 20; i < 30; ++i) gz[i] = static_cast<char>(~gz[i]);
+    ASSERT_TRUE(test_support::WriteText(psf + ".gz", gz));
+    window::Font f;
+    std::string error;
+    EXPECT_FALSE(window::LoadPsf(psf + ".gz", f, error));
+    EXPECT_EQ(error.rfind(psf + ".gz: ", 0), 0u) << error;
 }
 
 TEST(Font, AMissingFileSaysWhich) {

@@ -50,6 +50,15 @@ TEST(Raster, CellsInTheirColoursAndOnlyChangesDrawnAgain) {
 
     rows = window::Draw(f.r, f.font, f.s, {});
     EXPECT_EQ(rows.first, rows.last) << "nothing changed, nothing drawn";
+
+    // Every change of character or attribute is drawn, also one that trades
+    // the character's top bit for the attribute's lowest.
+    f.cells[0] = pc::Cell{0x80, 0x00};
+    window::Draw(f.r, f.font, f.s, {});
+    f.cells[0] = pc::Cell{0x00, 0x01};
+    rows = window::Draw(f.r, f.font, f.s, {});
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.last, 2);
 }
 
 TEST(Raster, BlinkingCharactersAndTheCursorFollowThePhase) {
@@ -83,6 +92,24 @@ TEST(Raster, BlinkingCharactersAndTheCursorFollowThePhase) {
     window::Draw(f.r, f.font, f.s, {true, true});
     EXPECT_EQ(f.Px(1, 2), 0x0000AAu);
     EXPECT_EQ(f.Px(1, 3), 0xFFFF55u);
+    // Lines past the CGA's 8 are taken as the cell's own, cut at its last
+    // line; a shape that ends above its start fills the whole cell.
+    const struct {
+        uint8_t start, end;
+        uint32_t top, bottom;
+    } shapes[] = {
+        {20, 20, 0x0000AA, 0xFFFF55},
+        {1, 20, 0x0000AA, 0xFFFF55},
+        {6, 2, 0xFFFF55, 0xFFFF55},
+        {20, 1, 0x0000AA, 0xFFFF55},
+    };
+    for (const auto& c : shapes) {
+        f.s.cursor.start_line = c.start;
+        f.s.cursor.end_line = c.end;
+        window::Draw(f.r, f.font, f.s, {true, true});
+        EXPECT_EQ(f.Px(1, 2), c.top) << int{c.start} << "-" << int{c.end};
+        EXPECT_EQ(f.Px(1, 3), c.bottom) << int{c.start} << "-" << int{c.end};
+    }
 }
 
 TEST(Raster, PhasesAtTheVgaRate) {
