@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "tests/support/x_display.h"
@@ -51,30 +52,26 @@ TEST(RepeatTiming, EnvironmentValuesInRangeAreTakenAndTheRestRefused) {
     }
 }
 
-// With no keyboard to ask (no console, no X server), what the environment
-// leaves open comes from the defaults, and the source says so.
-TEST(RepeatTiming, WhatTheEnvironmentLeavesOpenComesFromTheDefaults) {
-    unsetenv("DISPLAY");
-    struct Case {
-        const char* delay;
-        const char* rate;
-        const char* from;
-        uint64_t delay_ms, interval_ms;
-    };
-    const uint64_t d = terminal::kDefaultRepeatDelayMs, i = terminal::kDefaultRepeatIntervalMs;
-    for (const Case& c : {Case{"300", "50", "the environment", 300, 20},
-                          Case{"300", nullptr, "the environment and the defaults", 300, i},
-                          Case{nullptr, "50", "the environment and the defaults", d, 20},
-                          Case{nullptr, nullptr, "the defaults", d, i}}) {
+// The environment a case sets, and where the timing found comes from.
+struct EnvCase {
+    const char* delay;
+    const char* rate;
+    const char* from;
+    uint64_t delay_ms, interval_ms;
+};
+
+void SetOrUnset(const char* name, const char* value) {
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+void CheckCases(std::initializer_list<EnvCase> cases) {
+    for (const EnvCase& c : cases) {
         SCOPED_TRACE(c.from);
-        if (c.delay)
-            setenv("KEY_REPEAT_DELAY_MS", c.delay, 1);
-        else
-            unsetenv("KEY_REPEAT_DELAY_MS");
-        if (c.rate)
-            setenv("KEY_REPEAT_RATE", c.rate, 1);
-        else
-            unsetenv("KEY_REPEAT_RATE");
+        SetOrUnset("KEY_REPEAT_DELAY_MS", c.delay);
+        SetOrUnset("KEY_REPEAT_RATE", c.rate);
         const terminal::FoundTiming found = terminal::FindRepeatTiming(-1);
         EXPECT_EQ(found.from, c.from);
         EXPECT_EQ(found.timing.delay_ms, c.delay_ms);
@@ -84,6 +81,17 @@ TEST(RepeatTiming, WhatTheEnvironmentLeavesOpenComesFromTheDefaults) {
     unsetenv("KEY_REPEAT_RATE");
 }
 
+// With no keyboard to ask (no console, no X server), what the environment
+// leaves open comes from the defaults, and the source says so.
+TEST(RepeatTiming, WhatTheEnvironmentLeavesOpenComesFromTheDefaults) {
+    unsetenv("DISPLAY");
+    const uint64_t d = terminal::kDefaultRepeatDelayMs, i = terminal::kDefaultRepeatIntervalMs;
+    CheckCases({{"300", "50", "the environment", 300, 20},
+                {"300", nullptr, "the environment and the defaults", 300, i},
+                {nullptr, "50", "the environment and the defaults", d, 20},
+                {nullptr, nullptr, "the defaults", d, i}});
+}
+
 // An X server with a repeat of its own (300 ms, every 30 ms): what the
 // environment leaves open comes from it.
 TEST(RepeatTiming, WhatTheEnvironmentLeavesOpenComesFromTheXServer) {
@@ -91,31 +99,9 @@ TEST(RepeatTiming, WhatTheEnvironmentLeavesOpenComesFromTheXServer) {
     if (!x.Start("640x480x24", test_support::kDeadlineMs, {"-ardelay", "300", "-arinterval", "30"}))
         GTEST_SKIP() << "no Xvfb";
     setenv("DISPLAY", x.display().c_str(), 1);
-    struct Case {
-        const char* delay;
-        const char* rate;
-        const char* from;
-        uint64_t delay_ms, interval_ms;
-    };
-    for (const Case& c : {Case{nullptr, nullptr, "the X server", 300, 30},
-                          Case{"500", nullptr, "the environment and the X server", 500, 30},
-                          Case{nullptr, "50", "the environment and the X server", 300, 20}}) {
-        SCOPED_TRACE(c.from);
-        if (c.delay)
-            setenv("KEY_REPEAT_DELAY_MS", c.delay, 1);
-        else
-            unsetenv("KEY_REPEAT_DELAY_MS");
-        if (c.rate)
-            setenv("KEY_REPEAT_RATE", c.rate, 1);
-        else
-            unsetenv("KEY_REPEAT_RATE");
-        const terminal::FoundTiming found = terminal::FindRepeatTiming(-1);
-        EXPECT_EQ(found.from, c.from);
-        EXPECT_EQ(found.timing.delay_ms, c.delay_ms);
-        EXPECT_EQ(found.timing.interval_ms, c.interval_ms);
-    }
-    unsetenv("KEY_REPEAT_DELAY_MS");
-    unsetenv("KEY_REPEAT_RATE");
+    CheckCases({{nullptr, nullptr, "the X server", 300, 30},
+                {"500", nullptr, "the environment and the X server", 500, 30},
+                {nullptr, "50", "the environment and the X server", 300, 20}});
     unsetenv("DISPLAY");
 }
 
